@@ -1,0 +1,114 @@
+#ifndef TERRAIN_BUCKET_BUCKET_HPP_
+#define TERRAIN_BUCKET_BUCKET_HPP_
+
+#include <cstdint>
+#include <string>
+
+namespace terrain {
+
+// Returns the width, in degrees of longitude, of the buckets in the row at
+// `latitude` (degrees): 0.125 near the equator, growing in steps to 360 at the
+// poles. Every band's lower bound is inclusive on both hemispheres, so the
+// bands are not mirror images at their edges (22 gives 0.25, -22 gives 0.125;
+// 89 gives 360, -89 gives 8). NaN gives 360.
+double bucketSpan(double latitude);
+
+// A directory path as text, with backslash separators turned into forward
+// slashes everywhere except the second character, which is never changed
+// (it may belong to a drive letter prefix such as "c:"). Nothing else is
+// altered: doubled, leading and trailing separators stay.
+class Path {
+ public:
+  // Copies `text` and normalises its separators.
+  explicit Path(std::string text);
+
+  // Returns the normalised text.
+  const std::string& str() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// One terrain tile of the world-wide grid: 1/8 degree tall, and from 1/8 to
+// 360 degrees wide depending on its latitude band (see `bucketSpan`).
+//
+// A bucket is named by the whole-degree chunk it lies in and by its column
+// and row inside that chunk:
+//
+//   field  type     range       meaning
+//   lon    int16    -180..180   whole-degree longitude; for buckets wider than
+//                               one degree, the west edge (a multiple of the
+//                               width, clamped to -180)
+//   lat    int16     -90..90    whole-degree latitude
+//   x      int8        0..7     column in the chunk, eastward; 0 when wider
+//                               than one degree
+//   y      int8        0..7     row in the chunk, northward
+//
+// The packed index puts the four fields side by side in one 23-bit integer:
+//
+//   bit  22            14 13           6 5     3 2     0
+//       +----------------+--------------+-------+-------+
+//       |   lon + 180    |   lat + 90   |   y   |   x   |
+//       |  9 bits 0..360 | 8 bits 0..180| 0..7  | 0..7  |
+//       +----------------+--------------+-------+-------+
+//
+// Placement works on any pair of finite doubles within +-32767 degrees;
+// positions off the globe are placed by the same formulas, not rejected.
+class Bucket {
+ public:
+  static constexpr int kLonShift = 14;
+  static constexpr int kLatShift = 6;
+  static constexpr int kYShift = 3;
+  static constexpr int kXShift = 0;
+  static constexpr int kLonOffset = 180;
+  static constexpr int kLatOffset = 90;
+  static constexpr int kRowsPerDegree = 8;
+  static constexpr double kHeight = 1.0 / kRowsPerDegree;
+
+  // Builds the bucket that contains the position (degrees, east and north
+  // positive), as `set` does.
+  Bucket(double longitude, double latitude);
+
+  // Places this bucket on the one that contains the position (degrees, east
+  // and north positive). A negative coordinate less than 1e-7 below a whole
+  // degree counts as that whole degree; positive ones get no such tolerance.
+  void set(double longitude, double latitude);
+
+  // Returns the whole-degree longitude, or the west edge of a wide bucket.
+  int lon() const { return lon_; }
+  // Returns the whole-degree latitude of the bucket's chunk.
+  int lat() const { return lat_; }
+  // Returns the column inside the one-degree chunk, 0..7.
+  int x() const { return x_; }
+  // Returns the row inside the one-degree chunk, 0..7.
+  int y() const { return y_; }
+
+  // Returns the bucket height in degrees of latitude: always 0.125.
+  double height() const { return kHeight; }
+
+  // Returns the bucket width in degrees of longitude: the span of the row at
+  // the bucket's centre latitude, except 4 for the westernmost bucket of the
+  // two 8-degree bands (lon -180 at lat 88 or -89), cut short by the -180
+  // limit of placement.
+  double width() const;
+
+  // Returns the packed index (see the class comment).
+  long index() const;
+
+  // Returns the packed index as a signed decimal integer, without padding.
+  std::string indexString() const;
+
+  // Returns the two-level directory of the bucket's files, its ten-degree
+  // chunk then its one-degree chunk, such as "w160n60/w153n68".
+  std::string basePath() const;
+
+ private:
+  std::int16_t lon_ = 0;
+  std::int16_t lat_ = 0;
+  std::int8_t x_ = 0;
+  std::int8_t y_ = 0;
+};
+
+}  // namespace terrain
+
+#endif  // TERRAIN_BUCKET_BUCKET_HPP_

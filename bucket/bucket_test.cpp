@@ -1,0 +1,154 @@
+#include "bucket/bucket.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace terrain {
+namespace {
+
+struct PlacementCase {
+  double longitude;
+  double latitude;
+  int lon;
+  int x;
+  int lat;
+  int y;
+  long index;
+  const char* basePath;
+  double width;
+};
+
+// Index and base path are file names in existing terrain trees: they must
+// match to the character.
+constexpr PlacementCase kPlacementCases[] = {
+    {-152.9, 68.8125, -153, 0, 68, 6, 452528, "w160n60/w153n68", 0.5},
+    {0, 0, 0, 0, 0, 0, 2954880, "e000n00/e000n00", 0.125},
+    {-0.5, -0.5, -1, 4, -1, 4, 2938468, "w010s10/w001s01", 0.125},
+    {-0.0625, -0.0625, -1, 7, -1, 7, 2938495, "w010s10/w001s01", 0.125},
+    {-3.0, 1.0, -3, 0, 1, 0, 2905792, "w010n00/w003n01", 0.125},
+    {5, 84.2, 4, 0, 84, 1, 3025800, "e000n80/e004n84", 2},
+    {-7, 88.5, -8, 0, 88, 4, 2829472, "w010n80/w008n88", 8},
+    {10, 89.5, 0, 0, 89, 4, 2960608, "e000n80/e000n89", 360},
+    {-179.9, 89.5, -180, 0, 89, 4, 11488, "w180n80/w180n89", 360},
+    {-179.9, 88.5, -180, 0, 88, 4, 11424, "w180n80/w180n88", 4},
+    {-180, -88.5, -180, 0, -89, 4, 96, "w180s90/w180s89", 4},
+    {180, 0, 180, 0, 0, 0, 5904000, "e180n00/e180n00", 0.125},
+    {0, -22.0625, 0, 0, -23, 7, 2953464, "e000s30/e000s23", 0.25},
+    // Whole-degree rule: a hair below a negative whole degree stays on it, a
+    // hair below a positive one does not.
+    {-3.00000005, 1.0, -3, 0, 1, 0, 2905792, "w010n00/w003n01", 0.125},
+    {-3.0000002, 1.0, -4, 7, 1, 0, 2889415, "w010n00/w004n01", 0.125},
+    {2.99999999, 1.0, 2, 7, 1, 0, 2987719, "e000n00/e002n01", 0.125},
+    // The first three buckets of a sweep.
+    {-152.4, 68.8125, -153, 1, 68, 6, 452529, "w160n60/w153n68", 0.5},
+    {-151.9, 68.8125, -152, 0, 68, 6, 468912, "w160n60/w152n68", 0.5},
+};
+
+TEST(BucketTest, PlacementIndexBasePathAndWidth) {
+  for (const PlacementCase& c : kPlacementCases) {
+    SCOPED_TRACE(testing::Message()
+                 << "position (" << c.longitude << ", " << c.latitude << ")");
+    const Bucket b(c.longitude, c.latitude);
+    EXPECT_EQ(b.lon(), c.lon);
+    EXPECT_EQ(b.x(), c.x);
+    EXPECT_EQ(b.lat(), c.lat);
+    EXPECT_EQ(b.y(), c.y);
+    EXPECT_EQ(b.index(), c.index);
+    EXPECT_EQ(b.indexString(), std::to_string(c.index));
+    EXPECT_EQ(b.basePath(), c.basePath);
+    EXPECT_EQ(b.width(), c.width);
+    EXPECT_EQ(b.height(), 0.125);
+  }
+}
+
+TEST(BucketTest, SetReplacesEveryField) {
+  Bucket b(-0.0625, -0.0625);
+  b.set(5, 84.2);
+  EXPECT_EQ(b.indexString(), "3025800");
+  EXPECT_EQ(b.basePath(), "e000n80/e004n84");
+}
+
+TEST(BucketSpanTest, BandEdgesAreInclusiveBelowOnBothHemispheres) {
+  struct Case {
+    double latitude;
+    double span;
+  };
+  constexpr Case kCases[] = {
+      {90, 360},    {89, 360},       {88.999, 8},     {88, 8},
+      {87.9, 4},    {86, 4},         {85.9, 2},       {83, 2},
+      {82.9, 1},    {76, 1},         {75.9, 0.5},     {62, 0.5},
+      {61.9, 0.25}, {22, 0.25},      {21.999, 0.125}, {0, 0.125},
+      {-22, 0.125}, {-22.001, 0.25}, {-62, 0.25},     {-62.001, 0.5},
+      {-76, 0.5},   {-76.001, 1},    {-83, 1},        {-83.001, 2},
+      {-86, 2},     {-86.001, 4},    {-88, 4},        {-88.001, 8},
+      {-89, 8},     {-89.001, 360},  {-90, 360},      {NAN, 360},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(bucketSpan(c.latitude), c.span) << "latitude " << c.latitude;
+  }
+}
+
+TEST(PathTest, NormalisesBackslashesExceptTheSecondCharacter) {
+  struct Case {
+    const char* text;
+    const char* normalised;
+  };
+  constexpr Case kCases[] = {
+      {"\\\\a\\b", "/\\a/b"},
+      {"c:\\work\\DEM-3\\", "c:/work/DEM-3/"},
+      {"a//b/", "a//b/"},
+      {"", ""},
+      {"\\", "/"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Path(c.text).str(), c.normalised) << "text " << c.text;
+  }
+}
+
+// Checks that `b` contains the position: its west edge <= longitude < east
+// edge and its south edge <= latitude < north edge, up to the tolerance the
+// whole-degree rule grants negative coordinates.
+testing::AssertionResult containsPosition(const Bucket& b, double longitude,
+                                          double latitude) {
+  constexpr double kTolerance = 1e-7;
+  const double width = b.width();
+  const double west = b.lon() + b.x() * width;
+  const double south = b.lat() + b.y() * b.height();
+  const bool inside =
+      west - kTolerance <= longitude && longitude < west + width &&
+      south - kTolerance <= latitude && latitude < south + b.height();
+  const bool fieldsInRange = b.x() >= 0 && b.x() < 8 && b.y() >= 0 &&
+                             b.y() < 8 &&
+                             (width <= 1 ? b.x() * width < 1 : b.x() == 0);
+  if (inside && fieldsInRange) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "position (" << longitude << ", " << latitude << ") placed in "
+         << b.lon() << ":" << b.x() << ", " << b.lat() << ":" << b.y()
+         << " of width " << width;
+}
+
+TEST(BucketPropertyTest, EveryPositionOfTheGlobeLiesInItsBucket) {
+  // One grid on every edge and centre of a bucket row and column, one offset
+  // by an irregular step so that positions fall between them.
+  struct Grid {
+    double origin;
+    double step;
+  };
+  constexpr Grid kGrids[] = {{0.0, 1.0 / 16}, {0.0137, 0.0731}};
+  for (const Grid& grid : kGrids) {
+    long failures = 0;
+    for (double lat = -90 + grid.origin; lat <= 90; lat += grid.step) {
+      for (double lon = -180 + grid.origin; lon <= 180; lon += grid.step) {
+        const testing::AssertionResult result =
+            containsPosition(Bucket(lon, lat), lon, lat);
+        if (!result && ++failures <= 5) ADD_FAILURE() << result.message();
+      }
+    }
+    EXPECT_EQ(failures, 0) << "grid step " << grid.step;
+  }
+}
+
+}  // namespace
+}  // namespace terrain

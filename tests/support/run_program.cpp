@@ -1,0 +1,121 @@
+#include "tests/support/run_program.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace terrain::testing_support {
+namespace fs = std::filesystem;
+
+ProgramResult runProgram(const std::vector<std::string>& argv,
+                         const fs::path& cwd) {
+  const TempDir capture;
+  const fs::path outPath = capture.path() / "stdout";
+  const fs::path errPath = capture.path() / "stderr";
+
+  // The child changes into `cwd` itself, so that this process's working
+  // directory is never touched while tests run.
+  std::vector<std::string> shellArgv = {"/bin/sh", "-c",
+                                        "cd \"$1\" && shift && exec \"$@\"",
+                                        "run", cwd.string()};
+  shellArgv.insert(shellArgv.end(), argv.begin(), argv.end());
+  std::vector<char*> cArgv;
+  for (std::string& arg : shellArgv) cArgv.push_back(arg.data());
+  cArgv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
+                                   O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int spawnError =
+      posix_spawn(&pid, "/bin/sh", &actions, nullptr, cArgv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawnError != 0) {
+    std::fprintf(stderr, "cannot start /bin/sh: %s\n",
+                 std::strerror(spawnError));
+    std::abort();
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) std::abort();
+  }
+  ProgramResult result;
+  result.exitStatus =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = readFile(outPath);
+  result.err = readFile(errPath);
+  return result;
+}
+
+TempDir::TempDir() {
+  std::string pattern =
+      (fs::temp_directory_path() / "terrain_test_XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::fprintf(stderr, "cannot make a temporary directory: %s\n",
+                 std::strerror(errno));
+    std::abort();
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // A test may have taken the write bit off a directory to provoke an error.
+  for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+    if (entry.is_directory(ignored)) {
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add,
+                      ignored);
+    }
+  }
+  fs::remove_all(path_, ignored);
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content,
+               fs::perms perms) {
+  fs::create_directories(path.parent_path());
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+  }
+  fs::permissions(path, perms);
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace terrain::testing_support

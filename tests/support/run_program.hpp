@@ -1,0 +1,53 @@
+#ifndef TERRAIN_TESTS_SUPPORT_RUN_PROGRAM_HPP_
+#define TERRAIN_TESTS_SUPPORT_RUN_PROGRAM_HPP_
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace terrain::testing_support {
+
+// What one run of a program left behind.
+struct ProgramResult {
+  int exitStatus = -1;  // 0..255, or 128 + signal number when killed
+  std::string out;      // everything written to standard output
+  std::string err;      // everything written to standard error
+};
+
+// Runs `argv` (argv[0] is the program's path) in the directory `cwd`, with
+// standard input empty, and waits for it. Aborts the test program when the
+// program cannot be started at all.
+ProgramResult runProgram(const std::vector<std::string>& argv,
+                         const std::filesystem::path& cwd);
+
+// A fresh directory under the system's temporary directory, removed with all
+// it holds when the object is destroyed.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+
+  // Returns the directory's absolute path.
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Returns the whole content of a file, or "" when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+// Writes `content` to a file, replacing it, and sets its permission bits.
+void writeFile(
+    const std::filesystem::path& path, const std::string& content,
+    std::filesystem::perms perms = std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::owner_write);
+
+// Returns the lines of `text`, split at LF; a last line without LF counts.
+std::vector<std::string> splitLines(const std::string& text);
+
+}  // namespace terrain::testing_support
+
+#endif  // TERRAIN_TESTS_SUPPORT_RUN_PROGRAM_HPP_

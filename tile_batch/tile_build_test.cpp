@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tile_batch/tile_batch.hpp"
+
+namespace terrain {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Bucket kFirstBucket(-152.9, 68.8125);
+
+TEST(DemPathTest, JoinsWorkBaseAsAPlainPrefix) {
+  struct Case {
+    const char* workBase;
+    const char* path;
+  };
+  constexpr Case kCases[] = {
+      {"work/", "work/DEM-3/w160n60/w153n68/452528.arr"},
+      {"work", "workDEM-3/w160n60/w153n68/452528.arr"},
+      {"", "DEM-3/w160n60/w153n68/452528.arr"},
+      {"/a b/", "/a b/DEM-3/w160n60/w153n68/452528.arr"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(demPath(c.workBase, kFirstBucket), c.path)
+        << "work base \"" << c.workBase << "\"";
+  }
+}
+
+TEST(DemExistsTest, FindsEitherTheArrayOrItsCompressedForm) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> suffixes;  // files made beside the base name
+    bool exists;
+  };
+  const Case kCases[] = {
+      {"none", {}, false},
+      {"arr", {".arr"}, true},
+      {"gz only", {".arr.gz"}, true},
+      {"both", {".arr", ".arr.gz"}, true},
+      {"other suffix", {".arr.bz2", ".hgt"}, false},
+  };
+  for (const Case& c : kCases) {
+    const fs::path work =
+        fs::temp_directory_path() /
+        ("dem_exists_" + std::to_string(::getpid()) + "_" + c.name);
+    const std::string workBase = work.string() + "/";
+    const std::string base = demPath(workBase, kFirstBucket);
+    fs::create_directories(fs::path(base).parent_path());
+    for (const std::string& suffix : c.suffixes) {
+      std::ofstream(base.substr(0, base.size() - 4) + suffix) << "x";
+    }
+    EXPECT_EQ(demExists(workBase, kFirstBucket), c.exists) << c.name;
+    fs::remove_all(work);
+  }
+}
+
+TEST(ShellCommandLineTest, QuotesWhatAShellWouldSplitOrExpand) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+  };
+  const Case kCases[] = {
+      {{"./construct", "work/", "out/", "452528"},
+       "./construct work/ out/ 452528"},
+      {{"a b", ""}, "'a b' ''"},
+      {{"it's"}, "'it'\\''s'"},
+      {{"x;rm -rf y", "$(id)", "`id`", "a*b"},
+       "'x;rm -rf y' '$(id)' '`id`' 'a*b'"},
+      {{"-_@%+=:,./"}, "-_@%+=:,./"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(shellCommandLine(c.args), c.line);
+  }
+}
+
+}  // namespace
+}  // namespace terrain
