@@ -1,0 +1,133 @@
+#include "landcover/landcover.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+
+namespace terrain {
+namespace {
+
+static_assert(LandCover::kColumns ==
+              (LandCover::kEastEdge - LandCover::kWestEdge) *
+                  LandCover::kCellsPerDegree);
+static_assert(LandCover::kRows ==
+              (LandCover::kNorthEdge - LandCover::kSouthEdge) *
+                  LandCover::kCellsPerDegree);
+
+constexpr const char* kOpenFailedFormat = "Failed to open %s\n";
+constexpr const char* kSeekFailed = "Failed to seek to position";
+constexpr const char* kReadFailed = "Failed to read character";
+constexpr const char* kUnknown = "Unknown";
+
+constexpr std::int32_t kFirstClass = 1;
+constexpr std::array<std::string_view, 24> kLegend = {
+    "Urban and Built-Up Land",
+    "Dryland Cropland and Pasture",
+    "Irrigated Cropland and Pasture",
+    "Mixed Dryland/Irrigated Cropland and Pasture",
+    "Cropland/Grassland Mosaic",
+    "Cropland/Woodland Mosaic",
+    "Grassland",
+    "Shrubland",
+    "Mixed Shrubland/Grassland",
+    "Savanna",
+    "Deciduous Broadleaf Forest",
+    "Deciduous Needleleaf Forest",
+    "Evergreen Broadleaf Forest",
+    "Evergreen Needleleaf Forest",
+    "Mixed Forest",
+    "Water Bodies",
+    "Herbaceous Wetland",
+    "Wooded Wetland",
+    "Barren or Sparsely Vegetated",
+    "Herbaceous Tundra",
+    "Wooded Tundra",
+    "Mixed Tundra",
+    "Bare Ground Tundra",
+    "Snow or Ice",
+};
+constexpr std::int32_t kLastClass =
+    kFirstClass + static_cast<std::int32_t>(kLegend.size()) - 1;
+
+// Prints the open failure, with the system's reason when there is one, and
+// ends the process.
+[[noreturn]] void failToOpen(const std::string& path, int errorNumber) {
+  std::printf(kOpenFailedFormat, path.c_str());
+  std::fflush(stdout);
+  if (errorNumber != 0) {
+    std::cerr << path << ": " << std::strerror(errorNumber) << std::endl;
+  }
+  std::exit(kExitLookupFailure);
+}
+
+}  // namespace
+
+LandCover::LandCover(const std::string& path) {
+  errno = 0;
+  input_ = std::make_unique<std::ifstream>(path, std::ios::binary);
+  int errorNumber = errno;
+  bool usable = input_->is_open() && input_->good();
+  // A directory opens without complaint but no byte of it can ever be read;
+  // saying so now beats a read failure that would suggest a short raster.
+  std::error_code ignored;
+  if (usable && std::filesystem::is_directory(path, ignored)) {
+    usable = false;
+    errorNumber = EISDIR;
+  }
+  if (!usable) {
+    // The exit unwinds nothing, so the stream is released here.
+    input_.reset();
+    failToOpen(path, errorNumber);
+  }
+}
+
+LandCover::~LandCover() = default;
+
+std::int32_t LandCover::valueAt(double longitude, double latitude) {
+  // NaN fails every comparison, so the range test below would let it through
+  // to a conversion whose result is undefined.
+  if (std::isnan(longitude) || std::isnan(latitude)) return kNoValue;
+  if (longitude < kWestEdge || longitude > kEastEdge || latitude < kSouthEdge ||
+      latitude > kNorthEdge) {
+    return kNoValue;
+  }
+  // Both products lie in 0..columns and 0..rows, so the truncating
+  // conversions are defined. The eastern edge is the western one again, and
+  // the south pole is the southern edge of the last row.
+  const auto column =
+      static_cast<std::int32_t>((longitude - kWestEdge) * kCellsPerDegree);
+  const auto row =
+      static_cast<std::int32_t>((kNorthEdge - latitude) * kCellsPerDegree);
+  return cellAt(column % columns_, std::min(row, rows_ - 1));
+}
+
+std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
+  if (column < 0 || column >= columns_ || row < 0 || row >= rows_) {
+    return kNoValue;
+  }
+  // An earlier failure leaves its flags on the shared stream; this lookup is
+  // judged on its own seek and read only.
+  input_->clear();
+  const std::streamoff offset =
+      static_cast<std::streamoff>(row) * columns_ + column;
+  input_->seekg(offset, std::ios::beg);
+  if (!input_->good()) throw std::string(kSeekFailed);
+  const std::ifstream::int_type byte = input_->get();
+  if (!input_->good()) throw std::string(kReadFailed);
+  // get() yields the byte as a non-negative value, 0..255.
+  return static_cast<std::int32_t>(byte);
+}
+
+std::string LandCover::describe(std::int32_t value) const {
+  if (value < kFirstClass || value > kLastClass) return kUnknown;
+  return std::string(kLegend[static_cast<std::size_t>(value - kFirstClass)]);
+}
+
+}  // namespace terrain

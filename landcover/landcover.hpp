@@ -1,0 +1,89 @@
+#ifndef TERRAIN_LANDCOVER_LANDCOVER_HPP_
+#define TERRAIN_LANDCOVER_LANDCOVER_HPP_
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace terrain {
+
+// Exit status of a lookup run that printed its usage line, rejected a
+// coordinate, could not open the raster or failed to position or read it.
+inline constexpr int kExitLookupFailure = 1;
+
+// The class codes of a global land cover raster of 30-arc-second cells, read
+// one byte at a time straight from the file.
+//
+// The raster is a headerless grid of 43200 columns by 21600 rows, one
+// unsigned byte per cell, stored row after row: the cell of column c and row
+// r is the byte at offset r * 43200 + c. Column 0 begins at longitude -180
+// and columns run east; row 0 begins at latitude 90 and rows run south; there
+// are 120 cells per degree both ways. Codes 1 to 24 are the classes of the
+// 24-class land use/land cover legend; every other code is unnamed.
+//
+// The object owns the open file for its whole life. Every lookup positions
+// the stream once and reads one byte; the file is never loaded into memory
+// and its length is never checked, so a short file shows up only when a
+// lookup reaches past its end.
+class LandCover {
+ public:
+  static constexpr std::int32_t kCellsPerDegree = 120;
+  static constexpr std::int32_t kColumns = 360 * kCellsPerDegree;
+  static constexpr std::int32_t kRows = 180 * kCellsPerDegree;
+  static constexpr double kWestEdge = -180.0;
+  static constexpr double kEastEdge = 180.0;
+  static constexpr double kSouthEdge = -90.0;
+  static constexpr double kNorthEdge = 90.0;
+  // The result of a lookup that lands on no cell.
+  static constexpr std::int32_t kNoValue = -1;
+
+  // Opens the raster file at `path` for reading as raw bytes. When it cannot
+  // be opened, or names a directory, prints "Failed to open <path>" on
+  // standard output and the system's reason on standard error, and ends the
+  // process with kExitLookupFailure; a constructed object always holds an
+  // open file.
+  explicit LandCover(const std::string& path);
+
+  LandCover(const LandCover&) = delete;
+  LandCover& operator=(const LandCover&) = delete;
+
+  // Closes the raster file.
+  virtual ~LandCover();
+
+  // Returns the class code (0..255) of the cell holding the position
+  // (degrees, east and north positive), or kNoValue when either coordinate is
+  // NaN or lies outside -180..180 or -90..90. Longitude 180 is the meridian
+  // of -180 and reads column 0; latitude -90 reads the last row. Reaches the
+  // cell through `cellAt`, so a derived class's `cellAt` decides the result,
+  // and throws what it throws.
+  virtual std::int32_t valueAt(double longitude, double latitude);
+
+  // Returns the class code (0..255) of the cell at `column` (0..43199, west
+  // to east) and `row` (0..21599, north to south), or kNoValue for a cell off
+  // the grid. Throws the text "Failed to seek to position" or "Failed to read
+  // character", as a std::string, when the file cannot be positioned or read
+  // there; a later lookup starts afresh and is not affected.
+  virtual std::int32_t cellAt(std::int32_t column, std::int32_t row);
+
+  // Returns the legend name of a class code, or "Unknown" for any code that
+  // is not 1 to 24.
+  virtual std::string describe(std::int32_t value) const;
+
+ private:
+  std::unique_ptr<std::ifstream> input_;
+  std::int32_t columns_ = kColumns;
+  std::int32_t rows_ = kRows;
+};
+
+// Runs the lookup program `argv[0] <filename> <lon> <lat>` and returns its
+// exit status: 0 after a lookup, including one off the grid, and
+// kExitLookupFailure after the usage line, a rejected coordinate or a seek or
+// read failure. Prints the file name, longitude and latitude, then
+// `Value is <code> "<name>"`. A file that cannot be opened ends the process
+// from inside LandCover instead.
+int runLookup(int argc, char** argv);
+
+}  // namespace terrain
+
+#endif  // TERRAIN_LANDCOVER_LANDCOVER_HPP_

@@ -1,0 +1,4 @@
+#include "landcover/landcover.hpp"
+
+// landcover_lookup <filename> <lon> <lat>
+int main(int argc, char** argv) { return terrain::runLookup(argc, argv); }
