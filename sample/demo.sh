@@ -1,10 +1,11 @@
 #!/bin/sh
 # Runs the tools on the bundled sample data in a scratch directory of the
 # build tree, so that nothing in the source tree is written.
-#   demo.sh <tile_batch> <run_directory>
+#   demo.sh <tile_batch> <landcover_lookup> <run_directory>
 set -eu
 tile_batch=$1
-run_dir=$2
+landcover_lookup=$2
+run_dir=$3
 sample_dir=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$run_dir"
@@ -21,3 +22,37 @@ echo "-- the builds, each after its bucket's trace line:"
 awk '/^Bucket = /{trace = $0; next} trace != "" {print trace; trace = ""} {print}' tile_batch.log
 echo "-- tiles written to $run_dir/out:"
 ls out
+
+# A full-size land cover raster, sparse so that it takes almost no disk: all
+# cells 0 ("Unknown") except a 5 x 5 patch of one class around a few places.
+columns=43200
+cells_per_degree=120
+raster_bytes=933120000
+raster=landcover.bin
+truncate -s "$raster_bytes" "$raster"
+
+# patch <lon> <lat> <class code>
+patch() {
+  set -- $(awk -v lon="$1" -v lat="$2" -v n="$cells_per_degree" \
+    'BEGIN { printf "%d %d", (lon + 180) * n, (90 - lat) * n }') "$3"
+  byte=$(printf "\\$(printf %03o "$3")")
+  for row in $(($2 - 2)) $(($2 - 1)) $2 $(($2 + 1)) $(($2 + 2)); do
+    printf '%s%s%s%s%s' "$byte" "$byte" "$byte" "$byte" "$byte" |
+      dd of="$raster" bs=1 seek=$((row * columns + $1 - 2)) conv=notrunc status=none
+  done
+}
+patch -122.4 37.8 16   # San Francisco Bay: water
+patch 2.35 48.86 1     # Paris: urban
+patch -93.5 42.0 2     # Iowa: dryland cropland
+patch -60.0 -3.0 13    # the Amazon: evergreen broadleaf forest
+patch 13.0 23.0 19     # the Sahara: barren
+patch -40.0 72.0 24    # Greenland: snow and ice
+
+echo
+echo "== landcover_lookup on a sample raster ($run_dir/$raster)"
+for position in "-122.4 37.8" "2.35 48.86" "-93.5 42.0" "-60.0 -3.0" \
+                "13.0 23.0" "-40.0 72.0" "200 0"; do
+  set -- $position
+  echo "\$ landcover_lookup $raster $1 $2"
+  "$landcover_lookup" "$raster" "$1" "$2"
+done
