@@ -29,24 +29,14 @@ constexpr std::uintmax_t kRasterBytes = 933120000;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-struct Cell {
-  std::uintmax_t offset;
-  unsigned char byte;
-};
+using Cell = testing_support::FileByte;
 
 // Makes a raster of `size` zero bytes except `cells`, replacing any earlier
-// one. Only the written bytes
-// take disk space, so a full-size raster costs next to nothing.
+// one.
 void makeRaster(const fs::path& path, std::uintmax_t size,
                 const std::vector<Cell>& cells = {}) {
-  std::ofstream(path, std::ios::binary).close();
-  fs::resize_file(path, size);
-  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-  for (const Cell& cell : cells) {
-    out.seekp(static_cast<std::streamoff>(cell.offset));
-    out.put(static_cast<char>(cell.byte));
-  }
-  ASSERT_TRUE(out.flush()) << "cannot write " << path;
+  ASSERT_TRUE(testing_support::writeSparseFile(path, size, cells))
+      << "cannot write " << path;
 }
 
 // Returns the text a lookup threw, or "" when it returned normally.

@@ -35,19 +35,12 @@ class LandCoverLookupTest : public ::testing::Test {
  protected:
   fs::path dir() const { return run_.path(); }
 
-  // Makes the raster `name` of `size` zero bytes except the `cells` given as
-  // offset and byte; only those take disk space.
+  // Makes the raster `name` of `size` zero bytes except `cells`; only those
+  // take disk space.
   void makeRaster(const std::string& name, std::uintmax_t size,
-                  const std::vector<std::pair<std::uintmax_t, int>>& cells) {
-    const fs::path path = dir() / name;
-    std::ofstream(path, std::ios::binary).close();
-    fs::resize_file(path, size);
-    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-    for (const auto& [offset, byte] : cells) {
-      out.seekp(static_cast<std::streamoff>(offset));
-      out.put(static_cast<char>(byte));
-    }
-    ASSERT_TRUE(out.flush()) << "cannot write " << path;
+                  const std::vector<testing_support::FileByte>& cells) {
+    ASSERT_TRUE(testing_support::writeSparseFile(dir() / name, size, cells))
+        << "cannot write " << name;
   }
 
   ProgramResult run(const std::vector<std::string>& args) const {

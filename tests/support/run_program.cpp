@@ -103,6 +103,20 @@ void writeFile(const fs::path& path, const std::string& content,
   fs::permissions(path, perms);
 }
 
+bool writeSparseFile(const fs::path& path, std::uintmax_t size,
+                     const std::vector<FileByte>& bytes) {
+  std::ofstream(path, std::ios::binary).close();
+  std::error_code error;
+  fs::resize_file(path, size, error);
+  if (error) return false;
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  for (const FileByte& byte : bytes) {
+    out.seekp(static_cast<std::streamoff>(byte.offset));
+    out.put(static_cast<char>(byte.value));
+  }
+  return static_cast<bool>(out.flush());
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;

@@ -1,6 +1,7 @@
 #ifndef TERRAIN_TESTS_SUPPORT_RUN_PROGRAM_HPP_
 #define TERRAIN_TESTS_SUPPORT_RUN_PROGRAM_HPP_
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +45,18 @@ void writeFile(
     const std::filesystem::path& path, const std::string& content,
     std::filesystem::perms perms = std::filesystem::perms::owner_read |
                                    std::filesystem::perms::owner_write);
+
+// One byte of a sparse file: where it lies and what it holds.
+struct FileByte {
+  std::uintmax_t offset;
+  unsigned char value;
+};
+
+// Makes a file of `size` zero bytes except `bytes`, replacing any earlier
+// one. Only the written bytes take disk space, so a full-size raster costs
+// next to nothing. Returns false when the file cannot be written.
+bool writeSparseFile(const std::filesystem::path& path, std::uintmax_t size,
+                     const std::vector<FileByte>& bytes);
 
 // Returns the lines of `text`, split at LF; a last line without LF counts.
 std::vector<std::string> splitLines(const std::string& text);
