@@ -1,5 +1,6 @@
 #include "bucket/bucket.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -13,10 +14,12 @@ namespace {
 // bound (inclusive) up to the bound of the row above it.
 struct SpanBand {
   double southBound;
+  // cppcheck-suppress unusedStructMember ; read through find_if's iterator
   double span;
 };
 
-constexpr std::array<SpanBand, 14> kSpanBands = {{
+using SpanTable = std::array<SpanBand, 14>;
+constexpr SpanTable kSpanBands = {{
     {89.0, 360.0},
     {88.0, 8.0},
     {86.0, 4.0},
@@ -65,10 +68,11 @@ int floorToMultiple(int value, int divisor) {
 }  // namespace
 
 double bucketSpan(double latitude) {
-  for (const SpanBand& band : kSpanBands) {
-    if (latitude >= band.southBound) return band.span;
-  }
-  return kPolarSpan;
+  // NaN meets no bound and falls through to the polar span.
+  const SpanTable::const_iterator band = std::find_if(
+      kSpanBands.begin(), kSpanBands.end(),
+      [latitude](const SpanBand& b) { return latitude >= b.southBound; });
+  return band != kSpanBands.end() ? band->span : kPolarSpan;
 }
 
 Path::Path(std::string text) : text_(std::move(text)) {
@@ -80,9 +84,11 @@ Path::Path(std::string text) : text_(std::move(text)) {
   }
 }
 
-Bucket::Bucket(double longitude, double latitude) { set(longitude, latitude); }
+Bucket::Bucket(double longitude, double latitude) noexcept {
+  set(longitude, latitude);
+}
 
-void Bucket::set(double longitude, double latitude) {
+void Bucket::set(double longitude, double latitude) noexcept {
   const double span = bucketSpan(latitude);
   int wholeLon = wholeDegrees(longitude);
   int column = 0;
@@ -124,12 +130,16 @@ std::string Bucket::basePath() const {
   const int tenLat = floorToMultiple(lat_, kDegreesPerTenChunk);
   const char ew = tenLon < 0 ? 'w' : 'e';
   const char ns = tenLat < 0 ? 's' : 'n';
-  // Widest possible text: "w180s90/w180s90" and the terminator.
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%c%03d%c%02d/%c%03d%c%02d", ew,
-                std::abs(tenLon), ns, std::abs(tenLat), ew, std::abs(lon_), ns,
-                std::abs(lat_));
-  return Path(text.data()).str();
+  // Widest possible text: "w180s90/w180s90" and the terminator; even 16-bit
+  // fields far off the globe fit, so the text is never cut short.
+  constexpr int kTextSize = 32;
+  std::array<char, kTextSize> text{};
+  const int length =
+      std::snprintf(text.data(), text.size(), "%c%03d%c%02d/%c%03d%c%02d", ew,
+                    std::abs(tenLon), ns, std::abs(tenLat), ew, std::abs(lon_),
+                    ns, std::abs(lat_));
+  const int kept = std::clamp(length, 0, kTextSize - 1);
+  return Path(std::string(text.data(), static_cast<std::size_t>(kept))).str();
 }
 
 }  // namespace terrain

@@ -67,12 +67,12 @@ class Bucket {
 
   // Builds the bucket that contains the position (degrees, east and north
   // positive), as `set` does.
-  Bucket(double longitude, double latitude);
+  Bucket(double longitude, double latitude) noexcept;
 
   // Places this bucket on the one that contains the position (degrees, east
   // and north positive). A negative coordinate less than 1e-7 below a whole
   // degree counts as that whole degree; positive ones get no such tolerance.
-  void set(double longitude, double latitude);
+  void set(double longitude, double latitude) noexcept;
 
   // Returns the whole-degree longitude, or the west edge of a wide bucket.
   int lon() const { return lon_; }
@@ -83,7 +83,9 @@ class Bucket {
   // Returns the row inside the one-degree chunk, 0..7.
   int y() const { return y_; }
 
-  // Returns the bucket height in degrees of latitude: always 0.125.
+  // Returns the bucket height in degrees of latitude: always 0.125. Asked of
+  // each bucket like width(), though the answer is the same for all.
+  // NOLINTNEXTLINE(readability-convert-member-functions-to-static)
   double height() const { return kHeight; }
 
   // Returns the bucket width in degrees of longitude: the span of the row at

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,10 +71,11 @@ class TileBatchTest : public ::testing::Test {
 
 // Returns the lines of `out` that are not bucket trace lines.
 std::vector<std::string> buildLines(const std::string& out) {
+  const std::vector<std::string> all = splitLines(out);
   std::vector<std::string> lines;
-  for (const std::string& line : splitLines(out)) {
-    if (line.rfind("Bucket = ", 0) != 0) lines.push_back(line);
-  }
+  std::copy_if(
+      all.begin(), all.end(), std::back_inserter(lines),
+      [](const std::string& line) { return line.rfind("Bucket = ", 0) != 0; });
   return lines;
 }
 
@@ -199,7 +201,7 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
       // The run stops right after the failed tile: one trace line only.
       EXPECT_EQ(result.exitStatus, kFailureStatus);
       EXPECT_EQ(splitLines(result.out)[0], kFirstTrace);
-      EXPECT_EQ(traceCount(result.out), 1u);
+      EXPECT_EQ(traceCount(result.out), 1U);
     }
   }
 }

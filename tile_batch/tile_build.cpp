@@ -4,16 +4,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tile_batch/console.hpp"
 #include "tile_batch/tile_batch.hpp"
 
-extern char** environ;
+// POSIX has programs declare it themselves; glibc's <unistd.h> does only
+// under _GNU_SOURCE.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace terrain {
 namespace {
@@ -100,8 +104,10 @@ bool runBuilder(const std::vector<std::string>& args) {
                                      STDERR_FILENO);
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
+  // posix_spawn takes char* const[] for C's sake and never writes through it.
+  std::transform(
+      args.begin(), args.end(), std::back_inserter(argv),
+      [](const std::string& arg) { return const_cast<char*>(arg.c_str()); });
   argv.push_back(nullptr);
 
   pid_t pid = 0;

@@ -6,14 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <sstream>
 
-extern char** environ;
+// POSIX has programs declare it themselves; glibc's <unistd.h> does only
+// under _GNU_SOURCE.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace terrain::testing_support {
 namespace fs = std::filesystem;
@@ -31,7 +35,9 @@ ProgramResult runProgram(const std::vector<std::string>& argv,
                                         "run", cwd.string()};
   shellArgv.insert(shellArgv.end(), argv.begin(), argv.end());
   std::vector<char*> cArgv;
-  for (std::string& arg : shellArgv) cArgv.push_back(arg.data());
+  cArgv.reserve(shellArgv.size() + 1);
+  std::transform(shellArgv.begin(), shellArgv.end(), std::back_inserter(cArgv),
+                 [](std::string& arg) { return arg.data(); });
   cArgv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
@@ -47,8 +53,8 @@ ProgramResult runProgram(const std::vector<std::string>& argv,
       posix_spawn(&pid, "/bin/sh", &actions, nullptr, cArgv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawnError != 0) {
-    std::fprintf(stderr, "cannot start /bin/sh: %s\n",
-                 std::strerror(spawnError));
+    std::cerr << "cannot start /bin/sh: " << std::strerror(spawnError)
+              << std::endl;
     std::abort();
   }
   int status = 0;
@@ -67,8 +73,8 @@ TempDir::TempDir() {
   std::string pattern =
       (fs::temp_directory_path() / "terrain_test_XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
-    std::fprintf(stderr, "cannot make a temporary directory: %s\n",
-                 std::strerror(errno));
+    std::cerr << "cannot make a temporary directory: " << std::strerror(errno)
+              << std::endl;
     std::abort();
   }
   path_ = pattern;
