@@ -60,20 +60,23 @@ constexpr std::int32_t kLastClass =
 // ends the process.
 [[noreturn]] void failToOpen(const std::string& path, int errorNumber) {
   std::printf(kOpenFailedFormat, path.c_str());
-  std::fflush(stdout);
+  // Standard output first, so that the two lines keep their order when both
+  // streams go to one file. Should the flush fail, the exit status still
+  // tells what happened: there is nothing else to do about it.
+  static_cast<void>(std::fflush(stdout));
   if (errorNumber != 0) {
     std::cerr << path << ": " << std::strerror(errorNumber) << std::endl;
   }
   std::exit(kExitLookupFailure);
 }
 
-}  // namespace
-
-LandCover::LandCover(const std::string& path) {
+// Returns the raster file at `path`, open for reading as raw bytes, or ends
+// the process through failToOpen when it cannot be opened or is a directory.
+std::unique_ptr<std::ifstream> openRaster(const std::string& path) {
   errno = 0;
-  input_ = std::make_unique<std::ifstream>(path, std::ios::binary);
+  auto input = std::make_unique<std::ifstream>(path, std::ios::binary);
   int errorNumber = errno;
-  bool usable = input_->is_open() && input_->good();
+  bool usable = input->is_open() && input->good();
   // A directory opens without complaint but no byte of it can ever be read;
   // saying so now beats a read failure that would suggest a short raster.
   std::error_code ignored;
@@ -83,10 +86,15 @@ LandCover::LandCover(const std::string& path) {
   }
   if (!usable) {
     // The exit unwinds nothing, so the stream is released here.
-    input_.reset();
+    input.reset();
     failToOpen(path, errorNumber);
   }
+  return input;
 }
+
+}  // namespace
+
+LandCover::LandCover(const std::string& path) : input_(openRaster(path)) {}
 
 LandCover::~LandCover() = default;
 
