@@ -23,7 +23,7 @@ std::optional<double> parseCoordinate(const char* text) {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   if (end == text) return std::nullopt;
-  while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+  while (std::isspace(static_cast<unsigned char>(*end)) != 0) ++end;
   // Overflow gives an infinity, so the finiteness test catches it too.
   if (*end != '\0' || !std::isfinite(value)) return std::nullopt;
   return value;
