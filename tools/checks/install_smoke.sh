@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix, as a user without root would, and
+# runs the installed programs from there.
+#   install_smoke.sh <source dir> <build dir> <scratch dir>
+source "$(dirname "$0")/common.sh"
+src=$1
+build=$2
+scratch=$3
+need truncate coreutils
+need dd coreutils
+
+rm -rf "$scratch"
+mkdir -p "$scratch/run"
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix"
+
+for file in bin/tile_batch bin/landcover_lookup \
+    share/man/man1/tile_batch.1.gz share/man/man1/landcover_lookup.1.gz \
+    share/doc/terrain-tools/README.md; do
+  [[ -f "$prefix/$file" ]] || fail "not installed: $file"
+done
+for program in tile_batch landcover_lookup; do
+  [[ -x "$prefix/bin/$program" ]] || fail "not executable: bin/$program"
+  gzip -t "$prefix/share/man/man1/$program.1.gz" ||
+    fail "manual page of $program is not a good gzip file"
+done
+
+cd "$scratch/run"
+
+# tile_batch without arguments: the usage line and exit status 255.
+status=0
+out=$("$prefix/bin/tile_batch" 2>&1) || status=$?
+expected="Usage: $prefix/bin/tile_batch <work_base> <output_base>"
+[[ "$status" == 255 ]] || fail "tile_batch without arguments: exit $status"
+[[ "$out" == "$expected" ]] ||
+  fail "tile_batch without arguments printed: $out"
+echo "ok: installed tile_batch prints its usage line and exits with 255"
+
+# A full sweep of the sample work tree with the sample builder.
+cp "$src/sample/construct" ./construct
+chmod +x ./construct
+status=0
+"$prefix/bin/tile_batch" "$src/sample/work/" out/ > sweep.log || status=$?
+[[ "$status" == 0 ]] || { cat sweep.log >&2; fail "sample sweep: exit $status"; }
+traces=$(grep -c '^Bucket = ' sweep.log)
+tiles=$(find "$src/sample/work/DEM-3" -name '*.arr' -o -name '*.arr.gz' |
+  sed 's/\.gz$//' | sort -u | wc -l)
+built=$(grep -cx '\[Finished successfully\]' sweep.log)
+[[ "$traces" == 67994 ]] || fail "sample sweep traced $traces buckets"
+[[ "$built" == "$tiles" ]] || fail "sample sweep built $built of $tiles tiles"
+echo "ok: installed tile_batch swept 67994 buckets and built $built tiles"
+
+# landcover_lookup on a full-size sparse raster holding one water cell, at
+# column 6900, row 6270: byte 6270 * 43200 + 6900.
+truncate -s 933120000 raster.bin
+printf '\020' | dd of=raster.bin bs=1 seek=270870900 conv=notrunc status=none
+status=0
+out=$("$prefix/bin/landcover_lookup" raster.bin -122.5 37.75 2>&1) || status=$?
+expected='File: raster.bin
+Longitude: -122.5
+Latitude: 37.75
+Value is 16 "Water Bodies"'
+[[ "$status" == 0 ]] || fail "landcover_lookup: exit $status: $out"
+[[ "$out" == "$expected" ]] || fail "landcover_lookup printed: $out"
+echo "ok: installed landcover_lookup reads the water cell of a sparse raster"
+
+rm -rf "$scratch"
