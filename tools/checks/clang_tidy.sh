@@ -8,15 +8,8 @@ build=$2
 need clang-tidy clang-tidy
 
 db=$build/compile_commands.json
-[[ -f "$db" ]] || fail "no $db: configure with CMAKE_EXPORT_COMPILE_COMMANDS ON"
 
-# The project's translation units among the build's compile commands.
-files=()
-while IFS= read -r file; do
-  for d in "${project_code_dirs[@]}"; do
-    [[ "$file" == "$src/$d/"* ]] && files+=("$file") && break
-  done
-done < <(grep -o '"file": "[^"]*"' "$db" | sed 's/^"file": "//; s/"$//' | sort -u)
+mapfile -t files < <(compiled_files "$db" "$src")
 ((${#files[@]} > 0)) || fail "no project sources in $db"
 
 # Headers are checked where the project's own sources include them.
@@ -29,3 +22,4 @@ printf '%s\0' "${files[@]}" |
     --extra-arg=-Wno-unknown-warning-option ||
   fail "clang-tidy found something (above)"
 echo "ok: clang-tidy is clean on ${#files[@]} files"
+require_all_analysed "$db" "$src"

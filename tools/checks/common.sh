@@ -32,3 +32,44 @@ project_files() {
   find "${dirs[@]}" -type f \( -name '*.c' -o -name '*.h' -o -name '*.cc' \
     -o -name '*.cpp' -o -name '*.hpp' \) -print0 | sort -z
 }
+
+
+# compiled_files DB SRC: prints, one a line, the project's translation units
+# under SRC among the compile commands in DB.
+compiled_files() {
+  [[ -f "$1" ]] || fail "no $1: configure with CMAKE_EXPORT_COMPILE_COMMANDS ON"
+  local d
+  grep -o '"file": "[^"]*"' "$1" | sed 's/^"file": "//; s/"$//' | sort -u |
+    while IFS= read -r file; do
+      for d in "${project_code_dirs[@]}"; do
+        [[ "$file" == "$2/$d/"* ]] && echo "$file" && break
+      done
+    done
+}
+
+# uncompiled_sources DB SRC: prints the project's C and C++ sources under SRC
+# that have no compile command in DB, which an analyser therefore cannot see.
+uncompiled_sources() {
+  local listed file
+  listed=$(compiled_files "$1" "$2")
+  while IFS= read -r -d '' file; do
+    case "$file" in *.c | *.cc | *.cpp) ;; *) continue ;; esac
+    file=$2/${file#./}
+    grep -qxF "$file" <<<"$listed" || echo "$file"
+  done < <(cd "$2" && project_files .)
+}
+
+# require_all_analysed DB SRC: after an analyser ran clean, fails on CI, and
+# elsewhere skips, when some of the project's sources had no compile command.
+require_all_analysed() {
+  local missing
+  missing=$(uncompiled_sources "$1" "$2")
+  [[ -z "$missing" ]] && return 0
+  echo "not analysed, for want of a compile command:" >&2
+  echo "$missing" >&2
+  if [[ -n "${CI:-}" ]]; then
+    fail "every source must be analysed; .ci/run installs what they need"
+  fi
+  echo "SKIPPED: the rest is clean, but not every source could be analysed" >&2
+  exit 77
+}

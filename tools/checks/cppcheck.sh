@@ -8,12 +8,12 @@ build=$2
 need cppcheck cppcheck
 
 db=$build/compile_commands.json
-[[ -f "$db" ]] || fail "no $db: configure with CMAKE_EXPORT_COMPILE_COMMANDS ON"
+mapfile -t files < <(compiled_files "$db" "$src")
+((${#files[@]} > 0)) || fail "no project sources in $db"
 
-cd "$src"
 filters=()
-for d in "${project_code_dirs[@]}"; do
-  [[ -d "$d" ]] && filters+=("--file-filter=$src/$d/*")
+for file in "${files[@]}"; do
+  filters+=("--file-filter=$file")
 done
 cppcheck --project="$db" "${filters[@]}" \
   --enable=warning,style,performance,portability \
@@ -21,4 +21,5 @@ cppcheck --project="$db" "${filters[@]}" \
   --inline-suppr --error-exitcode=1 --quiet -j "$(nproc)" \
   --template='{file}:{line}:{column}: {severity}: {message} [{id}]' ||
   fail "cppcheck found something (above)"
-echo "ok: cppcheck is clean"
+echo "ok: cppcheck is clean on ${#files[@]} files"
+require_all_analysed "$db" "$src"
