@@ -18,3 +18,19 @@ if(TERRAIN_SANITIZE)
   target_compile_options(terrain_options INTERFACE ${_terrain_sanitizers})
   target_link_options(terrain_options INTERFACE ${_terrain_sanitizers})
 endif()
+
+# Link settings of the two programs only (not of tests or benchmarks, which
+# may link shared libraries built on the shared C++ runtime). A lookup is one
+# short process, and with the shared libstdc++ close to half of its time goes
+# to the dynamic loader loading and binding that library; linked statically,
+# the C++ runtime costs the process little more than the C library alone.
+option(TERRAIN_STATIC_RUNTIME "Link the C++ runtime statically into the programs" ON)
+add_library(terrain_program INTERFACE)
+add_library(terrain::program ALIAS terrain_program)
+if(TERRAIN_STATIC_RUNTIME AND TERRAIN_SANITIZE)
+  # The sanitizer runtimes expect the shared C++ runtime.
+  message(STATUS "TERRAIN_STATIC_RUNTIME is ignored while TERRAIN_SANITIZE is on")
+elseif(TERRAIN_STATIC_RUNTIME)
+  target_link_options(terrain_program INTERFACE
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-static-libstdc++ -static-libgcc>)
+endif()
