@@ -28,7 +28,8 @@ option(TERRAIN_STATIC_RUNTIME "Link the C++ runtime statically into the programs
 add_library(terrain_program INTERFACE)
 add_library(terrain::program ALIAS terrain_program)
 if(TERRAIN_STATIC_RUNTIME AND TERRAIN_SANITIZE)
-  # The sanitizer runtimes expect the shared C++ runtime.
+  # The sanitizer runtime libubsan is itself linked to the shared libstdc++;
+  # a static copy beside it would give the program two C++ runtimes.
   message(STATUS "TERRAIN_STATIC_RUNTIME is ignored while TERRAIN_SANITIZE is on")
 elseif(TERRAIN_STATIC_RUNTIME)
   target_link_options(terrain_program INTERFACE
