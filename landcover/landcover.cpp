@@ -73,8 +73,12 @@ constexpr std::int32_t kLastClass =
 // Returns the raster file at `path`, open for reading as raw bytes, or ends
 // the process through failToOpen when it cannot be opened or is a directory.
 std::unique_ptr<std::ifstream> openRaster(const std::string& path) {
+  auto input = std::make_unique<std::ifstream>();
+  // Each lookup wants one byte at a new place: a buffer would only make every
+  // lookup read a whole block it then throws away.
+  input->rdbuf()->pubsetbuf(nullptr, 0);
   errno = 0;
-  auto input = std::make_unique<std::ifstream>(path, std::ios::binary);
+  input->open(path, std::ios::binary);
   int errorNumber = errno;
   bool usable = input->is_open() && input->good();
   // A directory opens without complaint but no byte of it can ever be read;

@@ -8,4 +8,4 @@ build=$2
 
 cd "$src"
 cmake --preset release -B "$build" >/dev/null
-cmake --build "$build"
+cmake --build "$build" --parallel
