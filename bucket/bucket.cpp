@@ -117,10 +117,11 @@ double Bucket::width() const {
 }
 
 long Bucket::index() const {
-  return (static_cast<long>(lon_ + kLonOffset) << kLonShift) +
-         (static_cast<long>(lat_ + kLatOffset) << kLatShift) +
-         (static_cast<long>(y_) << kYShift) +
-         (static_cast<long>(x_) << kXShift);
+  // Multiplied rather than shifted: off the globe a field's offset value is
+  // negative, and so is the index.
+  return (lon_ + kLonOffset) * (1L << kLonShift) +
+         (lat_ + kLatOffset) * (1L << kLatShift) + y_ * (1L << kYShift) +
+         x_ * (1L << kXShift);
 }
 
 std::string Bucket::indexString() const { return std::to_string(index()); }

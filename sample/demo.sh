@@ -22,6 +22,7 @@ echo "-- the builds, each after its bucket's trace line:"
 awk '/^Bucket = /{trace = $0; next} trace != "" {print trace; trace = ""} {print}' tile_batch.log
 echo "-- tiles written to $run_dir/out:"
 ls out
+[ "$status" -eq 0 ] || exit "$status"
 
 # A full-size land cover raster, sparse so that it takes almost no disk: all
 # cells 0 ("Unknown") except a 5 x 5 patch of one class around a few places.

@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kBuilder = "./construct";
 constexpr const char* kReport = "result";
+constexpr const char* kShell = "/bin/sh";
 constexpr std::string_view kSuccessLine = "[Finished successfully]";
 constexpr std::string_view kDemDirectory = "DEM-3/";
 constexpr std::string_view kDemSuffix = ".arr";
@@ -84,6 +85,21 @@ std::string shellQuote(const std::string& arg) {
   return quoted + "'";
 }
 
+// Starts the program args[0] with the arguments `args` and `actions`, and
+// returns posix_spawn's error number, 0 once it has started as `pid`.
+int spawn(const std::vector<std::string>& args, SpawnActions& actions,
+          pid_t& pid) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  // posix_spawn takes char* const[] for C's sake and never writes through it.
+  std::transform(
+      args.begin(), args.end(), std::back_inserter(argv),
+      [](const std::string& arg) { return const_cast<char*>(arg.c_str()); });
+  argv.push_back(nullptr);
+  return ::posix_spawn(&pid, argv[0], actions.get(), nullptr, argv.data(),
+                       environ);
+}
+
 // Runs the builder with `args` (args[0] is the builder itself), its standard
 // output and standard error going to a freshly truncated report, and waits
 // for it. Returns false, after printing why, when it could not be run.
@@ -102,17 +118,15 @@ bool runBuilder(const std::vector<std::string>& args) {
                                      STDOUT_FILENO);
   ::posix_spawn_file_actions_adddup2(actions.get(), report.get(),
                                      STDERR_FILENO);
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  // posix_spawn takes char* const[] for C's sake and never writes through it.
-  std::transform(
-      args.begin(), args.end(), std::back_inserter(argv),
-      [](const std::string& arg) { return const_cast<char*>(arg.c_str()); });
-  argv.push_back(nullptr);
-
   pid_t pid = 0;
-  const int spawnError = ::posix_spawn(&pid, kBuilder, actions.get(), nullptr,
-                                       argv.data(), environ);
+  int spawnError = spawn(args, actions, pid);
+  if (spawnError == ENOEXEC) {
+    // A script without a "#!" line is run by the shell, as a shell would
+    // have run it; the arguments still reach it as they are, never parsed.
+    std::vector<std::string> viaShell = {kShell};
+    viaShell.insert(viaShell.end(), args.begin(), args.end());
+    spawnError = spawn(viaShell, actions, pid);
+  }
   if (spawnError != 0) {
     const std::string message =
         failure(std::string("Cannot start builder ") + kBuilder, spawnError);
