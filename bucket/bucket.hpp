@@ -7,10 +7,9 @@
 namespace terrain {
 
 // Returns the width, in degrees of longitude, of the buckets in the row at
-// `latitude` (degrees): 0.125 near the equator, growing in steps to 360 at the
-// poles. Every band's lower bound is inclusive on both hemispheres, so the
-// bands are not mirror images at their edges (22 gives 0.25, -22 gives 0.125;
-// 89 gives 360, -89 gives 8). NaN gives 360.
+// `latitude` (degrees), from 0.125 at the equator to 360 at the poles (and
+// for NaN). Every band's lower bound is inclusive on both hemispheres, so 22
+// gives 0.25 but -22 gives 0.125.
 double bucketSpan(double latitude);
 
 // A directory path as text, with backslash separators turned into forward
@@ -56,12 +55,15 @@ class Path {
 // positions off the globe are placed by the same formulas, not rejected.
 class Bucket {
  public:
+  // Bit positions of the fields in the packed index.
   static constexpr int kLonShift = 14;
   static constexpr int kLatShift = 6;
   static constexpr int kYShift = 3;
   static constexpr int kXShift = 0;
+  // Added to lon and lat in the index, so that on the globe they count from 0.
   static constexpr int kLonOffset = 180;
   static constexpr int kLatOffset = 90;
+  // Bucket rows in one degree of latitude, and so the height of every bucket.
   static constexpr int kRowsPerDegree = 8;
   static constexpr double kHeight = 1.0 / kRowsPerDegree;
 

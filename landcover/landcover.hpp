@@ -28,9 +28,13 @@ inline constexpr int kExitLookupFailure = 1;
 // lookup reaches past its end.
 class LandCover {
  public:
+  // 30-arc-second cells, in both directions.
   static constexpr std::int32_t kCellsPerDegree = 120;
+  // The grid's size in cells: the whole globe.
   static constexpr std::int32_t kColumns = 360 * kCellsPerDegree;
   static constexpr std::int32_t kRows = 180 * kCellsPerDegree;
+  // The grid's edges in degrees; column 0 starts at the west edge, row 0 at
+  // the north edge.
   static constexpr double kWestEdge = -180.0;
   static constexpr double kEastEdge = 180.0;
   static constexpr double kSouthEdge = -90.0;
@@ -52,18 +56,15 @@ class LandCover {
   virtual ~LandCover();
 
   // Returns the class code (0..255) of the cell holding the position
-  // (degrees, east and north positive), or kNoValue when either coordinate is
-  // NaN or lies outside -180..180 or -90..90. Longitude 180 is the meridian
-  // of -180 and reads column 0; latitude -90 reads the last row. Reaches the
-  // cell through `cellAt`, so a derived class's `cellAt` decides the result,
-  // and throws what it throws.
+  // (degrees, east and north positive; 180 is the meridian of -180), or
+  // kNoValue for NaN or a position off the globe. Reads the cell through the
+  // virtual `cellAt`, and throws what it throws.
   virtual std::int32_t valueAt(double longitude, double latitude);
 
   // Returns the class code (0..255) of the cell at `column` (0..43199, west
-  // to east) and `row` (0..21599, north to south), or kNoValue for a cell off
-  // the grid. Throws the text "Failed to seek to position" or "Failed to read
-  // character", as a std::string, when the file cannot be positioned or read
-  // there; a later lookup starts afresh and is not affected.
+  // to east) and `row` (0..21599, north to south), or kNoValue off the grid.
+  // Throws "Failed to seek to position" or "Failed to read character" as a
+  // std::string when the file cannot be positioned or read there.
   virtual std::int32_t cellAt(std::int32_t column, std::int32_t row);
 
   // Returns the legend name of a class code, or "Unknown" for any code that
@@ -76,12 +77,9 @@ class LandCover {
   std::int32_t rows_ = kRows;
 };
 
-// Runs the lookup program `argv[0] <filename> <lon> <lat>` and returns its
-// exit status: 0 after a lookup, including one off the grid, and
-// kExitLookupFailure after the usage line, a rejected coordinate or a seek or
-// read failure. Prints the file name, longitude and latitude, then
-// `Value is <code> "<name>"`. A file that cannot be opened ends the process
-// from inside LandCover instead.
+// Runs `argv[0] <filename> <lon> <lat>`: prints the three inputs and
+// `Value is <code> "<name>"`, and returns the exit status, 0 after any lookup
+// and kExitLookupFailure after a usage, coordinate, seek or read error.
 int runLookup(int argc, char** argv);
 
 }  // namespace terrain

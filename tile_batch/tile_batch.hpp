@@ -26,15 +26,11 @@ std::string demPath(const std::string& workBase, const Bucket& bucket);
 // `demPath` names it or with ".gz" appended to that name.
 bool demExists(const std::string& workBase, const Bucket& bucket);
 
-// Has the tile builder ./construct build the tile and returns true exactly
-// when its report announces success. Prints the builder's command line, runs
-// the builder with the arguments workBase, outputBase and the tile's index,
-// each passed unchanged and never through a shell, with its standard output
-// and standard error going to a fresh report file "result" in the current
-// directory, waits for it, then echoes the report line by line up to and
-// including the line "[Finished successfully]". Returns false, after one line
-// naming the builder or the report and the system's reason, when the report
-// cannot be created or read or the builder cannot be started.
+// Runs ./construct workBase outputBase <index> directly, never through a
+// shell, with its output in a fresh report "result" in the current
+// directory, and echoes the report up to the line "[Finished successfully]".
+// Returns true exactly when that line was seen; a builder that cannot start
+// or a report that cannot be made or read fails the build with its reason.
 bool buildTile(const std::string& workBase, const std::string& outputBase,
                const Bucket& bucket);
 

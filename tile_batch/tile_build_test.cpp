@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/run_program.hpp"
 #include "tile_batch/tile_batch.hpp"
 
 namespace terrain {
 namespace {
-
-namespace fs = std::filesystem;
 
 const Bucket kFirstBucket(-152.9, 68.8125);
 
@@ -46,17 +42,13 @@ TEST(DemExistsTest, FindsEitherTheArrayOrItsCompressedForm) {
       {"other suffix", {".arr.bz2", ".hgt"}, false},
   };
   for (const Case& c : kCases) {
-    const fs::path work =
-        fs::temp_directory_path() /
-        ("dem_exists_" + std::to_string(::getpid()) + "_" + c.name);
-    const std::string workBase = work.string() + "/";
-    const std::string base = demPath(workBase, kFirstBucket);
-    fs::create_directories(fs::path(base).parent_path());
+    const testing_support::TempDir work;
+    const std::string workBase = work.path().string() + "/";
+    const std::string stem = workBase + "DEM-3/w160n60/w153n68/452528";
     for (const std::string& suffix : c.suffixes) {
-      std::ofstream(base.substr(0, base.size() - 4) + suffix) << "x";
+      testing_support::writeFile(stem + suffix, "");
     }
     EXPECT_EQ(demExists(workBase, kFirstBucket), c.exists) << c.name;
-    fs::remove_all(work);
   }
 }
 

@@ -82,13 +82,6 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  // A test may have taken the write bit off a directory to provoke an error.
-  for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-    if (entry.is_directory(ignored)) {
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add,
-                      ignored);
-    }
-  }
   fs::remove_all(path_, ignored);
 }
 
@@ -99,14 +92,9 @@ std::string readFile(const fs::path& path) {
   return content.str();
 }
 
-void writeFile(const fs::path& path, const std::string& content,
-               fs::perms perms) {
+void writeFile(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-  }
-  fs::permissions(path, perms);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
 bool writeSparseFile(const fs::path& path, std::uintmax_t size,

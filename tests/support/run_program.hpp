@@ -40,11 +40,9 @@ class TempDir {
 // Returns the whole content of a file, or "" when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 
-// Writes `content` to a file, replacing it, and sets its permission bits.
-void writeFile(
-    const std::filesystem::path& path, const std::string& content,
-    std::filesystem::perms perms = std::filesystem::perms::owner_read |
-                                   std::filesystem::perms::owner_write);
+// Writes `content` to a file, making its directories and replacing it; the
+// file is not executable.
+void writeFile(const std::filesystem::path& path, const std::string& content);
 
 // One byte of a sparse file: where it lies and what it holds.
 struct FileByte {
