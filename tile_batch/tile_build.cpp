@@ -25,6 +25,12 @@ namespace {
 constexpr const char* kBuilder = "./construct";
 constexpr const char* kReport = "result";
 constexpr const char* kShell = "/bin/sh";
+// Why a build could not be carried out; the system's reason follows.
+constexpr const char* kCannotCreateReport = "Cannot create report result";
+constexpr const char* kCannotReadReport = "Cannot read report result";
+constexpr const char* kCannotStartBuilder = "Cannot start builder ./construct";
+constexpr const char* kCannotWaitForBuilder =
+    "Cannot wait for builder ./construct";
 constexpr std::string_view kSuccessLine = "[Finished successfully]";
 constexpr std::string_view kDemDirectory = "DEM-3/";
 constexpr std::string_view kDemSuffix = ".arr";
@@ -109,7 +115,7 @@ bool runBuilder(const std::vector<std::string>& args) {
   const FileDescriptor report(
       ::open(kReport, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kReportMode));
   if (!report.valid()) {
-    printLine(failure(std::string("Cannot create report ") + kReport, errno));
+    printLine(failure(kCannotCreateReport, errno));
     return false;
   }
 
@@ -128,8 +134,7 @@ bool runBuilder(const std::vector<std::string>& args) {
     spawnError = spawn(viaShell, actions, pid);
   }
   if (spawnError != 0) {
-    const std::string message =
-        failure(std::string("Cannot start builder ") + kBuilder, spawnError);
+    const std::string message = failure(kCannotStartBuilder, spawnError);
     printLine(message);
     // The report tells the same story as the console to whoever reads it
     // after the run.
@@ -142,8 +147,7 @@ bool runBuilder(const std::vector<std::string>& args) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
-      printLine(
-          failure(std::string("Cannot wait for builder ") + kBuilder, errno));
+      printLine(failure(kCannotWaitForBuilder, errno));
       return false;
     }
   }
@@ -155,7 +159,7 @@ bool runBuilder(const std::vector<std::string>& args) {
 bool readReport() {
   std::ifstream report(kReport, std::ios::binary);
   if (!report) {
-    printLine(failure(std::string("Cannot read report ") + kReport, errno));
+    printLine(failure(kCannotReadReport, errno));
     return false;
   }
   std::string line;
@@ -167,7 +171,7 @@ bool readReport() {
     if (line == kSuccessLine) return true;
   }
   if (report.bad()) {
-    printLine(failure(std::string("Cannot read report ") + kReport, errno));
+    printLine(failure(kCannotReadReport, errno));
   }
   return false;
 }
