@@ -17,27 +17,21 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/run_program.hpp"
+#include "tests/support/raster.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace terrain {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kRasterBytes;
+using testing_support::makeRaster;
 using testing_support::TempDir;
 
-constexpr std::uintmax_t kRasterBytes = 933120000;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 using Cell = testing_support::FileByte;
-
-// Makes a raster of `size` zero bytes except `cells`, replacing any earlier
-// one.
-void makeRaster(const fs::path& path, std::uintmax_t size,
-                const std::vector<Cell>& cells = {}) {
-  ASSERT_TRUE(testing_support::writeSparseFile(path, size, cells))
-      << "cannot write " << path;
-}
 
 // Returns the text a lookup threw, or "" when it returned normally.
 std::string thrownText(const std::function<void()>& lookup) {

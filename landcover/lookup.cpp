@@ -1,3 +1,5 @@
+#include "landcover/lookup.hpp"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "landcover/landcover.hpp"
+#include "landcover/lookup.hpp"
 
 // landcover_lookup <filename> <lon> <lat>
 int main(int argc, char** argv) { return terrain::runLookup(argc, argv); }

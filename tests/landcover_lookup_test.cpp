@@ -10,19 +10,18 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/run_program.hpp"
+#include "tests/support/program_run.hpp"
+#include "tests/support/raster.hpp"
 
 namespace terrain {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kRasterBytes;
 using testing_support::ProgramResult;
-using testing_support::runProgram;
 using testing_support::splitLines;
-using testing_support::TempDir;
 
 constexpr int kFailureStatus = 1;
-constexpr std::uintmax_t kRasterBytes = 933120000;
 
 // Cells of the test raster: San Francisco Bay, the first byte of the file
 // (the north-west corner), the crossing of equator and prime meridian, and
@@ -31,26 +30,15 @@ constexpr std::uintmax_t kBayOffset = 270870900;
 constexpr std::uintmax_t kCrossingOffset = 466581600;
 constexpr std::uintmax_t kLastOffset = 933119999;
 
-class LandCoverLookupTest : public ::testing::Test {
+class LandCoverLookupTest : public testing_support::ProgramTest {
  protected:
-  fs::path dir() const { return run_.path(); }
+  LandCoverLookupTest() : ProgramTest(TERRAIN_LANDCOVER_LOOKUP) {}
 
-  // Makes the raster `name` of `size` zero bytes except `cells`; only those
-  // take disk space.
+  // Makes the raster `name` in dir() of `size` zero bytes except `cells`.
   void makeRaster(const std::string& name, std::uintmax_t size,
                   const std::vector<testing_support::FileByte>& cells) {
-    ASSERT_TRUE(testing_support::writeSparseFile(dir() / name, size, cells))
-        << "cannot write " << name;
+    testing_support::makeRaster(dir() / name, size, cells);
   }
-
-  ProgramResult run(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv = {TERRAIN_LANDCOVER_LOOKUP};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runProgram(argv, dir());
-  }
-
- private:
-  TempDir run_;
 };
 
 TEST_F(LandCoverLookupTest, PrintsTheClassOfTheCellHoldingThePosition) {

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/program_run.hpp"
 
 namespace terrain {
 namespace {
@@ -18,9 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ProgramResult;
 using testing_support::readFile;
-using testing_support::runProgram;
 using testing_support::splitLines;
-using testing_support::TempDir;
 using testing_support::writeFile;
 
 constexpr int kFailureStatus = 255;
@@ -40,9 +39,9 @@ const fs::perms kExecutable = fs::perms::owner_all;
 
 // One run directory: the builder as ./construct, a work tree and an output
 // directory beside it, as a user's terrain build lays them out.
-class TileBatchTest : public ::testing::Test {
+class TileBatchTest : public testing_support::ProgramTest {
  protected:
-  fs::path dir() const { return run_.path(); }
+  TileBatchTest() : ProgramTest(TERRAIN_TILE_BATCH) {}
 
   void useBuilder(const std::string& fixture) {
     fs::copy_file(fs::path(TERRAIN_BUILDER_FIXTURES) / fixture,
@@ -57,16 +56,7 @@ class TileBatchTest : public ::testing::Test {
     writeFile(dir() / (workBase + tile + suffix), "");
   }
 
-  ProgramResult run(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv = {TERRAIN_TILE_BATCH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runProgram(argv, dir());
-  }
-
   ProgramResult runDefault() const { return run({"work/", "out/"}); }
-
- private:
-  TempDir run_;
 };
 
 // Returns the lines of `out` that are not bucket trace lines.
@@ -94,8 +84,11 @@ TEST_F(TileBatchTest, FullSweepOverAnEmptyWorkTreeTracesEveryBucket) {
   EXPECT_EQ(lines[0], kFirstTrace);
   EXPECT_EQ(lines[1], "Bucket = -153:1, 68:6");
   EXPECT_EQ(lines[2], "Bucket = -152:0, 68:6");
-  // The second row starts at the western limit, not at the first row's start.
-  EXPECT_EQ(lines[666], "Bucket = -180:0, 68:7");
+  // The first row runs 666 buckets of 0.5 degrees from -152.9 to the east
+  // limit; the second starts at the western limit, not at the first row's
+  // start.
+  constexpr std::size_t kFirstRowBuckets = 666;
+  EXPECT_EQ(lines[kFirstRowBuckets], "Bucket = -180:0, 68:7");
   EXPECT_EQ(lines.back(), kLastTrace);
   EXPECT_EQ(result.out.back(), '\n');
 

@@ -1,4 +1,4 @@
-#include "tile_batch/tile_batch.hpp"
+#include "tile_batch/sweep.hpp"
 
 // tile_batch <work_base> <output_base>
 int main(int argc, char** argv) {

@@ -1,9 +1,10 @@
+#include "tile_batch/sweep.hpp"
+
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 #include "tile_batch/console.hpp"
-#include "tile_batch/tile_batch.hpp"
+#include "tile_batch/tile_build.hpp"
 
 namespace terrain {
 namespace {
@@ -19,15 +20,16 @@ constexpr double kEastLimit = 180.0;
 constexpr std::string_view kBuildFailed = "error building last tile";
 
 void printTrace(const Bucket& b) {
-  std::cout << "Bucket = " << b.lon() << ':' << b.x() << ", " << b.lat() << ':'
-            << b.y() << std::endl;
+  printLine("Bucket = " + std::to_string(b.lon()) + ':' +
+            std::to_string(b.x()) + ", " + std::to_string(b.lat()) + ':' +
+            std::to_string(b.y()));
 }
 
 }  // namespace
 
 void printUsage(std::string_view programName) {
-  std::cout << "Usage: " << programName << " <work_base> <output_base>"
-            << std::endl;
+  printLine("Usage: " + std::string(programName) +
+            " <work_base> <output_base>");
   std::exit(kExitBatchFailure);
 }
 

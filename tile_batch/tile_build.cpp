@@ -1,3 +1,5 @@
+#include "tile_batch/tile_build.hpp"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "tile_batch/console.hpp"
-#include "tile_batch/tile_batch.hpp"
 
 // POSIX has programs declare it themselves; glibc's <unistd.h> does only
 // under _GNU_SOURCE.

@@ -1,10 +1,12 @@
+#include "tile_batch/tile_build.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.hpp"
-#include "tile_batch/tile_batch.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace terrain {
 namespace {

@@ -1,8 +1,7 @@
-#include "tests/support/run_program.hpp"
+#include "tests/support/program_run.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,10 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
+
+#include "tests/support/files.hpp"
 
 // POSIX has programs declare it themselves; glibc's <unistd.h> does only
 // under _GNU_SOURCE.
@@ -69,48 +68,6 @@ ProgramResult runProgram(const std::vector<std::string>& argv,
   return result;
 }
 
-TempDir::TempDir() {
-  std::string pattern =
-      (fs::temp_directory_path() / "terrain_test_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::cerr << "cannot make a temporary directory: " << std::strerror(errno)
-              << std::endl;
-    std::abort();
-  }
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
-
-bool writeSparseFile(const fs::path& path, std::uintmax_t size,
-                     const std::vector<FileByte>& bytes) {
-  std::ofstream(path, std::ios::binary).close();
-  std::error_code error;
-  fs::resize_file(path, size, error);
-  if (error) return false;
-  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-  for (const FileByte& byte : bytes) {
-    out.seekp(static_cast<std::streamoff>(byte.offset));
-    out.put(static_cast<char>(byte.value));
-  }
-  return static_cast<bool>(out.flush());
-}
-
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -124,6 +81,12 @@ std::vector<std::string> splitLines(const std::string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+ProgramResult ProgramTest::run(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {program_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(argv, dir());
 }
 
 }  // namespace terrain::testing_support

@@ -1,0 +1,29 @@
+#ifndef TERRAIN_TESTS_SUPPORT_RASTER_HPP_
+#define TERRAIN_TESTS_SUPPORT_RASTER_HPP_
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "landcover/landcover.hpp"
+#include "tests/support/files.hpp"
+
+namespace terrain::testing_support {
+
+// The size in bytes of a whole-globe raster: one byte a cell.
+inline constexpr std::uintmax_t kRasterBytes =
+    static_cast<std::uintmax_t>(LandCover::kColumns) * LandCover::kRows;
+
+// Makes a raster of `size` zero bytes except `cells`, replacing any earlier
+// one, and fails the current test when it cannot be written. Only the cells
+// take disk space.
+inline void makeRaster(const std::filesystem::path& path, std::uintmax_t size,
+                       const std::vector<FileByte>& cells = {}) {
+  ASSERT_TRUE(writeSparseFile(path, size, cells)) << "cannot write " << path;
+}
+
+}  // namespace terrain::testing_support
+
+#endif  // TERRAIN_TESTS_SUPPORT_RASTER_HPP_
