@@ -35,3 +35,11 @@ elseif(TERRAIN_STATIC_RUNTIME)
   target_link_options(terrain_program INTERFACE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-static-libstdc++ -static-libgcc>)
 endif()
+
+# The project version for the programs' --version, generated from the one
+# project() sets so that it is never typed twice.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/version.hpp.in
+  ${PROJECT_BINARY_DIR}/generated/terrain/version.hpp @ONLY)
+add_library(terrain_version INTERFACE)
+add_library(terrain::version ALIAS terrain_version)
+target_include_directories(terrain_version INTERFACE ${PROJECT_BINARY_DIR}/generated)
