@@ -1,20 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build with CPack, lists it and checks what it
 # holds, its control fields and that its programs run.
-#   deb_package.sh <build dir> <scratch dir> <package name> <version>
+#   deb_package.sh <cpack> <build dir> <scratch dir> <package name> <version>
 source "$(dirname "$0")/common.sh"
-build=$1
-scratch=$2
-name=$3
-version=$4
-need cpack cmake
-need dpkg-deb dpkg
-need dpkg-shlibdeps dpkg-dev
-need file file
+cpack=$1
+build=$2
+scratch=$3
+name=$4
+version=$5
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" ||
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" ||
   { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB failed"; }
 deb=$scratch/${name}_${version}_$(dpkg --print-architecture).deb
 [[ -f "$deb" ]] || { ls "$scratch" >&2; fail "no package $deb"; }

@@ -6,8 +6,6 @@ source "$(dirname "$0")/common.sh"
 src=$1
 build=$2
 scratch=$3
-need truncate coreutils
-need dd coreutils
 
 rm -rf "$scratch"
 mkdir -p "$scratch/run"
