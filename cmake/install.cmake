@@ -1,7 +1,9 @@
 # Install rules: the programs into bin/, their manual pages into
-# share/man/man1/ (compressed, as Debian ships them) and the README into
-# share/doc/<package>/. `cmake --install <build> --prefix <dir>` needs no root
-# for a prefix the user can write to.
+# share/man/man1/ (compressed, as Debian ships them) and, into
+# share/doc/<package>/, a README for the user of the installed programs, the
+# licence as a machine-readable copyright file and the changelog.
+# `cmake --install <build> --prefix <dir>` needs no root for a prefix the user
+# can write to.
 set(TERRAIN_PACKAGE_NAME "terrain-tools" CACHE STRING
   "Name of the installed package: the Debian package and its doc directory")
 # GNUInstallDirs would name the doc directory after the CMake project; the
@@ -40,7 +42,35 @@ endforeach()
 install(FILES ${_terrain_man_outputs}
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-add_custom_target(man_pages ALL DEPENDS ${_terrain_man_outputs})
+# The copyright file in Debian's copyright-format 1.0, made from LICENSE so
+# that the holder and the licence text are written once: LICENSE's
+# "Copyright (c)" line gives the Copyright field, and the paragraphs after it
+# the licence text, indented one space with "." for an empty line.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE _terrain_license)
+if(NOT _terrain_license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n(.+)")
+  message(FATAL_ERROR "LICENSE lacks its \"Copyright (c)\" line or the licence text after it")
+endif()
+set(TERRAIN_COPYRIGHT "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" _terrain_license)
+string(REPLACE "\n\n" "\n.\n" _terrain_license "${_terrain_license}")
+string(REPLACE "\n" "\n " TERRAIN_LICENSE_TEXT " ${_terrain_license}")
+set(_terrain_copyright ${PROJECT_BINARY_DIR}/doc/copyright)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${_terrain_copyright} @ONLY)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md
+# Debian's name for the changelog of a package with a Debian revision.
+set(_terrain_changelog ${PROJECT_BINARY_DIR}/doc/changelog.Debian)
+add_custom_command(OUTPUT ${_terrain_changelog}.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/changelog
+          ${_terrain_changelog}
+  COMMAND ${TERRAIN_GZIP} -9 -n -f ${_terrain_changelog}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the changelog"
+  VERBATIM)
+
+add_custom_target(installed_docs ALL
+  DEPENDS ${_terrain_man_outputs} ${_terrain_changelog}.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/README ${_terrain_copyright}
+              ${_terrain_changelog}.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
