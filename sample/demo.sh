@@ -24,8 +24,9 @@ echo "-- tiles written to $run_dir/out:"
 ls out
 [ "$status" -eq 0 ] || exit "$status"
 
-# A full-size land cover raster, sparse so that it takes almost no disk: all
-# cells 0 ("Unknown") except a 5 x 5 patch of one class around a few places.
+# A synthetic land cover raster, not real land cover: full-size but sparse,
+# so that it takes almost no disk, with all cells 0 ("Unknown") except a
+# 5 x 5 patch of one class placed by hand around each of a few places.
 columns=43200
 cells_per_degree=120
 raster_bytes=933120000
@@ -50,7 +51,9 @@ patch 13.0 23.0 19     # the Sahara: barren
 patch -40.0 72.0 24    # Greenland: snow and ice
 
 echo
-echo "== landcover_lookup on a sample raster ($run_dir/$raster)"
+echo "== landcover_lookup on a synthetic raster ($run_dir/$raster)"
+echo '-- not real land cover: every cell is 0 ("Unknown") but for a patch of one'
+echo '-- class placed by hand at each of the first six places'
 for position in "-122.4 37.8" "2.35 48.86" "-93.5 42.0" "-60.0 -3.0" \
                 "13.0 23.0" "-40.0 72.0" "200 0"; do
   set -- $position

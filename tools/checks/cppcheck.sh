@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# cppcheck over the project's own sources, from the compile commands of a
-# build. A suppression stands inline beside its finding, with its reason.
-#   cppcheck.sh <source dir> <build dir>
+# cppcheck over the project's own sources, from the compile commands of the
+# analysis tree. A suppression stands inline beside its finding, with its
+# reason.
+#   cppcheck.sh <cppcheck> <analysis tree> <source dir> <code folder>...
 source "$(dirname "$0")/common.sh"
-src=$1
-build=$2
-need cppcheck cppcheck
-
-db=$build/compile_commands.json
-mapfile -t files < <(compiled_files "$db" "$src")
-((${#files[@]} > 0)) || fail "no project sources in $db"
+cppcheck=$1
+tree=$2
+src=$3
+shift 3
+log=$tree/cppcheck.log
 
 filters=()
-for file in "${files[@]}"; do
-  filters+=("--file-filter=$file")
+for dir in "$@"; do
+  filters+=("--file-filter=$src/$dir/*")
 done
-cppcheck --project="$db" "${filters[@]}" \
+# Findings go to standard error; the progress lines to the log, where each
+# file checked has a line "Checking <file> ...".
+status=0
+"$cppcheck" --project="$tree/compile_commands.json" "${filters[@]}" \
   --enable=warning,style,performance,portability \
   --library=googletest --library=posix \
-  --inline-suppr --error-exitcode=1 --quiet -j "$(nproc)" \
-  --template='{file}:{line}:{column}: {severity}: {message} [{id}]' ||
-  fail "cppcheck found something (above)"
-echo "ok: cppcheck is clean on ${#files[@]} files"
-require_all_analysed "$db" "$src"
+  --inline-suppr --error-exitcode=1 -j "$(nproc)" \
+  --template='{file}:{line}:{column}: {severity}: {message} [{id}]' \
+  >"$log" || status=$?
+((status == 0)) || fail "cppcheck found something (above)"
+files=$(grep -c '^Checking .* \.\.\.$' "$log") ||
+  fail "no source under the code folders in $tree/compile_commands.json"
+echo "ok: cppcheck is clean on $files files"

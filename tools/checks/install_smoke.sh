@@ -1,29 +1,39 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix, as a user without root would, and
-# runs the installed programs from there.
-#   install_smoke.sh <source dir> <build dir> <scratch dir>
+# Installs a build into a temporary prefix, as a user without root would,
+# with the programs stripped, and runs the installed programs from there.
+#   install_smoke.sh <source dir> <build dir> <scratch dir> <readelf>
 source "$(dirname "$0")/common.sh"
 src=$1
 build=$2
 scratch=$3
-need truncate coreutils
-need dd coreutils
+readelf=$4
 
 rm -rf "$scratch"
 mkdir -p "$scratch/run"
 prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix"
+cmake --install "$build" --prefix "$prefix" --strip
 
-for file in bin/tile_batch bin/landcover_lookup \
-    share/man/man1/tile_batch.1.gz share/man/man1/landcover_lookup.1.gz \
-    share/doc/terrain-tools/README.md; do
-  [[ -f "$prefix/$file" ]] || fail "not installed: $file"
-done
+# Exactly these files.
+expected="bin/landcover_lookup
+bin/tile_batch
+share/doc/terrain-tools/README
+share/doc/terrain-tools/changelog.Debian.gz
+share/doc/terrain-tools/copyright
+share/man/man1/landcover_lookup.1.gz
+share/man/man1/tile_batch.1.gz"
+installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort)
+[[ "$installed" == "$expected" ]] ||
+  fail "installed other files than expected: $installed"
 for program in tile_batch landcover_lookup; do
   [[ -x "$prefix/bin/$program" ]] || fail "not executable: bin/$program"
+  sections=$("$readelf" -S --wide "$prefix/bin/$program") ||
+    fail "readelf cannot read bin/$program"
+  [[ "$sections" != *" .symtab "* ]] || fail "bin/$program is not stripped"
   gzip -t "$prefix/share/man/man1/$program.1.gz" ||
     fail "manual page of $program is not a good gzip file"
 done
+gzip -t "$prefix/share/doc/terrain-tools/changelog.Debian.gz" ||
+  fail "changelog.Debian.gz is not a good gzip file"
 
 cd "$scratch/run"
 
