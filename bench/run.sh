@@ -221,7 +221,9 @@ row() {
 skip_row() {
   row "$1" "$2" - - - "$3" skipped
   [[ -n ${skipped[$4]:-} ]] || skip_reasons+=("$4")
-  skipped[$4]+="${skipped[$4]:+; }$1 vs $2"
+  local which=$1
+  [[ $2 == - ]] || which+=" vs $2"
+  skipped[$4]+="${skipped[$4]:+; }$which"
 }
 # fail_row <case> <against> <target> <reason>: a check failed, so the row
 # was not timed.
@@ -328,13 +330,11 @@ compare() {
   [[ $mode == direct ]] && options+=(-N)
   rm -f "$tmp"/round-*.json
   for ((round = 1; round <= rounds; round++)); do
-    if ((round % 2)); then
-      hyperfine "${options[@]}" --export-json "$tmp/round-$round.json" \
-        "${named[@]}" >>"$log" 2>&1
-    else
-      hyperfine "${options[@]}" --export-json "$tmp/round-$round.json" \
-        "${reversed[@]}" >>"$log" 2>&1
-    fi
+    local -a order=("${named[@]}")
+    ((round % 2)) || order=("${reversed[@]}")
+    hyperfine "${options[@]}" --export-json "$tmp/round-$round.json" \
+      "${order[@]}" >>"$log" 2>&1 ||
+      die "hyperfine failed: a command of the comparison with $reference ended with an error"
   done
   local name time r
   while read -r name time r; do
