@@ -1,51 +1,17 @@
 /* Reference for landcover_lookup: the least a lookup process can do. It
  * opens the raster, reads the one byte of the cell with pread and prints the
- * same four lines, each flushed, with the same cell mapping (origin -180/90,
- * 120 cells a degree, rows southward).
+ * same four lines, each flushed, with the same cell rule (ref_cell.h).
  *
  *   ref_lookup <filename> <lon> <lat>
  */
 #include <fcntl.h>
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-enum {
-  EXIT_FAILURE_STATUS = 1,
-  CELLS_PER_DEGREE = 120,
-  COLUMNS = 360 * CELLS_PER_DEGREE,
-  ROWS = 180 * CELLS_PER_DEGREE,
-  NO_VALUE = -1
-};
+#include "ref_cell.h"
 
-static const char* const kLegend[] = {
-    "Urban and Built-Up Land",
-    "Dryland Cropland and Pasture",
-    "Irrigated Cropland and Pasture",
-    "Mixed Dryland/Irrigated Cropland and Pasture",
-    "Cropland/Grassland Mosaic",
-    "Cropland/Woodland Mosaic",
-    "Grassland",
-    "Shrubland",
-    "Mixed Shrubland/Grassland",
-    "Savanna",
-    "Deciduous Broadleaf Forest",
-    "Deciduous Needleleaf Forest",
-    "Evergreen Broadleaf Forest",
-    "Evergreen Needleleaf Forest",
-    "Mixed Forest",
-    "Water Bodies",
-    "Herbaceous Wetland",
-    "Wooded Wetland",
-    "Barren or Sparsely Vegetated",
-    "Herbaceous Tundra",
-    "Wooded Tundra",
-    "Mixed Tundra",
-    "Bare Ground Tundra",
-    "Snow or Ice",
-};
-static const int kLegendSize = (int)(sizeof kLegend / sizeof kLegend[0]);
+enum { EXIT_FAILURE_STATUS = 1 };
 
 /* Ends the process when writing the output failed: a reference that lost
  * part of its work must not be timed as if it had done it all. */
@@ -59,25 +25,11 @@ static void print_line_flushed(int printed) {
   check_output(fflush(stdout));
 }
 
-/* Returns the byte offset of the cell holding the position, or -1 off the
- * grid. */
-static long cell_offset(double lon, double lat) {
-  int column;
-  int row;
-  if (isnan(lon) || isnan(lat) || lon < -180.0 || lon > 180.0 || lat < -90.0 ||
-      lat > 90.0)
-    return -1;
-  column = (int)((lon + 180.0) * CELLS_PER_DEGREE) % COLUMNS;
-  row = (int)((90.0 - lat) * CELLS_PER_DEGREE);
-  if (row >= ROWS) row = ROWS - 1;
-  return (long)row * COLUMNS + column;
-}
-
 /* Returns the code of the cell at `offset` (-1 for none), or ends the
  * process when it cannot be read. */
 static int read_cell(int fd, long offset) {
   unsigned char byte;
-  if (offset < 0) return NO_VALUE;
+  if (offset < 0) return REF_NO_VALUE;
   if (pread(fd, &byte, 1, offset) != 1) {
     /* Already failing: a lost message changes nothing. */
     (void)fputs("Died with exception: Failed to read character\n", stderr);
@@ -106,11 +58,10 @@ int main(int argc, char** argv) {
     print_line_flushed(printf("Failed to open %s\n", argv[1]));
     return EXIT_FAILURE_STATUS;
   }
-  value = read_cell(fd, cell_offset(lon, lat));
+  value = read_cell(fd, ref_cell_offset(lon, lat));
   /* Opened for reading only: closing it cannot lose anything. */
   (void)close(fd);
-  print_line_flushed(printf(
-      "Value is %d \"%s\"\n", value,
-      value >= 1 && value <= kLegendSize ? kLegend[value - 1] : "Unknown"));
+  print_line_flushed(
+      printf("Value is %d \"%s\"\n", value, ref_describe(value)));
   return 0;
 }

@@ -5,48 +5,103 @@
 #
 # Builds the tools and the reference programs in release mode (in
 # build/bench, or $TERRAIN_BENCH_BUILD), makes the data in a fresh temporary
-# directory (a full-size sparse raster, an empty and a populated work tree),
-# checks that every reference does the same work as the tool it stands for,
-# then times both in the same run and prints one table: each case, the
-# reference, both figures, their ratio and whether the target is met.
-# Progress goes to standard error, the table to standard output.
+# directory (a full-size raster of varying cells, random positions, an empty
+# and a populated work tree), checks that every reference gives the same
+# answers as the tool it stands for, then times both in the same run and
+# prints one table: each case, the reference, both figures, their ratio, the
+# target and whether it is met. Below it: the cost per position of each way
+# of looking up, the checks made, the rows skipped and why.
 #
-# TERRAIN_BENCH_TRACE_PROBES=1 also compares, under strace, every path the
-# sweep probes with the reference's; it is off by default because tracing
-# 200,000 system calls takes minutes.
+# Only the table goes to standard output; hyperfine's and Google Benchmark's
+# raw output, the build and the details of every check go to the log
+# (build/bench/bench.log), on a terminal with one progress line meanwhile.
+# The exit status is 1 when a check failed or a target was missed.
 #
-# Whole-process timings use hyperfine (Debian package hyperfine), the
-# in-process one Google Benchmark (libbenchmark-dev), the second lookup
-# reference gdallocationinfo (gdal-bin). A missing tool skips only its rows,
-# saying which package brings it; nothing is installed from here.
+# Outside tools, each optional: hyperfine (Debian package hyperfine) and
+# python3 time whole processes, Google Benchmark (libbenchmark-dev) the
+# in-process lookup; gdallocationinfo (gdal-bin), rasterio (python3-rasterio)
+# and GNU parallel (parallel) are references or the parallel run, strace
+# (strace) counts system calls. A missing one skips only its rows, naming the
+# package; nothing is installed from here.
+#
+# TERRAIN_BENCH_STRACE=0 skips the system call counts: tracing the 400,000
+# calls of two sweeps takes a minute or two.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TERRAIN_BENCH_BUILD:-$root/build/bench}
+log=$build/bench.log
 
-# Warm-up runs, runs per round and rounds (even, so that each order comes
-# equally often) per case. Lookups take about a millisecond and are noisy, so
-# many; a sweep takes a fraction of a second and the populated run about one.
-# The checks below have already run every program once, so the caches are
-# warm before the first round.
+# Warm-up runs, runs per round and rounds per comparison (even where there
+# is more than one, so that each order comes equally often). One-position
+# lookups take about a millisecond and are noisy, so many; a batch of
+# 1,000,000 positions takes seconds. The checks have already run every
+# program at least once, so the page cache holds the raster before any round.
 readonly LOOKUP_WARMUP=20 LOOKUP_RUNS=200 LOOKUP_ROUNDS=6
 readonly GDAL_WARMUP=2 GDAL_RUNS=20 GDAL_ROUNDS=1
+readonly BATCH_WARMUP=1 BATCH_RUNS=2 BATCH_ROUNDS=4
+readonly GIS_WARMUP=0 GIS_RUNS=2 GIS_ROUNDS=2
+readonly PARALLEL_WARMUP=0 PARALLEL_RUNS=2 PARALLEL_ROUNDS=2
 readonly SWEEP_WARMUP=1 SWEEP_RUNS=5 SWEEP_ROUNDS=4
 readonly DRIVER_WARMUP=0 DRIVER_RUNS=2 DRIVER_ROUNDS=4
 
-readonly RASTER_BYTES=933120000 # 43200 columns by 21600 rows, one byte each
-readonly BUCKETS=67994          # buckets of a full sweep
-readonly PRESENT_TILES=500      # tiles of the populated work tree
+readonly BATCH_POSITIONS=1000000    # the batch form's own rows
+readonly GIS_POSITIONS=100000       # GDAL and rasterio: 15-75 us a position
+readonly PARALLEL_POSITIONS=5000000 # enough that parallel's start-up fades
+readonly PARALLEL_MAX_JOBS=8
+readonly BUCKETS=67994     # buckets of a full sweep
+readonly LAST_BUCKET=2960632 # index of the sweep's last bucket, at the pole
+readonly PRESENT_TILES=500 # tiles of the populated work tree
 readonly MIB_KIB=1024
 readonly RSS_LIMIT_KIB=$((4 * MIB_KIB))
+# The raster of make_raster.c: cell (column, row) holds
+# (column + RASTER_ROW_STEP * row) mod RASTER_CODES.
+readonly RASTER_ROW_STEP=7 RASTER_CODES=29
+# System calls of one build under strace -f, as measured on the code that
+# truncated the report in place: tile_batch's own calls, those of its
+# spawned child before the exec (122 of them sigaction calls, posix_spawn
+# resetting every signal) and the success builder's. A build may cost at
+# most one unlink and one open more.
+readonly BASELINE_CALLS_PER_BUILD=178
+readonly EXTRA_CALLS_PER_BUILD=2
+# Calls of a sweep besides its trace writes and probes: start-up and exit
+# only. One more call per bucket would add 67,994.
+readonly SWEEP_OTHER_CALLS_LIMIT=1000
 
-say() { printf '== %s\n' "$*" >&2; }
+# ------------------------------------------------------------------ helpers
+mkdir -p "$build"
+: >"$log"
+on_terminal=0
+[[ -t 2 ]] && on_terminal=1
+# The step under way: a line in the log, and on a terminal one line kept up
+# to date on standard error.
+progress() {
+  printf '\n== %s (at %d s)\n' "$*" "$SECONDS" >>"$log"
+  ((on_terminal)) && printf '\r\033[K%s' "$*" >&2
+  return 0
+}
+progress_done() {
+  ((on_terminal)) && printf '\r\033[K' >&2
+  return 0
+}
 die() {
-  printf 'bench: %s\n' "$*" >&2
+  progress_done
+  printf 'bench: %s (log: %s)\n' "$*" "$log" | tee -a "$log" >&2
   exit 1
 }
 have() { command -v "$1" >/dev/null 2>&1; }
-# A command line for hyperfine's shell-less mode, each word quoted.
+# why_missing <command> <package> [<command> <package>]...: prints why a row
+# cannot run, or nothing when every command is installed.
+why_missing() {
+  local reasons=()
+  while (($#)); do
+    have "$1" || reasons+=("$1 not installed (Debian package $2)")
+    shift 2
+  done
+  local IFS=';'
+  printf '%s' "${reasons[*]}"
+}
+# A command line for hyperfine, each word quoted.
 quoted() {
   local word line=""
   for word in "$@"; do line+="${line:+ }$(printf '%q' "$word")"; done
@@ -55,30 +110,44 @@ quoted() {
 
 # ---------------------------------------------------------------- the build
 have cmake || die "cmake not found (Debian package cmake)"
-mkdir -p "$build"
 configure=(-S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
   -DBUILD_TESTING=OFF -DTERRAIN_BENCHMARKS=ON)
 if [[ ! -f $build/CMakeCache.txt ]] && have ninja; then
   configure+=(-G Ninja)
 fi
-say "building in $build"
+progress "building in $build"
 if ! { cmake "${configure[@]}" && cmake --build "$build" --parallel; } \
-  >"$build/bench-build.log" 2>&1; then
-  tail -n 30 "$build/bench-build.log" >&2
-  die "the build failed; the whole log is $build/bench-build.log"
+  >>"$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  die "the build failed"
 fi
 
-tile_batch=$build/tile_batch/tile_batch
-lookup=$build/landcover/landcover_lookup
-lookup_shared=$build/bench/landcover_lookup_shared_runtime
-ref_lookup=$build/bench/ref_lookup
-ref_sweep=$build/bench/ref_sweep
-ref_driver=$build/bench/ref_driver
-peak_rss=$build/bench/peak_rss
-valueat_bench=$build/bench/valueat_bench
-for program in "$tile_batch" "$lookup" "$ref_lookup" "$ref_sweep" \
-  "$ref_driver" "$peak_rss"; do
-  [[ -x $program ]] || die "$program was not built"
+# Where the build put each program, as CMake wrote it at generation time.
+declare -A program=()
+while IFS='=' read -r name path; do
+  program[$name]=$path
+done <"$build/bench/programs.txt"
+for name in tile_batch landcover_lookup landcover_lookup_shared_runtime \
+  ref_lookup ref_batch_lookup ref_sweep ref_driver success_builder \
+  make_raster make_positions peak_rss; do
+  [[ -x ${program[$name]:-} ]] || die "$name was not built"
+done
+tile_batch=${program[tile_batch]}
+lookup=${program[landcover_lookup]}
+ref_lookup=${program[ref_lookup]}
+ref_batch=${program[ref_batch_lookup]}
+ref_sweep=${program[ref_sweep]}
+ref_driver=${program[ref_driver]}
+peak_rss=${program[peak_rss]}
+
+# Debian's rasterio belongs to the system Python, which need not be the
+# first python3 on PATH.
+rasterio_python=""
+for candidate in python3 /usr/bin/python3; do
+  if have "$candidate" && "$candidate" -c 'import rasterio' 2>/dev/null; then
+    rasterio_python=$candidate
+    break
+  fi
 done
 
 # ----------------------------------------------------------------- the data
@@ -88,29 +157,18 @@ run=$tmp/run # the current directory of every timed program
 mkdir -p "$run/out"
 cd "$run"
 
-say "making a full-size sparse raster in $tmp"
+progress "making a full-size raster and random positions in $tmp"
 raster=$tmp/landcover.raster
-truncate -s "$RASTER_BYTES" "$raster"
-# Check positions, each well inside its cell so that no tool's rounding at a
-# cell edge matters: longitude, latitude, the cell's byte offset (row * 43200
-# + column, rows from 90 southward, 120 cells a degree) and the code written
-# there. The last lies on a cell left empty.
-checks=(
-  "-122.4958 37.7458 270870900 16"  # San Francisco Bay: the timed position
-  "2.3458 48.8542 213300281 1"      # Paris
-  "0.0042 -89.9958 933098400 24"    # the last row, at the south pole
-  "-179.9958 89.9958 0 20"          # the first byte of the file
-  "45.0042 0.0042 466565400 0"      # an empty cell
-)
-for check in "${checks[@]}"; do
-  read -r _ _ offset code <<<"$check"
-  # shellcheck disable=SC2059 # the format is the octal escape of the code
-  printf "\\$(printf '%03o' "$code")" |
-    dd of="$raster" bs=1 seek="$offset" conv=notrunc status=none
-done
-read -r timed_lon timed_lat _ _ <<<"${checks[0]}"
+"${program[make_raster]}" "$raster" || die "cannot make the raster"
+positions=$tmp/positions.txt
+"${program[make_positions]}" "$BATCH_POSITIONS" 1 >"$positions"
+gis_positions=$tmp/gis_positions.txt
+head -n "$GIS_POSITIONS" "$positions" >"$gis_positions"
+parallel_positions=$tmp/parallel_positions.txt
+"${program[make_positions]}" "$PARALLEL_POSITIONS" 2 >"$parallel_positions"
 
-# The same raster for GDAL: origin -180/90, 1/120-degree cells, Byte, raw.
+# The same raster for GDAL and rasterio: origin -180/90, 1/120-degree cells,
+# Byte, raw.
 vrt=$tmp/landcover.vrt
 cat >"$vrt" <<EOF
 <VRTDataset rasterXSize="43200" rasterYSize="21600">
@@ -124,12 +182,13 @@ cat >"$vrt" <<EOF
 </VRTDataset>
 EOF
 
-say "making the work trees"
+progress "making the work trees"
 mkdir -p empty/DEM-3
 # The populated tree holds every 135th bucket of the sweep, half of them as
 # .arr and half as .arr.gz; the paths come from the reference's sweep, and
 # the checks below prove tile_batch finds exactly these tiles.
-"$ref_sweep" --list populated/ |
+"$ref_sweep" --list empty/ >"$tmp/sweep_paths.txt"
+sed 's|^empty/|populated/|' "$tmp/sweep_paths.txt" |
   awk -v n="$PRESENT_TILES" -v every=$((BUCKETS / PRESENT_TILES)) '
     (NR - 1) % every == 0 && count < n { count++; print (count % 2 ? $0 : $0 ".gz") }' \
     >"$tmp/present.txt"
@@ -137,28 +196,329 @@ sed 's|/[^/]*$||' "$tmp/present.txt" | sort -u | xargs mkdir -p
 xargs touch <"$tmp/present.txt"
 [[ $(wc -l <"$tmp/present.txt") -eq $PRESENT_TILES ]] ||
   die "could not pick $PRESENT_TILES tiles"
-cp "$build/bench/success_builder" ./construct
+cp "${program[success_builder]}" ./construct
+[[ $(tail -n 1 "$tmp/sweep_paths.txt") == */$LAST_BUCKET.arr ]] ||
+  die "the sweep's last bucket is not $LAST_BUCKET"
 
-# --------------------------------------------------------------- the checks
-# A reference is only worth its ratio when it does the same work: same
-# output, same cells, same probes, same builds.
-say "checking that the references do the same work"
-for check in "${checks[@]}"; do
-  read -r lon lat _ code <<<"$check"
-  ours=$("$lookup" "$raster" "$lon" "$lat")
-  theirs=$("$ref_lookup" "$raster" "$lon" "$lat")
-  [[ $ours == "$theirs" ]] ||
-    die "landcover_lookup and ref_lookup differ at $lon $lat"
-  [[ $ours == *"Value is $code "* ]] ||
-    die "landcover_lookup reads the wrong cell at $lon $lat"
+# ------------------------------------------------------------------- tables
+# Rows go to the table of the program they measure: section=landcover_lookup
+# or section=tile_batch.
+section=landcover_lookup
+declare -A rows=()  # section -> its rows, case|against|ours|theirs|ratio|target|met
+costs=()   # way of looking up|positions|time per position
+checks=()  # one line per check made before timing
+skip_reasons=()     # why rows were skipped, in order
+declare -A skipped=() # reason -> the rows it skipped
+failures=()         # one line per row whose check failed
+failed=0
+# row <case> <against> <ours> <theirs> <ratio> <target> <met>
+row() {
+  local IFS='|'
+  rows[$section]+="$*"$'\n'
+  [[ $7 != no ]] || failed=1
+}
+# skip_row <case> <against> <target> <reason>
+skip_row() {
+  row "$1" "$2" - - - "$3" skipped
+  [[ -n ${skipped[$4]:-} ]] || skip_reasons+=("$4")
+  local which=$1
+  [[ $2 == - ]] || which+=" vs $2"
+  skipped[$4]+="${skipped[$4]:+; }$which"
+}
+# fail_row <case> <against> <target> <reason>: a check failed, so the row
+# was not timed.
+fail_row() {
+  row "$1" "$2" - - - "$3" no
+  failures+=("$1 vs $2: $4")
+}
+cost() {
+  local IFS='|'
+  costs+=("$*")
+}
+checked() { checks+=("$*"); }
+# first <text>...: prints the first non-empty argument; false when all are
+# empty.
+first() {
+  local text
+  for text in "$@"; do
+    [[ -n $text ]] && printf '%s' "$text" && return 0
+  done
+  return 1
+}
+# can_time <case> <reference> <target> <missing> <problem>: true when the row
+# can be timed. Otherwise adds it, skipped for <missing> (a tool or feature
+# not there) or failed for <problem> (a check that did not pass), and is
+# false.
+can_time() {
+  if [[ -n $4 ]]; then
+    skip_row "$1" "$2" "$3" "$4"
+    return 1
+  fi
+  if [[ -n $5 ]]; then
+    fail_row "$1" "$2" "$3" "$5"
+    return 1
+  fi
+}
+# 1000000 -> 1,000,000
+grouped() { sed ':a; s/\B[0-9]\{3\}\>/,&/; ta' <<<"$1"; }
+
+# Human-readable time from seconds.
+show() {
+  awk -v s="$1" 'BEGIN {
+    if (s < 1e-6) printf "%.0f ns", s * 1e9
+    else if (s < 1e-3) printf "%.2f us", s * 1e6
+    else if (s < 0.01) printf "%.3f ms", s * 1000
+    else if (s < 1) printf "%.1f ms", s * 1000
+    else printf "%.2f s", s }'
+}
+fixed() { awk -v r="$1" 'BEGIN { printf "%.3f", r }'; }
+# A ratio below 1 as the fraction it is: 0.085 -> "1/11.8".
+fraction() { awk -v r="$1" 'BEGIN { printf "1/%.1f", 1 / r }'; }
+at_most() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "yes" : "no") }'; }
+below() { awk -v r="$1" -v t="$2" 'BEGIN { print (r < t ? "yes" : "no") }'; }
+per() { awk -v s="$1" -v n="$2" 'BEGIN { print s / n }'; }
+mib() { awk -v k="$1" -v m="$MIB_KIB" 'BEGIN { printf "%.2f MiB", k / m }'; }
+# Prints one table, its columns padded to line up in a terminal.
+print_table() {
+  printf '%s\n' "$@" | awk -F'|' '
+    { line[NR] = $0; for (i = 1; i <= NF; i++) if (length($i) > w[i]) w[i] = length($i) }
+    END {
+      for (n = 1; n <= NR; n++) {
+        split(line[n], f, "|"); out = "|"
+        for (i = 1; i <= length(w); i++) out = out sprintf(" %-*s |", w[i], f[i])
+        print out
+        if (n == 1) {
+          out = "|"
+          for (i = 1; i <= length(w); i++) { d = ""; while (length(d) < w[i] + 2) d = d "-"; out = out d "|" }
+          print out
+        }
+      }
+    }'
+}
+
+# ------------------------------------------------------------------ timing
+# compare <mode> <warmup> <runs> <rounds> <output> <name> <command> \
+#         [<name> <command>]...
+# Times the commands with hyperfine, the first being the reference, and sets
+# seconds[<name>] (median time) and ratio[<name>] (to the reference), as
+# rounds.py sums them up. <mode> is "direct" for commands run without a
+# shell (hyperfine -N: a shell's start would be most of a 1 ms lookup) or
+# "shell" for commands with a redirection. Each command's standard output
+# goes to <output>.
+#
+# The machine's load drifts during a run (other tenants of a shared host, the
+# CPU's clock, the page cache): whichever command always ran last would
+# always meet the later load. So the commands run in <rounds> rounds of
+# <runs> runs each, the order reversed every other round, and every ratio is
+# taken within a round before the median over the rounds.
+declare -A seconds=() ratio=()
+compare() {
+  local mode=$1 warmup=$2 runs=$3 rounds=$4 output=$5
+  shift 5
+  local -a named=() reversed=()
+  while (($#)); do
+    named+=(-n "$1" "$2")
+    reversed=(-n "$1" "$2" "${reversed[@]}")
+    shift 2
+  done
+  local reference=${named[1]} round i
+  for ((i = 1; i < ${#named[@]}; i += 3)); do
+    printf '%s: %s\n' "${named[i]}" "${named[i + 1]}" >>"$log"
+  done
+  local -a options=(--style basic --warmup "$warmup" --runs "$runs"
+    --output "$output")
+  [[ $mode == direct ]] && options+=(-N)
+  rm -f "$tmp"/round-*.json
+  for ((round = 1; round <= rounds; round++)); do
+    local -a order=("${named[@]}")
+    ((round % 2)) || order=("${reversed[@]}")
+    hyperfine "${options[@]}" --export-json "$tmp/round-$round.json" \
+      "${order[@]}" >>"$log" 2>&1 ||
+      die "hyperfine failed: a command of the comparison with $reference ended with an error"
+  done
+  local name time r
+  while read -r name time r; do
+    seconds[$name]=$time ratio[$name]=$r
+  done < <(python3 "$root/bench/rounds.py" "$reference" "$tmp"/round-*.json)
+}
+timing_missing=$(why_missing hyperfine hyperfine python3 python3)
+
+# --------------------------------------------------------- lookup checks
+# The code each position should read, from its decimal text in exact
+# arithmetic: five-decimal positions as whole numbers of 1e-5 degree, the
+# cell edges at multiples of 1/120 degree. Also flags a position with a
+# coordinate exactly on a cell edge. Reads "lon lat" lines; prints
+# "code on_edge" lines.
+exact_codes() {
+  awk -v step="$RASTER_ROW_STEP" -v codes="$RASTER_CODES" '
+    function units(text,   sign, point, whole, fraction) {
+      sign = 1
+      if (substr(text, 1, 1) == "-") { sign = -1; text = substr(text, 2) }
+      point = index(text, ".")
+      whole = point ? substr(text, 1, point - 1) : text
+      fraction = point ? substr(text, point + 1) : ""
+      return sign * (whole * 100000 + substr(fraction "00000", 1, 5))
+    }
+    {
+      lon = units($1) + 18000000; lat = 9000000 - units($2)
+      # 120 cells a degree: cell = units * 120 / 100000 = units * 12 / 10000.
+      column = int(lon * 12 / 10000); row = int(lat * 12 / 10000)
+      if (column == 43200) column = 0
+      if (row == 21600) row = 21599
+      print (column + step * row) % codes, (lon * 12 % 10000 == 0 || lat * 12 % 10000 == 0)
+    }'
+}
+# agreement <name> <positions> <expected "code on_edge" lines> <codes>:
+# compares a reference's codes, one a line, with the expected ones. Prints
+# the check's line and fails when they differ anywhere but on a cell edge,
+# where GIS tools may round the other way.
+agreement() {
+  local name=$1 result
+  result=$(paste -d' ' "$3" "$4" | awk '
+    { total++ }
+    $1 == $3 { same++; next }
+    $2 == 1 { edge++; next }
+    { off++ }
+    END { printf "%d %d %d %d", total, same, edge, off }')
+  local total same edge off
+  read -r total same edge off <<<"$result"
+  if ((total != $(wc -l <"$2"))); then
+    echo "$name answered $total of $(wc -l <"$2") positions"
+    return 1
+  fi
+  if ((off > 0)); then
+    echo "$name reads another cell at $off of $total positions, off cell edges"
+    return 1
+  fi
+  if ((edge > 0)); then
+    echo "$name reads the exact cell at $(grouped "$same") of $(grouped "$total") positions; the $edge others lie on cell edges"
+  else
+    echo "$name reads the exact cell at all $(grouped "$total") positions"
+  fi
+}
+
+progress "checking the lookups"
+exact_codes <"$positions" >"$tmp/expected.txt"
+head -n "$GIS_POSITIONS" "$tmp/expected.txt" >"$tmp/gis_expected.txt"
+
+# Each row below is timed only when its tools and features are there (else
+# it is skipped, with the reason in <what>_missing) and its checks passed
+# (else it fails, with the reason in <what>_problem).
+gdal_missing=$(why_missing gdallocationinfo gdal-bin)
+parallel_missing=$(why_missing parallel parallel)
+rasterio_missing=""
+[[ -n $rasterio_python ]] ||
+  rasterio_missing="rasterio not installed (Debian package python3-rasterio)"
+
+# One position per process: positions well inside their cells, so that no
+# tool's rounding at a cell edge matters, at both poles and both ends of a
+# row. The first is the timed one.
+single_positions=(
+  "-122.49583 37.74583" # San Francisco Bay
+  "2.34583 48.85417"    # Paris
+  "0.00417 -89.99583"   # the last row, at the south pole
+  "-179.99583 89.99583" # the first byte of the file
+  "179.99583 -0.00417"  # the last column
+)
+read -r timed_lon timed_lat <<<"${single_positions[0]}"
+single_problem="" gdal_single_problem=""
+for position in "${single_positions[@]}"; do
+  read -r lon lat <<<"$position"
+  code=$(exact_codes <<<"$position" | cut -d' ' -f1)
+  ours=$("$lookup" "$raster" "$lon" "$lat" 2>&1) || true
+  theirs=$("$ref_lookup" "$raster" "$lon" "$lat" 2>&1) || true
+  if [[ $ours != "$theirs" ]]; then
+    single_problem="landcover_lookup and ref_lookup differ at $lon $lat"
+  elif [[ $ours != *"Value is $code "* ]]; then
+    single_problem="landcover_lookup reads another cell at $lon $lat"
+  fi
+  if [[ -z $gdal_missing ]]; then
+    value=$(gdallocationinfo -valonly -geoloc "$vrt" "$lon" "$lat" 2>>"$log") || true
+    [[ $value == "$code" ]] ||
+      gdal_single_problem="gdallocationinfo reads ${value:-nothing}, not $code, at $lon $lat"
+  fi
 done
+[[ -n $single_problem ]] ||
+  checked "landcover_lookup and ref_lookup print the same lines, with the exact cell, at ${#single_positions[@]} positions"
+[[ -n $gdal_missing || -n $gdal_single_problem ]] ||
+  checked "gdallocationinfo reads the same codes at those ${#single_positions[@]} positions"
 
+# The C reference against exact arithmetic, then the tool and the GIS tools
+# against it.
+"$ref_batch" "$raster" <"$positions" >"$tmp/batch.ref"
+line=$(agreement ref_batch_lookup "$positions" "$tmp/expected.txt" \
+  <(cut -f3 "$tmp/batch.ref")) || die "the C reference is wrong: $line"
+checked "$line"
+
+# The batch form, detected from what one position on standard input gives.
+batch_missing="" batch_problem=""
+answer=$(printf '%s\n' "${single_positions[0]}" | "$lookup" "$raster" 2>&1) || true
+if [[ $answer != "$timed_lon"$'\t'"$timed_lat"$'\t'* ]]; then
+  batch_missing="no batch form in this build (landcover_lookup <raster> printed: ${answer%%$'\n'*})"
+  [[ $answer != Usage:* ]] ||
+    batch_missing="no batch form in this build (landcover_lookup <raster> prints its usage line)"
+else
+  "$lookup" "$raster" <"$positions" >"$tmp/batch.ours" 2>>"$log" || true
+  if cmp -s "$tmp/batch.ours" "$tmp/batch.ref"; then
+    checked "landcover_lookup's batch form and ref_batch_lookup print the same $(grouped "$BATCH_POSITIONS") lines"
+  else
+    batch_problem="its output differs from ref_batch_lookup's: $(cmp "$tmp/batch.ours" "$tmp/batch.ref" 2>&1 | head -n 1)"
+  fi
+fi
+
+gdal_batch_problem=""
+if [[ -z $gdal_missing ]]; then
+  gdallocationinfo -valonly -geoloc "$vrt" <"$gis_positions" \
+    >"$tmp/gis.gdal" 2>>"$log" || true
+  if line=$(agreement gdallocationinfo "$gis_positions" \
+    "$tmp/gis_expected.txt" "$tmp/gis.gdal"); then
+    checked "$line"
+  else
+    gdal_batch_problem=$line
+  fi
+fi
+
+rasterio_problem=""
+if [[ -z $rasterio_missing ]]; then
+  "$rasterio_python" "$root/bench/rasterio_sample.py" "$vrt" \
+    <"$gis_positions" >"$tmp/gis.rasterio" 2>>"$log" || true
+  if line=$(agreement "rasterio's sample" "$gis_positions" \
+    "$tmp/gis_expected.txt" "$tmp/gis.rasterio"); then
+    checked "$line"
+  else
+    rasterio_problem=$line
+  fi
+fi
+
+parallel_jobs=$(($(nproc) < PARALLEL_MAX_JOBS ? $(nproc) : PARALLEL_MAX_JOBS))
+# GNU parallel cuts the file at line ends into one block per job (--block
+# -1), runs a batch process on each and prints their answers in input order;
+# its own files stay in the temporary directory.
+parallel_command=(env PARALLEL_HOME="$tmp/parallel" parallel --will-cite
+  --tmpdir "$tmp" --pipepart -a "$parallel_positions" --keep-order
+  --block -1 -j "$parallel_jobs" "$lookup" "$raster")
+parallel_problem=""
+if [[ -z $batch_missing$batch_problem$parallel_missing ]]; then
+  mkdir -p "$tmp/parallel"
+  "$lookup" "$raster" <"$parallel_positions" >"$tmp/parallel.one" 2>>"$log" || true
+  "${parallel_command[@]}" >"$tmp/parallel.jobs" 2>>"$log" || true
+  if cmp -s "$tmp/parallel.one" "$tmp/parallel.jobs" &&
+    [[ $(wc -l <"$tmp/parallel.one") -eq $PARALLEL_POSITIONS ]]; then
+    checked "$parallel_jobs jobs under GNU parallel print the same $(grouped "$PARALLEL_POSITIONS") lines, in order, as one batch process"
+  else
+    parallel_problem="the answers of $parallel_jobs jobs differ from one process's"
+  fi
+fi
+
+# ---------------------------------------------------------- sweep checks
+progress "checking the sweeps"
 "$tile_batch" empty/ out/ >"$tmp/sweep.tile_batch"
 "$ref_sweep" empty/ >"$tmp/sweep.ref"
 cmp -s "$tmp/sweep.tile_batch" "$tmp/sweep.ref" ||
   die "tile_batch and ref_sweep print different traces"
 [[ $(wc -l <"$tmp/sweep.ref") -eq $BUCKETS ]] ||
   die "the sweep did not visit $BUCKETS buckets"
+checked "tile_batch and ref_sweep print the same $(grouped "$BUCKETS") trace lines"
 
 "$tile_batch" populated/ out/ >"$tmp/driver.tile_batch"
 "$ref_driver" populated/ out/ >"$tmp/driver.ref"
@@ -166,206 +526,306 @@ cmp -s "$tmp/driver.tile_batch" "$tmp/driver.ref" ||
   die "tile_batch and ref_driver print different runs"
 [[ $(grep -c '^\./construct ' "$tmp/driver.ref") -eq $PRESENT_TILES ]] ||
   die "the populated run did not build $PRESENT_TILES tiles"
+checked "tile_batch and ref_driver print the same run over the populated tree, $PRESENT_TILES builds"
 
-# The probed paths themselves, from the system calls, on request.
-probes_of() {
-  strace -o "$tmp/strace.out" "$@" >/dev/null
-  grep -o '"[^"]*DEM-3/[^"]*"' "$tmp/strace.out"
-}
-if [[ ${TERRAIN_BENCH_TRACE_PROBES:-0} != 1 ]]; then
-  : # the trace and the populated run above already tie the paths together
-elif have strace; then
-  say "comparing the probed paths under strace (slow)"
-  probes_of "$tile_batch" empty/ out/ >"$tmp/probes.tile_batch"
-  probes_of "$ref_sweep" empty/ >"$tmp/probes.ref"
-  cmp -s "$tmp/probes.tile_batch" "$tmp/probes.ref" ||
-    die "tile_batch and ref_sweep probe different paths"
-  [[ $(wc -l <"$tmp/probes.ref") -eq $((2 * BUCKETS)) ]] ||
-    die "the sweep did not make $((2 * BUCKETS)) file status queries"
+# --from: detected from the usage line, which names it once it exists.
+from_missing="" from_problem=""
+usage=$("$tile_batch" 2>&1) || true
+if [[ $usage != *--from* ]]; then
+  from_missing="no --from in this build (its usage line does not name it)"
 else
-  say "strace not installed (Debian package strace): probed paths not compared"
+  status=0
+  "$tile_batch" --from "$LAST_BUCKET" empty/ out/ >"$tmp/from.out" \
+    2>>"$log" || status=$?
+  if ((status == 0)) && cmp -s "$tmp/from.out" <(tail -n 1 "$tmp/sweep.ref"); then
+    checked "tile_batch --from $LAST_BUCKET prints exactly the full sweep's last trace line"
+  else
+    from_problem="--from $LAST_BUCKET did not print the sweep's last line alone (status $status)"
+  fi
 fi
 
-gdal_values_match=unknown
-if have gdallocationinfo; then
-  gdal_values_match=yes
-  for check in "${checks[@]}"; do
-    read -r lon lat _ code <<<"$check"
-    value=$(gdallocationinfo -valonly -geoloc "$vrt" "$lon" "$lat" 2>/dev/null)
-    [[ $value == "$code" ]] || gdal_values_match=no
-  done
+# ---------------------------------------------------------- lookup timing
+section=landcover_lookup
+case="one position per process"
+if can_time "$case" "ref_lookup" "<= 1.3" "$timing_missing" "$single_problem"; then
+  progress "timing one lookup per process"
+  compare direct "$LOOKUP_WARMUP" "$LOOKUP_RUNS" "$LOOKUP_ROUNDS" null \
+    ref_lookup "$(quoted "$ref_lookup" "$raster" "$timed_lon" "$timed_lat")" \
+    lookup "$(quoted "$lookup" "$raster" "$timed_lon" "$timed_lat")" \
+    lookup_shared "$(quoted "${program[landcover_lookup_shared_runtime]}" \
+      "$raster" "$timed_lon" "$timed_lat")"
+  lookup_time=${seconds[lookup]}
+  r=$(fixed "${ratio[lookup]}")
+  row "$case" "ref_lookup" "$(show "$lookup_time")" \
+    "$(show "${seconds[ref_lookup]}")" "$r" "<= 1.3" "$(at_most "$r" 1.3)"
+  row "same, shared C++ runtime" "ref_lookup" \
+    "$(show "${seconds[lookup_shared]}")" "$(show "${seconds[ref_lookup]}")" \
+    "$(fixed "${ratio[lookup_shared]}")" "none" -
+  cost "landcover_lookup, one position per process|1|$(show "$lookup_time")"
+  cost "ref_lookup, one position per process|1|$(show "${seconds[ref_lookup]}")"
 fi
 
-# --------------------------------------------------------------- the timing
-rows=()
-# row <case> <reference> <ours> <reference figure> <ratio> <target> <met>
-row() {
-  local IFS='|'
-  rows+=("$*")
-}
-skip() { row "$1" "$2" "skipped: $3 not installed (Debian package $4)" "" "" "$5" "-"; }
-
-# compare <warmup> <runs> <rounds> <output> <reference> <command>...
-# Times the reference and the commands with hyperfine in <rounds> rounds of
-# <runs> runs each (after <warmup> runs), the order reversed every other round
-# so that a change in the machine's load weighs on all of them alike. Sets
-# `times` (each one's median over the rounds of its median run, in seconds,
-# reference first) and `ratios` (each command's median over the rounds of its
-# round's ratio to the reference; ratios[0] is 1).
-compare() {
-  local warmup=$1 runs=$2 rounds=$3 output=$4
-  shift 4
-  local commands=("$@") count=$# round i
-  local order ordered
-  : >"$tmp/rounds.txt"
-  for ((round = 0; round < rounds; round++)); do
-    order=() ordered=()
-    for ((i = 0; i < count; i++)); do
-      ((round % 2 == 0)) && order+=("$i") || order+=($((count - 1 - i)))
-    done
-    for i in "${order[@]}"; do ordered+=("${commands[i]}"); done
-    hyperfine -N --style basic --warmup "$warmup" --runs "$runs" \
-      --output="$output" --export-csv "$tmp/hyperfine.csv" "${ordered[@]}" >&2
-    # One line per command: round, command number, median seconds.
-    awk -F, -v round="$round" -v order="${order[*]}" '
-      BEGIN { split(order, o, " ") }
-      NR == 1 { for (i = 1; i <= NF; i++) if ($i == "median") m = i; next }
-      { print round, o[NR - 1], $m }' "$tmp/hyperfine.csv" >>"$tmp/rounds.txt"
-  done
-  times=() ratios=()
-  for ((i = 0; i < count; i++)); do
-    times+=("$(awk -v i="$i" '$2 == i { print $3 }' "$tmp/rounds.txt" | median)")
-    ratios+=("$(awk -v i="$i" '{ t[$1, $2] = $3 }
-      END { for (r = 0; (r, 0) in t; r++) print t[r, i] / t[r, 0] }' \
-      "$tmp/rounds.txt" | median)")
-  done
-}
-# The median of the numbers on standard input, one a line.
-median() {
-  sort -g | awk '{ v[NR] = $1 }
-    END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
-}
-# Human-readable time from seconds.
-show() {
-  awk -v s="$1" 'BEGIN {
-    if (s < 0.01) printf "%.3f ms", s * 1000
-    else if (s < 1) printf "%.1f ms", s * 1000
-    else printf "%.2f s", s }'
-}
-fixed() { awk -v r="$1" 'BEGIN { printf "%.3f", r }'; }
-at_most() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "yes" : "no") }'; }
-
-lookup_case="landcover_lookup, one process per lookup"
-lookup_reference="ref_lookup (C, pread)"
-if have hyperfine; then
-  say "timing one lookup per process"
-  compare "$LOOKUP_WARMUP" "$LOOKUP_RUNS" "$LOOKUP_ROUNDS" null \
-    "$(quoted "$ref_lookup" "$raster" "$timed_lon" "$timed_lat")" \
-    "$(quoted "$lookup" "$raster" "$timed_lon" "$timed_lat")" \
-    "$(quoted "$lookup_shared" "$raster" "$timed_lon" "$timed_lat")"
-  lookup_time=${times[1]}
-  r=$(fixed "${ratios[1]}")
-  row "$lookup_case" "$lookup_reference" "$(show "${times[1]}")" \
-    "$(show "${times[0]}")" "$r" "<= 1.3" "$(at_most "$r" 1.3)"
-  row "the same, linked to the shared C++ runtime (for comparison)" \
-    "$lookup_reference" "$(show "${times[2]}")" "$(show "${times[0]}")" \
-    "$(fixed "${ratios[2]}")" "none" "-"
-else
-  skip "$lookup_case" "$lookup_reference" hyperfine hyperfine "<= 1.3"
-fi
-
-gdal_case="the same lookup; same value as GDAL at ${#checks[@]} positions: $gdal_values_match"
-gdal_reference="gdallocationinfo -valonly -geoloc on a VRT"
-gdal_target="<= 0.02 (50x faster)"
-if ! have gdallocationinfo; then
-  skip "the same lookup" "$gdal_reference" gdallocationinfo gdal-bin "$gdal_target"
-elif ! have hyperfine; then
-  skip "$gdal_case" "$gdal_reference" hyperfine hyperfine "$gdal_target"
-else
-  say "timing gdallocationinfo"
+lookup_untimed=""
+[[ -n ${lookup_time:-} ]] || lookup_untimed="the lookup itself was not timed"
+if can_time "$case" "gdallocationinfo" "<= 1/50" \
+  "$(first "$timing_missing" "$gdal_missing" "$lookup_untimed")" \
+  "$gdal_single_problem"; then
+  progress "timing gdallocationinfo, one position per process"
   # Against the lookup's figure from its many runs above: a few runs beside
   # GDAL's would give a much noisier one, and the target is a factor of 50.
-  compare "$GDAL_WARMUP" "$GDAL_RUNS" "$GDAL_ROUNDS" null \
-    "$(quoted gdallocationinfo -valonly -geoloc "$vrt" "$timed_lon" "$timed_lat")"
-  r=$(awk -v a="$lookup_time" -v b="${times[0]}" 'BEGIN { printf "%.3f", a / b }')
-  met=$(at_most "$r" 0.02)
-  [[ $gdal_values_match == yes ]] || met=no
-  row "$gdal_case" "$gdal_reference" "$(show "$lookup_time")" \
-    "$(show "${times[0]}")" \
-    "$r ($(awk -v a="$lookup_time" -v b="${times[0]}" 'BEGIN { printf "%.0f", b / a }')x faster)" \
-    "$gdal_target" "$met"
+  compare direct "$GDAL_WARMUP" "$GDAL_RUNS" "$GDAL_ROUNDS" null \
+    gdal "$(quoted gdallocationinfo -valonly -geoloc "$vrt" "$timed_lon" "$timed_lat")"
+  r=$(awk -v a="$lookup_time" -v b="${seconds[gdal]}" 'BEGIN { print a / b }')
+  row "$case" "gdallocationinfo" "$(show "$lookup_time")" \
+    "$(show "${seconds[gdal]}")" "$(fraction "$r")" "<= 1/50" \
+    "$(at_most "$r" 0.02)"
+  cost "gdallocationinfo, one position per process|1|$(show "${seconds[gdal]}")"
 fi
 
-valueat_case="LandCover::valueAt in one process, random positions"
-valueat_reference="pread loop on the same offsets"
-if [[ -x $valueat_bench ]]; then
-  say "timing valueAt in one process (Google Benchmark)"
-  "$valueat_bench" "$tmp" >"$tmp/valueat.txt" 2>&1 ||
+case="valueAt, in process"
+valueat_missing=""
+[[ -n ${program[valueat_bench]:-} ]] ||
+  valueat_missing="Google Benchmark not installed (Debian package libbenchmark-dev)"
+if can_time "$case" "pread loop" "<= 2.5" "$valueat_missing" ""; then
+  progress "timing valueAt in one process (Google Benchmark)"
+  "${program[valueat_bench]}" "$tmp" >"$tmp/valueat.txt" 2>&1 ||
     die "valueat_bench failed: $(tail -n 3 "$tmp/valueat.txt")"
+  cat "$tmp/valueat.txt" >>"$log"
   # valueAt/pread: <valueAt> ns / <pread> ns = <ratio>
   read -r ours theirs r < <(awk '/^valueAt\/pread:/ { print $2, $5, $8 }' "$tmp/valueat.txt")
-  row "$valueat_case" "$valueat_reference" "$ours ns" "$theirs ns" "$r" \
-    "<= 2.5" "$(at_most "$r" 2.5)"
-else
-  skip "$valueat_case" "$valueat_reference" "Google Benchmark" \
-    libbenchmark-dev "<= 2.5"
+  row "$case" "pread loop" "$(show "$(per "$ours" 1e9)")" \
+    "$(show "$(per "$theirs" 1e9)")" "$r" "<= 2.5" "$(at_most "$r" 2.5)"
+  cost "LandCover::valueAt, in process|-|$(show "$(per "$ours" 1e9)")"
 fi
 
-sweep_case="tile_batch full sweep, empty work tree, output to a file"
-sweep_reference="ref_sweep (C: same stats, flushed lines)"
-driver_case="tile_batch, $PRESENT_TILES present tiles, builder prints only the success line"
-driver_reference="ref_driver (C: system() and fgets)"
-if have hyperfine; then
-  say "timing the full sweep"
-  compare "$SWEEP_WARMUP" "$SWEEP_RUNS" "$SWEEP_ROUNDS" "$tmp/trace.out" \
-    "$(quoted "$ref_sweep" empty/)" "$(quoted "$tile_batch" empty/ out/)"
-  r=$(fixed "${ratios[1]}")
-  row "$sweep_case" "$sweep_reference" "$(show "${times[1]}")" \
-    "$(show "${times[0]}")" "$r" "<= 1.3" "$(at_most "$r" 1.3)"
-
-  say "timing the populated work tree"
-  compare "$DRIVER_WARMUP" "$DRIVER_RUNS" "$DRIVER_ROUNDS" "$tmp/trace.out" \
-    "$(quoted "$ref_driver" populated/ out/)" \
-    "$(quoted "$tile_batch" populated/ out/)"
-  r=$(fixed "${ratios[1]}")
-  row "$driver_case" "$driver_reference" "$(show "${times[1]}")" \
-    "$(show "${times[0]}")" "$r" "<= 0.8" "$(at_most "$r" 0.8)"
-else
-  skip "$sweep_case" "$sweep_reference" hyperfine hyperfine "<= 1.3"
-  skip "$driver_case" "$driver_reference" hyperfine hyperfine "<= 0.8"
+case="batch, $(grouped "$BATCH_POSITIONS") positions"
+if can_time "$case" "ref_batch_lookup" "<= 1.2" \
+  "$(first "$batch_missing" "$timing_missing")" "$batch_problem"; then
+  progress "timing the batch form on $BATCH_POSITIONS positions"
+  compare shell "$BATCH_WARMUP" "$BATCH_RUNS" "$BATCH_ROUNDS" "$tmp/timed.out" \
+    ref_batch "$(quoted "$ref_batch" "$raster") < $(quoted "$positions")" \
+    batch "$(quoted "$lookup" "$raster") < $(quoted "$positions")"
+  r=$(fixed "${ratio[batch]}")
+  row "$case" "ref_batch_lookup" "$(show "${seconds[batch]}")" \
+    "$(show "${seconds[ref_batch]}")" "$r" "<= 1.2" "$(at_most "$r" 1.2)"
+  cost "landcover_lookup, batch|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[batch]}" "$BATCH_POSITIONS")")"
+  cost "ref_batch_lookup, batch|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[ref_batch]}" "$BATCH_POSITIONS")")"
 fi
 
-say "measuring peak resident memory"
-# peak_rss prints the figure in KiB; the C references' figures are context.
-kib() { "$peak_rss" "$@"; }
-mib() { awk -v k="$1" -v m="$MIB_KIB" 'BEGIN { printf "%.2f MiB", k / m }'; }
-rss_row() {
-  local name=$1 ours=$2 theirs=$3 reference=$4
-  row "peak resident memory, $name" "$reference" "$(mib "$ours")" \
-    "$(mib "$theirs")" "-" "<= 4 MiB" \
-    "$( ((ours <= RSS_LIMIT_KIB)) && echo yes || echo no)"
+# The GIS tools take 15 to 75 us a position, so they get GIS_POSITIONS of
+# the positions, and so does the tool beside them; each is its own
+# comparison, the GIS tool being the reference.
+case="batch, $(grouped "$GIS_POSITIONS") positions"
+ours_on_gis="$(quoted "$lookup" "$raster") < $(quoted "$gis_positions")"
+gis_ours=""
+# gis_row <name> <against> <speed-up> <missing> <problem> <command>
+gis_row() {
+  local limit target="<= 1/$3"
+  limit=$(awk -v x="$3" 'BEGIN { print 1 / x }')
+  can_time "$case" "$2" "$target" "$(first "$batch_missing" "$timing_missing" "$4")" \
+    "$(first "$batch_problem" "$5")" || return 0
+  progress "timing the batch form against $2 on $GIS_POSITIONS positions"
+  compare shell "$GIS_WARMUP" "$GIS_RUNS" "$GIS_ROUNDS" "$tmp/timed.out" \
+    "$1" "$6" ours_on_gis "$ours_on_gis"
+  local r=${ratio[ours_on_gis]}
+  row "$case" "$2" "$(show "${seconds[ours_on_gis]}")" "$(show "${seconds[$1]}")" \
+    "$(fraction "$r")" "$target" "$(at_most "$r" "$limit")"
+  cost "$2, batch|$(grouped "$GIS_POSITIONS")|$(show "$(per "${seconds[$1]}" "$GIS_POSITIONS")")"
+  gis_ours=${seconds[ours_on_gis]}
 }
-rss_row "landcover_lookup, full-size raster" \
+gis_row gdal_batch "gdallocationinfo" 6 "$gdal_missing" "$gdal_batch_problem" \
+  "$(quoted gdallocationinfo -valonly -geoloc "$vrt") < $(quoted "$gis_positions")"
+gis_row rasterio "rasterio sample" 15 "$rasterio_missing" "$rasterio_problem" \
+  "$(quoted "${rasterio_python:-python3}" "$root/bench/rasterio_sample.py" "$vrt") < $(quoted "$gis_positions")"
+[[ -z $gis_ours ]] ||
+  cost "landcover_lookup, batch|$(grouped "$GIS_POSITIONS")|$(show "$(per "$gis_ours" "$GIS_POSITIONS")")"
+
+case="$parallel_jobs jobs, $(grouped "$PARALLEL_POSITIONS") positions"
+# The jobs share one page cache and one memory bus: a speed-up of 3/8 of the
+# jobs used, 3x with 8 jobs.
+parallel_speedup=$(awk -v j="$parallel_jobs" 'BEGIN { print 3 * j / 8 }')
+parallel_limit=$(awk -v s="$parallel_speedup" 'BEGIN { print 1 / s }')
+parallel_target="<= 1/$parallel_speedup"
+if can_time "$case" "one batch process" "$parallel_target" \
+  "$(first "$batch_missing" "$parallel_missing" "$timing_missing")" \
+  "$(first "$batch_problem" "$parallel_problem")"; then
+  progress "timing $parallel_jobs parallel jobs on $PARALLEL_POSITIONS positions"
+  compare shell "$PARALLEL_WARMUP" "$PARALLEL_RUNS" "$PARALLEL_ROUNDS" "$tmp/timed.out" \
+    one_process "$(quoted "$lookup" "$raster") < $(quoted "$parallel_positions")" \
+    jobs "$(quoted "${parallel_command[@]}")"
+  r=${ratio[jobs]}
+  row "$case" "one batch process" "$(show "${seconds[jobs]}")" \
+    "$(show "${seconds[one_process]}")" "$(fraction "$r")" "$parallel_target" \
+    "$(at_most "$r" "$parallel_limit")"
+  cost "landcover_lookup, batch, $parallel_jobs jobs|$(grouped "$PARALLEL_POSITIONS")|$(show "$(per "${seconds[jobs]}" "$PARALLEL_POSITIONS")")"
+fi
+
+# ----------------------------------------------------------- sweep timing
+section=tile_batch
+case="full sweep, empty work tree"
+if can_time "$case" "ref_sweep" "<= 1.2" "$timing_missing" ""; then
+  progress "timing the full sweep"
+  compare direct "$SWEEP_WARMUP" "$SWEEP_RUNS" "$SWEEP_ROUNDS" "$tmp/timed.out" \
+    ref_sweep "$(quoted "$ref_sweep" empty/)" \
+    sweep "$(quoted "$tile_batch" empty/ out/)"
+  r=$(fixed "${ratio[sweep]}")
+  row "$case" "ref_sweep" "$(show "${seconds[sweep]}")" \
+    "$(show "${seconds[ref_sweep]}")" "$r" "<= 1.2" "$(at_most "$r" 1.2)"
+fi
+
+case="--from the last bucket"
+if can_time "$case" "full sweep" "< 0.1" \
+  "$(first "$from_missing" "$timing_missing")" "$from_problem"; then
+  progress "timing --from the last bucket"
+  compare direct "$SWEEP_WARMUP" "$SWEEP_RUNS" "$SWEEP_ROUNDS" "$tmp/timed.out" \
+    full "$(quoted "$tile_batch" empty/ out/)" \
+    from "$(quoted "$tile_batch" --from "$LAST_BUCKET" empty/ out/)"
+  r=$(fixed "${ratio[from]}")
+  row "$case" "full sweep" "$(show "${seconds[from]}")" \
+    "$(show "${seconds[full]}")" "$r" "< 0.1" "$(below "$r" 0.1)"
+fi
+
+case="$PRESENT_TILES builds"
+if can_time "$case" "ref_driver" "<= 0.8" "$timing_missing" ""; then
+  progress "timing the populated work tree"
+  compare direct "$DRIVER_WARMUP" "$DRIVER_RUNS" "$DRIVER_ROUNDS" "$tmp/timed.out" \
+    ref_driver "$(quoted "$ref_driver" populated/ out/)" \
+    driver "$(quoted "$tile_batch" populated/ out/)"
+  r=$(fixed "${ratio[driver]}")
+  row "$case" "ref_driver" "$(show "${seconds[driver]}")" \
+    "$(show "${seconds[ref_driver]}")" "$r" "<= 0.8" "$(at_most "$r" 0.8)"
+fi
+
+# ------------------------------------------------------------ system calls
+# census <trace>: sorts the calls of an strace -f log into the sweep's trace
+# writes, its probes (any call naming a path under DEM-3/, whose path goes to
+# <trace>.paths) and the others (counted by name in <trace>.others). Prints
+# "<trace writes> <probes> <others>".
+census() {
+  awk -v paths="$1.paths" -v others="$1.others" '
+    $2 == "+++" || $2 == "---" || $2 == "<..." { next }  # exits, signals, resumptions
+    match($0, /"[^"]*DEM-3\/[^"]*"/) {
+      probes++; print substr($0, RSTART + 1, RLENGTH - 2) > paths; next }
+    $2 == "write(1," && $3 == "\"Bucket" { writes++; next }
+    { name = $2; sub(/\(.*/, "", name); count[name]++; other++ }
+    END {
+      for (name in count) print count[name], name > others
+      printf "%d %d %d\n", writes, probes, other }' "$1"
+}
+strace_missing=$(why_missing strace strace)
+[[ ${TERRAIN_BENCH_STRACE:-1} != 0 ]] || strace_missing="TERRAIN_BENCH_STRACE=0"
+
+case="sweep: other system calls"
+target="<= $SWEEP_OTHER_CALLS_LIMIT"
+sweep_others=""
+if can_time "$case" "-" "$target" "$strace_missing" ""; then
+  progress "counting the system calls of a sweep under strace (slow)"
+  strace -f -qq -s 4096 -o "$tmp/strace.sweep" "$tile_batch" empty/ out/ >/dev/null
+  read -r writes probes sweep_others < <(census "$tmp/strace.sweep")
+  awk '{ print; print $0 ".gz" }' "$tmp/sweep_paths.txt" >"$tmp/expected_probes.txt"
+  {
+    echo "sweep: $writes trace writes, $probes probes, $sweep_others other calls:"
+    sort -rn "$tmp/strace.sweep.others"
+  } >>"$log"
+  if ! cmp -s "$tmp/strace.sweep.paths" "$tmp/expected_probes.txt"; then
+    fail_row "$case" "-" "$target" "the sweep does not probe exactly the .arr and .arr.gz path of every bucket, in sweep order"
+  elif ((writes > BUCKETS)); then
+    fail_row "$case" "-" "$target" "$writes trace writes for $BUCKETS buckets"
+  else
+    checked "the sweep probes exactly the .arr and .arr.gz path of every bucket, in order ($(grouped "$probes") calls), and makes $(grouped "$writes") trace writes"
+    row "$case" "-" "$sweep_others" - - "$target" \
+      "$(at_most "$sweep_others" "$SWEEP_OTHER_CALLS_LIMIT")"
+  fi
+fi
+
+case="system calls per build"
+build_calls_limit=$((BASELINE_CALLS_PER_BUILD + EXTRA_CALLS_PER_BUILD))
+sweep_uncounted=""
+[[ -n $sweep_others ]] || sweep_uncounted="the sweep's calls were not counted"
+if can_time "$case" "baseline" "<= $build_calls_limit" \
+  "$(first "$strace_missing" "$sweep_uncounted")" ""; then
+  progress "counting the system calls of $PRESENT_TILES builds under strace (slow)"
+  strace -f -qq -s 4096 -o "$tmp/strace.driver" "$tile_batch" populated/ out/ >/dev/null
+  read -r _ _ driver_others < <(census "$tmp/strace.driver")
+  # The populated run makes the sweep's calls too; what it makes beyond
+  # them, over the builds, is the cost of one build.
+  per_build=$(awk -v a="$driver_others" -v b="$sweep_others" -v n="$PRESENT_TILES" \
+    'BEGIN { printf "%.1f", (a - b) / n }')
+  {
+    echo "$PRESENT_TILES builds: $driver_others calls besides trace writes and probes; per build, by name:"
+    join -1 2 -2 2 -a 1 -e 0 -o '0,1.1,2.1' \
+      <(sort -k 2 "$tmp/strace.driver.others") <(sort -k 2 "$tmp/strace.sweep.others") |
+      awk -v n="$PRESENT_TILES" '$2 != $3 { printf "  %s %.2f\n", $1, ($2 - $3) / n }'
+  } >>"$log"
+  row "$case" "baseline" "$per_build" "$BASELINE_CALLS_PER_BUILD" - \
+    "<= $build_calls_limit" "$(at_most "$per_build" "$build_calls_limit")"
+fi
+
+# -------------------------------------------------------------- peak memory
+progress "measuring peak resident memory"
+# peak_rss prints the figure in KiB; the C references' figures are context.
+kib() { "$peak_rss" "$@" 2>>"$log"; }
+# rss_row <case> <against> <ours KiB> <theirs KiB>
+rss_row() {
+  row "$1" "$2" "$(mib "$3")" "$(mib "$4")" - "<= 4 MiB" \
+    "$( (($3 <= RSS_LIMIT_KIB)) && echo yes || echo no)"
+}
+section=landcover_lookup
+rss_row "peak RSS, one position" "ref_lookup" \
   "$(kib /dev/null "$lookup" "$raster" "$timed_lon" "$timed_lat")" \
-  "$(kib /dev/null "$ref_lookup" "$raster" "$timed_lon" "$timed_lat")" \
-  "ref_lookup, for scale"
-rss_row "tile_batch, full sweep" \
-  "$(kib "$tmp/trace.out" "$tile_batch" empty/ out/)" \
-  "$(kib "$tmp/trace.out" "$ref_sweep" empty/)" "ref_sweep, for scale"
-rss_row "tile_batch, $PRESENT_TILES builds" \
-  "$(kib "$tmp/trace.out" "$tile_batch" populated/ out/)" \
-  "$(kib "$tmp/trace.out" "$ref_driver" populated/ out/)" "ref_driver, for scale"
+  "$(kib /dev/null "$ref_lookup" "$raster" "$timed_lon" "$timed_lat")"
+case="peak RSS, batch, $(grouped "$BATCH_POSITIONS")"
+if can_time "$case" "ref_batch_lookup" "<= 4 MiB" "$batch_missing" "$batch_problem"; then
+  rss_row "$case" "ref_batch_lookup" \
+    "$(kib /dev/null "$lookup" "$raster" <"$positions")" \
+    "$(kib /dev/null "$ref_batch" "$raster" <"$positions")"
+fi
+section=tile_batch
+rss_row "peak RSS, full sweep" "ref_sweep" \
+  "$(kib /dev/null "$tile_batch" empty/ out/)" \
+  "$(kib /dev/null "$ref_sweep" empty/)"
+rss_row "peak RSS, $PRESENT_TILES builds" "ref_driver" \
+  "$(kib /dev/null "$tile_batch" populated/ out/)" \
+  "$(kib /dev/null "$ref_driver" populated/ out/)"
 
 # ---------------------------------------------------------------- the table
+progress_done
 cpu=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
 compiler=$(awk -F= '/^CMAKE_CXX_COMPILER:/ { print $2 }' "$build/CMakeCache.txt")
-printf 'Machine: %s CPUs, %s; kernel %s; %s\n\n' "$(nproc)" "${cpu:-unknown CPU}" \
+tools=()
+have hyperfine && tools+=("$(hyperfine --version)")
+have gdalinfo && tools+=("$(gdalinfo --version | cut -d, -f1)")
+[[ -n $rasterio_python ]] &&
+  tools+=("rasterio $("$rasterio_python" -c 'import rasterio; print(rasterio.__version__)')")
+have parallel && tools+=("$(parallel --version | head -n 1)")
+have strace && tools+=("$(strace -V | head -n 1 | sed 's/ -- version//')")
+tool_list=$(printf '%s, ' "${tools[@]}")
+printf 'Machine: %s CPUs, %s; kernel %s; %s\n' "$(nproc)" "${cpu:-unknown CPU}" \
   "$(uname -r)" "$("${compiler:-c++}" --version | head -n 1)"
-printf '| case | reference | ours | reference figure | ratio (ours / reference) | target | met |\n'
-printf '|---|---|---|---|---|---|---|\n'
-for line in "${rows[@]}"; do
-  printf '| %s |\n' "${line//|/ | }"
+printf 'Tools: %s\n' "${tool_list%, }"
+for name in landcover_lookup tile_batch; do
+  mapfile -t lines <<<"${rows[$name]%$'\n'}"
+  printf '\n%s\n\n' "$name"
+  print_table "case|against|ours|theirs|ratio|target|met" "${lines[@]}"
 done
-printf '\nFigures are medians. A ratio is the median, over rounds run in\n'
-printf 'alternating order, of the round'"'"'s ours / reference; for GDAL it is\n'
-printf 'the ratio of the two medians.\n'
+printf '\nFigures are medians. A ratio is ours / theirs: the median over rounds,\n'
+printf 'run in alternating order, of the ratio within each round (for GDAL one\n'
+printf 'position per process, the ratio of the two medians).\n'
+if ((${#costs[@]} > 0)); then
+  printf '\nCost per position\n\n'
+  print_table "way of looking up|positions|per position" "${costs[@]}"
+fi
+printf '\nChecked before timing:\n'
+printf -- '- %s\n' "${checks[@]}"
+if ((${#failures[@]} > 0)); then
+  printf '\nFailed checks (rows not timed):\n'
+  printf -- '- %s\n' "${failures[@]}"
+fi
+if ((${#skip_reasons[@]} > 0)); then
+  printf '\nSkipped:\n'
+  for reason in "${skip_reasons[@]}"; do
+    printf -- '- %s: %s\n' "$reason" "${skipped[$reason]}"
+  done
+fi
+printf '\nRaw output: %s\n' "$log"
+exit "$failed"

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,8 @@ constexpr off_t kRasterBytes =
     static_cast<off_t>(LandCover::kColumns) * LandCover::kRows;
 constexpr int kClassCount = 24;
 constexpr mode_t kRasterMode = 0644;
+// Far below any distance on the ground, far above the rounding of a double.
+constexpr double kCellTolerance = 1e-9;
 
 constexpr const char* kValueAtName = "valueAt";
 constexpr const char* kPreadName = "pread";
@@ -57,15 +60,20 @@ struct Position {
 };
 
 // The offset LandCover reads for a position inside the grid: columns from
-// -180 eastward, rows from 90 southward, 120 cells a degree.
+// -180 eastward, rows from 90 southward, 120 cells a degree, each the floor
+// of the cell coordinate after a tolerance of kCellTolerance cell, so that a
+// position on a cell edge reads the cell east or south of it.
 off_t cellOffset(const Position& p) {
-  const auto column = static_cast<off_t>((p.longitude - LandCover::kWestEdge) *
-                                         LandCover::kCellsPerDegree);
-  const auto row =
-      std::min<off_t>(static_cast<off_t>((LandCover::kNorthEdge - p.latitude) *
-                                         LandCover::kCellsPerDegree),
-                      LandCover::kRows - 1);
-  return row * LandCover::kColumns + column % LandCover::kColumns;
+  const auto cell = [](double degrees, off_t cells) {
+    return std::min<off_t>(
+        static_cast<off_t>(
+            std::floor(degrees * LandCover::kCellsPerDegree + kCellTolerance)),
+        cells - 1);
+  };
+  const off_t column =
+      cell(p.longitude - LandCover::kWestEdge, LandCover::kColumns);
+  const off_t row = cell(LandCover::kNorthEdge - p.latitude, LandCover::kRows);
+  return row * LandCover::kColumns + column;
 }
 
 // The class code the raster holds at `offset`: the same for every position
