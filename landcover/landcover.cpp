@@ -21,6 +21,15 @@ static_assert(LandCover::kRows ==
               (LandCover::kNorthEdge - LandCover::kSouthEdge) *
                   LandCover::kCellsPerDegree);
 
+// How far, in cells, a position may fall short of a cell's western or
+// northern edge and still count as lying on it. Far above the rounding of
+// the double arithmetic (about 1e-11 of a cell at the far edge of the grid),
+// so that a position written on an edge, such as -122.4, reads the cell east
+// or south of it as exact arithmetic does; far below the 4e-8 of a cell by
+// which any position written with nine decimals misses an edge, and about a
+// micrometre on the ground.
+constexpr double kEdgeTolerance = 1e-9;
+
 constexpr const char* kOpenFailedFormat = "Failed to open %s\n";
 constexpr const char* kSeekFailed = "Failed to seek to position";
 constexpr const char* kReadFailed = "Failed to read character";
@@ -110,14 +119,17 @@ std::int32_t LandCover::valueAt(double longitude, double latitude) {
       latitude > kNorthEdge) {
     return kNoValue;
   }
-  // Both products lie in 0..columns and 0..rows, so the truncating
-  // conversions are defined. The eastern edge is the western one again, and
-  // the south pole is the southern edge of the last row.
-  const auto column =
-      static_cast<std::int32_t>((longitude - kWestEdge) * kCellsPerDegree);
-  const auto row =
-      static_cast<std::int32_t>((kNorthEdge - latitude) * kCellsPerDegree);
-  return cellAt(column % columns_, std::min(row, rows_ - 1));
+  // Both distances lie in 0..columns and 0..rows cells, so the conversions
+  // are defined. The eastern edge is the western one again; a longitude short
+  // of it that the tolerance lifts onto it stays in the last column. The
+  // south pole is the southern edge of the last row.
+  const auto column = static_cast<std::int32_t>(
+      std::floor((longitude - kWestEdge) * kCellsPerDegree + kEdgeTolerance));
+  const auto row = static_cast<std::int32_t>(
+      std::floor((kNorthEdge - latitude) * kCellsPerDegree + kEdgeTolerance));
+  const std::int32_t wrappedColumn =
+      longitude == kEastEdge ? 0 : std::min(column, columns_ - 1);
+  return cellAt(wrappedColumn, std::min(row, rows_ - 1));
 }
 
 std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {

@@ -56,9 +56,13 @@ class LandCover {
   virtual ~LandCover();
 
   // Returns the class code (0..255) of the cell holding the position
-  // (degrees, east and north positive; 180 is the meridian of -180), or
-  // kNoValue for NaN or a position off the globe. Reads the cell through the
-  // virtual `cellAt`, and throws what it throws.
+  // (degrees, east and north positive), or kNoValue for NaN or a position off
+  // the globe. The cell is the one exact decimal arithmetic gives for a
+  // position written with up to nine decimals: a position on an edge belongs
+  // to the cell east and south of it, so (-122.4, 37.8) is column 6912, row
+  // 6264. Longitude 180 is the meridian of -180 (column 0), a longitude short
+  // of it never wraps, and latitude -90 lies in the last row. Reads the cell
+  // through the virtual `cellAt`, and throws what it throws.
   virtual std::int32_t valueAt(double longitude, double latitude);
 
   // Returns the class code (0..255) of the cell at `column` (0..43199, west
