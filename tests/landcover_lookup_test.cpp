@@ -90,20 +90,28 @@ TEST_F(LandCoverLookupTest, PrintsTheClassOfTheCellHoldingThePosition) {
   }
 }
 
+// The usage lines, for the program at `program`.
+std::string usage(const std::string& program) {
+  return "Usage: " + program + " <filename> <lon> <lat>\n" +
+         "   or: " + program +
+         " <filename>   (positions \"<lon> <lat>\", one a line, on standard "
+         "input)\n" +
+         "   or: " + program + " --help | --version\n";
+}
+
 TEST_F(LandCoverLookupTest, WrongArgumentCountPrintsOnlyTheUsage) {
   // The file does not exist: opening it would print a message on stdout.
   const std::vector<std::vector<std::string>> kCases = {
       {},
-      {"missing.bin"},
       {"missing.bin", "0"},
       {"missing.bin", "0", "0", "0"},
+      {"--help", "--version"},
   };
   for (const std::vector<std::string>& args : kCases) {
     const ProgramResult result = run(args);
     EXPECT_EQ(result.exitStatus, kFailureStatus) << args.size() << " arguments";
     EXPECT_EQ(result.out, "") << args.size() << " arguments";
-    EXPECT_EQ(result.err, std::string("Usage: ") + TERRAIN_LANDCOVER_LOOKUP +
-                              " <filename> <lon> <lat>\n")
+    EXPECT_EQ(result.err, usage(TERRAIN_LANDCOVER_LOOKUP))
         << args.size() << " arguments";
   }
 }
