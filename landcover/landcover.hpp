@@ -2,7 +2,6 @@
 #define TERRAIN_LANDCOVER_LANDCOVER_HPP_
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,10 +21,10 @@ inline constexpr int kExitLookupFailure = 1;
 // are 120 cells per degree both ways. Codes 1 to 24 are the classes of the
 // 24-class land use/land cover legend; every other code is unnamed.
 //
-// The object owns the open file for its whole life. Every lookup positions
-// the stream once and reads one byte; the file is never loaded into memory
-// and its length is never checked, so a short file shows up only when a
-// lookup reaches past its end.
+// The object owns the open file for its whole life. Every lookup reads one
+// byte at its offset, in one positioned read; the file is never loaded into
+// memory and its length is never checked, so a short file shows up only when
+// a lookup reaches past its end.
 class LandCover {
  public:
   // 30-arc-second cells, in both directions.
@@ -42,11 +41,11 @@ class LandCover {
   // The result of a lookup that lands on no cell.
   static constexpr std::int32_t kNoValue = -1;
 
-  // Opens the raster file at `path` for reading as raw bytes. When it cannot
-  // be opened, or names a directory, prints "Failed to open <path>" on
-  // standard output and the system's reason on standard error, and ends the
-  // process with kExitLookupFailure; a constructed object always holds an
-  // open file.
+  // Opens the raster file at `path` for reading as raw bytes, without ever
+  // waiting. When it cannot be opened or is not a regular file (a directory,
+  // FIFO, socket or device), prints "Failed to open <path>" on standard
+  // output and `<path>: <reason>` on standard error, and ends the process
+  // with kExitLookupFailure; a constructed object always holds an open file.
   explicit LandCover(const std::string& path);
 
   LandCover(const LandCover&) = delete;
@@ -76,7 +75,9 @@ class LandCover {
   virtual std::string describe(std::int32_t value) const;
 
  private:
-  std::unique_ptr<std::ifstream> input_;
+  class File;
+
+  std::unique_ptr<File> input_;
   std::int32_t columns_ = kColumns;
   std::int32_t rows_ = kRows;
 };

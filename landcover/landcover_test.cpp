@@ -398,19 +398,17 @@ struct HeldDescriptor {
   const int fd;
 };
 
-TEST(LandCoverTest, AStreamThatCannotBePositionedThrows) {
+TEST(LandCoverTest, AFifoIsRefusedAsARaster) {
   const TempDir dir;
   const fs::path fifo = dir.path() / "raster.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), S_IRUSR | S_IWUSR), 0);
-  // Holding both ends lets the raster open the pipe without waiting for a
-  // writer; a pipe cannot be positioned.
+  // Holding both ends lets even an open that waits for a writer return, so
+  // that this test fails rather than hangs should the raster wait; a pipe
+  // cannot be positioned, so no cell of it can be read.
   const HeldDescriptor held(::open(fifo.c_str(), O_RDWR));
   ASSERT_GE(held.fd, 0) << std::strerror(errno);
-  LandCover landCover(fifo.string());
-  EXPECT_EQ(thrownText([&] { landCover.cellAt(0, 0); }),
-            "Failed to seek to position");
-  EXPECT_EQ(thrownText([&] { landCover.valueAt(0, 0); }),
-            "Failed to seek to position");
+  EXPECT_EXIT(LandCover{fifo.string()}, testing::ExitedWithCode(1),
+              "raster.fifo: Not a regular file");
 }
 
 }  // namespace
