@@ -20,13 +20,12 @@ constexpr int kNoTimeout = -1;
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::size_t maxLineBytes,
-                       std::function<bool()> beforeWait,
-                       std::size_t bufferBytes)
+LineReader::LineReader(int fd, Sizes sizes, std::function<bool()> beforeWait)
     : fd_(fd),
-      maxLineBytes_(maxLineBytes),
+      maxLineBytes_(sizes.maxLineBytes),
       beforeWait_(std::move(beforeWait)),
-      buffer_(std::max(bufferBytes, maxLineBytes + kLineEndBytes)) {}
+      buffer_(std::max(sizes.bufferBytes, sizes.maxLineBytes + kLineEndBytes)) {
+}
 
 std::optional<Line> LineReader::next() {
   for (;;) {

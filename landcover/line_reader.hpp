@@ -29,16 +29,19 @@ struct Line {
 // the bytes of it the buffer holds, and the rest of it is skipped unread.
 class LineReader {
  public:
-  // The buffer's size unless another is asked for.
-  static constexpr std::size_t kDefaultBufferBytes = std::size_t{64} * 1024;
+  // How long a line may be and how much the buffer holds, in bytes.
+  struct Sizes {
+    std::size_t maxLineBytes;
+    // Raised to maxLineBytes + 2 when less, so that a line of the longest
+    // length fits with its CR and LF.
+    std::size_t bufferBytes = std::size_t{64} * 1024;
+  };
 
-  // Reads from the open descriptor `fd`, which stays the caller's. Lines of
-  // more than `maxLineBytes` bytes are too long; the buffer holds
-  // `bufferBytes`, or maxLineBytes + 2 when that is more. `beforeWait` is
-  // called before every read of the descriptor, that is whenever all that
-  // was read before is used up; when it returns false, the input ends there.
-  LineReader(int fd, std::size_t maxLineBytes, std::function<bool()> beforeWait,
-             std::size_t bufferBytes = kDefaultBufferBytes);
+  // Reads from the open descriptor `fd`, which stays the caller's; lines of
+  // more than `sizes.maxLineBytes` are too long. `beforeWait` is called
+  // before every read of the descriptor, that is whenever all that was read
+  // before is used up; when it returns false, the input ends there.
+  LineReader(int fd, Sizes sizes, std::function<bool()> beforeWait);
 
   // Returns the next line, or nothing at the end of the input. Throws
   // std::system_error with the system's reason when reading fails.

@@ -165,16 +165,15 @@ void reportInvalid(std::string_view name, std::string_view text) {
 }
 
 // `<program> <filename> <lon> <lat>`: prints the inputs and the class.
-int lookUpOnePosition(const std::string& file, const char* longitudeText,
-                      const char* latitudeText) {
-  const std::optional<double> longitude = parseCoordinate(longitudeText);
+int lookUpOnePosition(const std::string& file, PositionText position) {
+  const std::optional<double> longitude = parseCoordinate(position.longitude);
   if (!longitude) {
-    reportInvalid(kLongitudeName, longitudeText);
+    reportInvalid(kLongitudeName, position.longitude);
     return kExitLookupFailure;
   }
-  const std::optional<double> latitude = parseCoordinate(latitudeText);
+  const std::optional<double> latitude = parseCoordinate(position.latitude);
   if (!latitude) {
-    reportInvalid(kLatitudeName, latitudeText);
+    reportInvalid(kLatitudeName, position.latitude);
     return kExitLookupFailure;
   }
 
@@ -240,7 +239,7 @@ int lookUpPositions(const std::string& file) {
     // Answers go out in large blocks, and all of them before the program
     // waits for input: a script that writes one line and reads its answer
     // gets it.
-    LineReader reader(STDIN_FILENO, kMaxLineBytes,
+    LineReader reader(STDIN_FILENO, {kMaxLineBytes},
                       [&out] { return out.flush(); });
     while (const std::optional<Line> line = reader.next()) {
       std::string_view reason;
@@ -302,7 +301,7 @@ int runLookup(int argc, char** argv) {
   }
   if (argc == kBatchArguments) return lookUpPositions(argv[1]);
   if (argc == kOnePositionArguments) {
-    return lookUpOnePosition(argv[1], argv[2], argv[3]);
+    return lookUpOnePosition(argv[1], PositionText{argv[2], argv[3]});
   }
   printError(usage(program));
   return kExitLookupFailure;

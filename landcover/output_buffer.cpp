@@ -35,8 +35,7 @@ int writeAll(int fd, std::string_view text) {
   return 0;
 }
 
-OutputBuffer::OutputBuffer(int fd, std::size_t capacity)
-    : fd_(fd), buffer_(capacity) {}
+OutputBuffer::OutputBuffer(int fd) : fd_(fd), buffer_(kCapacity) {}
 
 void OutputBuffer::append(std::string_view text) {
   if (error_ != 0 || text.empty()) return;

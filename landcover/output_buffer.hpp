@@ -18,11 +18,11 @@ int writeAll(int fd, std::string_view text);
 // that every write is checked by an explicit flush().
 class OutputBuffer {
  public:
-  // The buffer's size unless another is asked for.
-  static constexpr std::size_t kDefaultCapacity = std::size_t{64} * 1024;
+  // The buffer's size: large enough that writing costs little per line.
+  static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
 
   // Writes to the open descriptor `fd`, which stays the caller's.
-  explicit OutputBuffer(int fd, std::size_t capacity = kDefaultCapacity);
+  explicit OutputBuffer(int fd);
 
   // Adds `text`, first writing out what the buffer holds when it would not
   // fit. Does nothing after a failed write.
