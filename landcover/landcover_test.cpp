@@ -277,36 +277,33 @@ class Mismatches {
   int count_ = 0;
 };
 
-// Sweeps the longitudes and latitudes `decimals` gives, from -180 to 180 and
-// -90 to 90 in steps of `step` units of the last decimal.
-void sweepGrid(FixedLandCover& landCover, int decimals, std::int64_t step) {
-  Mismatches mismatches;
-  const std::int64_t unit = Decimal{0, decimals}.unit();
-  for (std::int64_t lon = -180 * unit; lon <= 180 * unit; lon += step) {
-    const Decimal longitude{lon, decimals};
-    mismatches.check(longitude.text() + ", 0",
-                     cellRead(landCover, longitude.text(), "0"),
-                     {longitude.column(), LandCover::kRows / 2});
-  }
-  for (std::int64_t lat = -90 * unit; lat <= 90 * unit; lat += step) {
-    const Decimal latitude{lat, decimals};
-    mismatches.check("0, " + latitude.text(),
-                     cellRead(landCover, "0", latitude.text()),
-                     {LandCover::kColumns / 2, latitude.row()});
-  }
-}
-
 TEST(LandCoverTest, EveryPositionOfTheDecimalGridsReadsItsExactCell) {
+  struct Grid {
+    const char* name;
+    int decimals;
+    std::int64_t step;  // in units of the last decimal
+  };
+  constexpr Grid kGrids[] = {{"0.1 degree grid", 1, 1},
+                             {"0.05 degree grid", 2, 5}};
   const TempDir dir;
   makeRaster(dir.path() / "raster.bin", 0);
   FixedLandCover landCover((dir.path() / "raster.bin").string());
-  {
-    SCOPED_TRACE("0.1 degree grid");
-    sweepGrid(landCover, 1, 1);
-  }
-  {
-    SCOPED_TRACE("0.05 degree grid");
-    sweepGrid(landCover, 2, 5);
+  for (const Grid& grid : kGrids) {
+    SCOPED_TRACE(grid.name);
+    Mismatches mismatches;
+    const std::int64_t unit = Decimal{0, grid.decimals}.unit();
+    for (std::int64_t lon = -180 * unit; lon <= 180 * unit; lon += grid.step) {
+      const Decimal longitude{lon, grid.decimals};
+      mismatches.check(longitude.text() + ", 0",
+                       cellRead(landCover, longitude.text(), "0"),
+                       {longitude.column(), LandCover::kRows / 2});
+    }
+    for (std::int64_t lat = -90 * unit; lat <= 90 * unit; lat += grid.step) {
+      const Decimal latitude{lat, grid.decimals};
+      mismatches.check("0, " + latitude.text(),
+                       cellRead(landCover, "0", latitude.text()),
+                       {LandCover::kColumns / 2, latitude.row()});
+    }
   }
 }
 
