@@ -64,7 +64,8 @@ A position off the grid gives the code -1 and the name "Unknown".
 Exit status:
   0  every position was looked up, including those off the grid
   1  a usage error, a rejected coordinate or line, a raster that cannot be
-     opened, positioned or read, or output that cannot be written
+     opened, positioned or read, standard input that cannot be read or
+     standard output that cannot be written
 )";
 constexpr std::string_view kVersionSeparator = " ";
 
@@ -119,7 +120,9 @@ void printError(std::string_view text) {
 // Reports that standard output could not be written, with the system's
 // reason, and returns the exit status for it.
 int failToWrite(int errorNumber) {
-  printError(std::string(kCannotWrite) + std::strerror(errorNumber) + "\n");
+  printError(std::string(kCannotWrite)
+                 .append(std::strerror(errorNumber))
+                 .append(kLineEnd));
   return kExitLookupFailure;
 }
 
@@ -204,7 +207,8 @@ int lookUpOnePosition(const std::string& file, PositionText position) {
     out.append(kNameEnd);
     out.append(kLineEnd);
   } catch (const std::string& message) {
-    printError(std::string(kDiedWithException) + message + "\n");
+    printError(
+        std::string(kDiedWithException).append(message).append(kLineEnd));
     return kExitLookupFailure;
   }
   if (!out.flush()) return failToWrite(out.error());
@@ -275,11 +279,14 @@ int lookUpPositions(const std::string& file) {
     }
   } catch (const std::string& message) {
     if (!out.flush()) return failToWrite(out.error());
-    printError(std::string(kDiedWithException) + message + "\n");
+    printError(
+        std::string(kDiedWithException).append(message).append(kLineEnd));
     return kExitLookupFailure;
   } catch (const std::system_error& error) {
     if (!out.flush()) return failToWrite(out.error());
-    printError(std::string(kCannotRead) + error.code().message() + "\n");
+    printError(std::string(kCannotRead)
+                   .append(error.code().message())
+                   .append(kLineEnd));
     return kExitLookupFailure;
   }
   if (!out.flush()) return failToWrite(out.error());
