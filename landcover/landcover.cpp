@@ -67,9 +67,9 @@ constexpr std::array<std::string_view, 24> kLegend = {
 constexpr std::int32_t kLastClass =
     kFirstClass + static_cast<std::int32_t>(kLegend.size()) - 1;
 
-// The reason given for a raster that is neither missing nor unreadable but
-// a directory, FIFO, socket or device: no cell of it can be read at its
-// place.
+// The reason given for a raster that opens but is a FIFO or a device (a
+// directory gets the system's own reason): no cell of it can be read at its
+// place, and reading it could wait without end.
 constexpr const char* kNotARegularFile = "Not a regular file";
 constexpr const char* kReasonFormat = "%s: %s\n";
 
