@@ -1,5 +1,9 @@
 #include "landcover/landcover.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -7,8 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <iostream>
 #include <string_view>
 
 namespace terrain {
@@ -20,6 +22,15 @@ static_assert(LandCover::kColumns ==
 static_assert(LandCover::kRows ==
               (LandCover::kNorthEdge - LandCover::kSouthEdge) *
                   LandCover::kCellsPerDegree);
+
+// How far, in cells, a position may fall short of a cell's western or
+// northern edge and still count as lying on it. Far above the rounding of
+// the double arithmetic (about 1e-11 of a cell at the far edge of the grid),
+// so that a position written on an edge, such as -122.4, reads the cell east
+// or south of it as exact arithmetic does; far below the 4e-8 of a cell by
+// which any position written with nine decimals misses an edge, and about a
+// micrometre on the ground.
+constexpr double kEdgeTolerance = 1e-9;
 
 constexpr const char* kOpenFailedFormat = "Failed to open %s\n";
 constexpr const char* kSeekFailed = "Failed to seek to position";
@@ -56,49 +67,102 @@ constexpr std::array<std::string_view, 24> kLegend = {
 constexpr std::int32_t kLastClass =
     kFirstClass + static_cast<std::int32_t>(kLegend.size()) - 1;
 
-// Prints the open failure, with the system's reason when there is one, and
-// ends the process.
-[[noreturn]] void failToOpen(const std::string& path, int errorNumber) {
+// The reason given for a raster that opens but is a FIFO or a device (a
+// directory gets the system's own reason): no cell of it can be read at its
+// place, and reading it could wait without end.
+constexpr const char* kNotARegularFile = "Not a regular file";
+constexpr const char* kReasonFormat = "%s: %s\n";
+
+// The descriptors below this one are standard input, output and error.
+constexpr int kFirstFreeDescriptor = STDERR_FILENO + 1;
+
+// Prints the open failure and the reason for it, and ends the process.
+[[noreturn]] void failToOpen(const std::string& path, const char* reason) {
   std::printf(kOpenFailedFormat, path.c_str());
   // Standard output first, so that the two lines keep their order when both
   // streams go to one file. Should the flush fail, the exit status still
   // tells what happened: there is nothing else to do about it.
   static_cast<void>(std::fflush(stdout));
-  if (errorNumber != 0) {
-    std::cerr << path << ": " << std::strerror(errorNumber) << std::endl;
-  }
+  static_cast<void>(std::fprintf(stderr, kReasonFormat, path.c_str(), reason));
   std::exit(kExitLookupFailure);
-}
-
-// Returns the raster file at `path`, open for reading as raw bytes, or ends
-// the process through failToOpen when it cannot be opened or is a directory.
-std::unique_ptr<std::ifstream> openRaster(const std::string& path) {
-  auto input = std::make_unique<std::ifstream>();
-  // Each lookup wants one byte at a new place: a buffer would only make every
-  // lookup read a whole block it then throws away.
-  input->rdbuf()->pubsetbuf(nullptr, 0);
-  errno = 0;
-  input->open(path, std::ios::binary);
-  int errorNumber = errno;
-  bool usable = input->is_open() && input->good();
-  // A directory opens without complaint but no byte of it can ever be read;
-  // saying so now beats a read failure that would suggest a short raster.
-  std::error_code ignored;
-  if (usable && std::filesystem::is_directory(path, ignored)) {
-    usable = false;
-    errorNumber = EISDIR;
-  }
-  if (!usable) {
-    // The exit unwinds nothing, so the stream is released here.
-    input.reset();
-    failToOpen(path, errorNumber);
-  }
-  return input;
 }
 
 }  // namespace
 
-LandCover::LandCover(const std::string& path) : input_(openRaster(path)) {}
+// The open raster file, read one byte at a time at the byte's own offset.
+class LandCover::File {
+ public:
+  // What byteAt returns when the file cannot be positioned or read there.
+  static constexpr int kCannotSeek = -1;
+  static constexpr int kCannotRead = -2;
+
+  // Opens the regular file at `path` for reading, or ends the process
+  // through failToOpen. Opening never waits: a FIFO without a writer, or a
+  // device that would block, is refused right away.
+  explicit File(const std::string& path) : fd_(open(path)) {}
+
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opened for reading only: closing it cannot lose anything.
+  ~File() { static_cast<void>(::close(fd_)); }
+
+  // Returns the byte at `offset` (0..255), kCannotSeek or kCannotRead.
+  int byteAt(off_t offset) const {
+    unsigned char byte = 0;
+    for (;;) {
+      const ssize_t count = ::pread(fd_, &byte, 1, offset);
+      if (count == 1) return byte;
+      if (count == 0) return kCannotRead;  // past the end of the file
+      if (errno == EINTR) continue;
+      return errno == ESPIPE || errno == EINVAL ? kCannotSeek : kCannotRead;
+    }
+  }
+
+ private:
+  // Returns the descriptor of the regular file at `path`, open for reading,
+  // or ends the process through failToOpen.
+  static int open(const std::string& path) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
+    // come; the flag changes nothing for a regular file and is cleared below.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) failToOpen(path, std::strerror(errno));
+    struct stat status {};
+    const char* reason = nullptr;
+    if (::fstat(fd, &status) != 0) {
+      reason = std::strerror(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+      reason = std::strerror(EISDIR);
+    } else if (!S_ISREG(status.st_mode)) {
+      reason = kNotARegularFile;
+    } else {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        reason = std::strerror(errno);
+      }
+    }
+    // Opened while standard input or output was closed, the raster would
+    // take its number, and the lookup would read positions from the raster
+    // or write its answers into it.
+    if (reason == nullptr && fd < kFirstFreeDescriptor) {
+      const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+      if (moved < 0) reason = std::strerror(errno);
+      static_cast<void>(::close(fd));
+      fd = moved;
+    }
+    if (reason != nullptr) {
+      // The exit unwinds nothing, so the descriptor is closed here.
+      if (fd >= 0) static_cast<void>(::close(fd));
+      failToOpen(path, reason);
+    }
+    return fd;
+  }
+
+  const int fd_;
+};
+
+LandCover::LandCover(const std::string& path)
+    : input_(std::make_unique<File>(path)) {}
 
 LandCover::~LandCover() = default;
 
@@ -110,31 +174,30 @@ std::int32_t LandCover::valueAt(double longitude, double latitude) {
       latitude > kNorthEdge) {
     return kNoValue;
   }
-  // Both products lie in 0..columns and 0..rows, so the truncating
-  // conversions are defined. The eastern edge is the western one again, and
-  // the south pole is the southern edge of the last row.
-  const auto column =
-      static_cast<std::int32_t>((longitude - kWestEdge) * kCellsPerDegree);
-  const auto row =
-      static_cast<std::int32_t>((kNorthEdge - latitude) * kCellsPerDegree);
-  return cellAt(column % columns_, std::min(row, rows_ - 1));
+  // Both distances lie in 0..columns and 0..rows cells, so the conversions
+  // are defined. The eastern edge is the western one again; a longitude short
+  // of it that the tolerance lifts onto it stays in the last column. The
+  // south pole is the southern edge of the last row.
+  const auto column = static_cast<std::int32_t>(
+      std::floor((longitude - kWestEdge) * kCellsPerDegree + kEdgeTolerance));
+  const auto row = static_cast<std::int32_t>(
+      std::floor((kNorthEdge - latitude) * kCellsPerDegree + kEdgeTolerance));
+  const std::int32_t wrappedColumn =
+      longitude == kEastEdge ? 0 : std::min(column, columns_ - 1);
+  return cellAt(wrappedColumn, std::min(row, rows_ - 1));
 }
 
 std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
   if (column < 0 || column >= columns_ || row < 0 || row >= rows_) {
     return kNoValue;
   }
-  // An earlier failure leaves its flags on the shared stream; this lookup is
-  // judged on its own seek and read only.
-  input_->clear();
-  const std::streamoff offset =
-      static_cast<std::streamoff>(row) * columns_ + column;
-  input_->seekg(offset, std::ios::beg);
-  if (!input_->good()) throw std::string(kSeekFailed);
-  const std::ifstream::int_type byte = input_->get();
-  if (!input_->good()) throw std::string(kReadFailed);
-  // get() yields the byte as a non-negative value, 0..255.
-  return static_cast<std::int32_t>(byte);
+  // Each lookup reads its one byte where it lies, with no buffer: a buffer
+  // would only make every lookup read a whole block it then throws away.
+  const off_t offset = static_cast<off_t>(row) * columns_ + column;
+  const int byte = input_->byteAt(offset);
+  if (byte == File::kCannotSeek) throw std::string(kSeekFailed);
+  if (byte == File::kCannotRead) throw std::string(kReadFailed);
+  return byte;
 }
 
 std::string LandCover::describe(std::int32_t value) const {

@@ -2,7 +2,6 @@
 #define TERRAIN_LANDCOVER_LANDCOVER_HPP_
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,10 +21,10 @@ inline constexpr int kExitLookupFailure = 1;
 // are 120 cells per degree both ways. Codes 1 to 24 are the classes of the
 // 24-class land use/land cover legend; every other code is unnamed.
 //
-// The object owns the open file for its whole life. Every lookup positions
-// the stream once and reads one byte; the file is never loaded into memory
-// and its length is never checked, so a short file shows up only when a
-// lookup reaches past its end.
+// The object owns the open file for its whole life. Every lookup reads one
+// byte at its offset, in one positioned read; the file is never loaded into
+// memory and its length is never checked, so a short file shows up only when
+// a lookup reaches past its end.
 class LandCover {
  public:
   // 30-arc-second cells, in both directions.
@@ -42,11 +41,11 @@ class LandCover {
   // The result of a lookup that lands on no cell.
   static constexpr std::int32_t kNoValue = -1;
 
-  // Opens the raster file at `path` for reading as raw bytes. When it cannot
-  // be opened, or names a directory, prints "Failed to open <path>" on
-  // standard output and the system's reason on standard error, and ends the
-  // process with kExitLookupFailure; a constructed object always holds an
-  // open file.
+  // Opens the raster file at `path` for reading as raw bytes, without ever
+  // waiting. When it cannot be opened or is not a regular file (a directory,
+  // FIFO, socket or device), prints "Failed to open <path>" on standard
+  // output and `<path>: <reason>` on standard error, and ends the process
+  // with kExitLookupFailure; a constructed object always holds an open file.
   explicit LandCover(const std::string& path);
 
   LandCover(const LandCover&) = delete;
@@ -56,9 +55,13 @@ class LandCover {
   virtual ~LandCover();
 
   // Returns the class code (0..255) of the cell holding the position
-  // (degrees, east and north positive; 180 is the meridian of -180), or
-  // kNoValue for NaN or a position off the globe. Reads the cell through the
-  // virtual `cellAt`, and throws what it throws.
+  // (degrees, east and north positive), or kNoValue for NaN or a position off
+  // the globe. The cell is the one exact decimal arithmetic gives for a
+  // position written with up to nine decimals: a position on an edge belongs
+  // to the cell east and south of it, so (-122.4, 37.8) is column 6912, row
+  // 6264. Longitude 180 is the meridian of -180 (column 0), a longitude short
+  // of it never wraps, and latitude -90 lies in the last row. Reads the cell
+  // through the virtual `cellAt`, and throws what it throws.
   virtual std::int32_t valueAt(double longitude, double latitude);
 
   // Returns the class code (0..255) of the cell at `column` (0..43199, west
@@ -72,7 +75,9 @@ class LandCover {
   virtual std::string describe(std::int32_t value) const;
 
  private:
-  std::unique_ptr<std::ifstream> input_;
+  class File;
+
+  std::unique_ptr<File> input_;
   std::int32_t columns_ = kColumns;
   std::int32_t rows_ = kRows;
 };

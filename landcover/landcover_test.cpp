@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +168,188 @@ TEST(LandCoverTest, ValueAtReachesTheCellThroughAnOverride) {
   EXPECT_EQ(fixed.asked, asked);
 }
 
+// A column and a row of the grid.
+using GridCell = std::pair<std::int32_t, std::int32_t>;
+
+// Returns the cell `landCover` reads for a position written as the texts
+// `longitude` and `latitude`, converted as the lookup command converts them.
+GridCell cellRead(FixedLandCover& landCover, const std::string& longitude,
+                  const std::string& latitude) {
+  landCover.asked.clear();
+  landCover.valueAt(std::strtod(longitude.c_str(), nullptr),
+                    std::strtod(latitude.c_str(), nullptr));
+  return landCover.asked.empty() ? GridCell{-1, -1} : landCover.asked.back();
+}
+
+TEST(LandCoverTest, ValueAtReadsTheCellOfThePositionAsWritten) {
+  struct Case {
+    const char* longitude;
+    const char* latitude;
+    std::int32_t column;
+    std::int32_t row;
+  };
+  constexpr Case kCases[] = {
+      // On a western or northern cell edge, where the double products fall
+      // just short of the edge.
+      {"-122.4", "37.8", 6912, 6264},
+      {"-147.4", "55.7", 3912, 4116},
+      {"173.6", "83.7", 42432, 756},
+      {"-135.80", "1.88", 5304, 10574},
+      {"80.15", "-77.30", 31218, 20076},
+      {"-101.47", "89.70", 9423, 36},
+      // Nine decimals on either side of the edge between columns 0 and 1.
+      {"-179.991666667", "0", 0, 10800},
+      {"-179.991666666", "0", 1, 10800},
+      // Short of the eastern edge by the least a double can be.
+      {"179.99999999999997", "0", 43199, 10800},
+      {"-0.000000001", "0.000000001", 21599, 10799},
+  };
+  const TempDir dir;
+  makeRaster(dir.path() / "raster.bin", 0);
+  FixedLandCover landCover((dir.path() / "raster.bin").string());
+  for (const Case& c : kCases) {
+    EXPECT_EQ(cellRead(landCover, c.longitude, c.latitude),
+              GridCell(c.column, c.row))
+        << "(" << c.longitude << ", " << c.latitude << ")";
+  }
+}
+
+// A coordinate written in decimal: `scaled` / 10^`decimals` degrees.
+struct Decimal {
+  std::int64_t scaled;
+  int decimals;
+
+  std::int64_t unit() const {
+    std::int64_t power = 1;
+    for (int i = 0; i < decimals; ++i) power *= 10;
+    return power;
+  }
+
+  // Returns the coordinate as a person writes it, such as "-179.991666667".
+  std::string text() const {
+    const std::int64_t magnitude = scaled < 0 ? -scaled : scaled;
+    std::string whole =
+        (scaled < 0 ? "-" : "") + std::to_string(magnitude / unit());
+    if (decimals == 0) return whole;
+    const std::string fraction = std::to_string(magnitude % unit());
+    return whole + "." +
+           std::string(static_cast<std::size_t>(decimals) - fraction.size(),
+                       '0') +
+           fraction;
+  }
+
+  // Returns the column of this longitude by exact integer arithmetic.
+  std::int32_t column() const {
+    const std::int64_t cells =
+        (scaled + 180 * unit()) * LandCover::kCellsPerDegree / unit();
+    return cells == LandCover::kColumns ? 0 : static_cast<std::int32_t>(cells);
+  }
+
+  // Returns the row of this latitude by exact integer arithmetic.
+  std::int32_t row() const {
+    const std::int64_t cells =
+        (90 * unit() - scaled) * LandCover::kCellsPerDegree / unit();
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(cells, LandCover::kRows - 1));
+  }
+};
+
+// Collects the positions whose cell differs from the expected one, and
+// names the first few of them when the test ends.
+class Mismatches {
+ public:
+  void check(const std::string& position, const GridCell& read,
+             const GridCell& expected) {
+    if (read == expected) return;
+    if (++count_ <= kShown) {
+      ADD_FAILURE() << position << " reads column " << read.first << ", row "
+                    << read.second << " instead of " << expected.first << ", "
+                    << expected.second;
+    }
+  }
+  Mismatches() = default;
+  Mismatches(const Mismatches&) = delete;
+  Mismatches& operator=(const Mismatches&) = delete;
+  ~Mismatches() { EXPECT_EQ(count_, 0) << "positions in the wrong cell"; }
+
+ private:
+  static constexpr int kShown = 10;
+  int count_ = 0;
+};
+
+TEST(LandCoverTest, EveryPositionOfTheDecimalGridsReadsItsExactCell) {
+  struct Grid {
+    const char* name;
+    int decimals;
+    std::int64_t step;  // in units of the last decimal
+  };
+  constexpr Grid kGrids[] = {{"0.1 degree grid", 1, 1},
+                             {"0.05 degree grid", 2, 5}};
+  const TempDir dir;
+  makeRaster(dir.path() / "raster.bin", 0);
+  FixedLandCover landCover((dir.path() / "raster.bin").string());
+  for (const Grid& grid : kGrids) {
+    SCOPED_TRACE(grid.name);
+    Mismatches mismatches;
+    const std::int64_t unit = Decimal{0, grid.decimals}.unit();
+    for (std::int64_t lon = -180 * unit; lon <= 180 * unit; lon += grid.step) {
+      const Decimal longitude{lon, grid.decimals};
+      mismatches.check(longitude.text() + ", 0",
+                       cellRead(landCover, longitude.text(), "0"),
+                       {longitude.column(), LandCover::kRows / 2});
+    }
+    for (std::int64_t lat = -90 * unit; lat <= 90 * unit; lat += grid.step) {
+      const Decimal latitude{lat, grid.decimals};
+      mismatches.check("0, " + latitude.text(),
+                       cellRead(landCover, "0", latitude.text()),
+                       {LandCover::kColumns / 2, latitude.row()});
+    }
+  }
+}
+
+TEST(LandCoverTest, NineDecimalsEitherSideOfEveryCellEdgeReadTheirCells) {
+  constexpr int kNine = 9;
+  const std::int64_t unit = Decimal{0, kNine}.unit();
+  // Returns the nine-decimal coordinates next to an edge that lies at
+  // `numerator` / kCellsPerDegree units of the ninth decimal: the one below
+  // it and the one above it, and the edge itself where nine decimals write
+  // it exactly.
+  const auto around = [](std::int64_t numerator) {
+    constexpr std::int64_t kCells = LandCover::kCellsPerDegree;
+    std::int64_t below = numerator / kCells;
+    if (numerator % kCells == 0)
+      return std::vector{below - 1, below, below + 1};
+    if (numerator < 0) --below;  // the division truncated toward zero
+    return std::vector{below, below + 1};
+  };
+  const TempDir dir;
+  makeRaster(dir.path() / "raster.bin", 0);
+  FixedLandCover landCover((dir.path() / "raster.bin").string());
+  Mismatches mismatches;
+  for (std::int64_t edge = 0; edge <= LandCover::kColumns; ++edge) {
+    // The western edge of column `edge`.
+    for (const std::int64_t lon :
+         around(edge * unit - 180 * unit * LandCover::kCellsPerDegree)) {
+      if (lon < -180 * unit || lon > 180 * unit) continue;
+      const Decimal longitude{lon, kNine};
+      mismatches.check(longitude.text() + ", 0",
+                       cellRead(landCover, longitude.text(), "0"),
+                       {longitude.column(), LandCover::kRows / 2});
+    }
+  }
+  for (std::int64_t edge = 0; edge <= LandCover::kRows; ++edge) {
+    // The northern edge of row `edge`.
+    for (const std::int64_t lat :
+         around(90 * unit * LandCover::kCellsPerDegree - edge * unit)) {
+      if (lat < -90 * unit || lat > 90 * unit) continue;
+      const Decimal latitude{lat, kNine};
+      mismatches.check("0, " + latitude.text(),
+                       cellRead(landCover, "0", latitude.text()),
+                       {LandCover::kColumns / 2, latitude.row()});
+    }
+  }
+}
+
 TEST(LandCoverTest, AFailedReadThrowsAndSparesTheNextLookup) {
   struct Case {
     const char* name;
@@ -211,19 +395,17 @@ struct HeldDescriptor {
   const int fd;
 };
 
-TEST(LandCoverTest, AStreamThatCannotBePositionedThrows) {
+TEST(LandCoverTest, AFifoIsRefusedAsARaster) {
   const TempDir dir;
   const fs::path fifo = dir.path() / "raster.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), S_IRUSR | S_IWUSR), 0);
-  // Holding both ends lets the raster open the pipe without waiting for a
-  // writer; a pipe cannot be positioned.
+  // Holding both ends lets even an open that waits for a writer return, so
+  // that this test fails rather than hangs should the raster wait; a pipe
+  // cannot be positioned, so no cell of it can be read.
   const HeldDescriptor held(::open(fifo.c_str(), O_RDWR));
   ASSERT_GE(held.fd, 0) << std::strerror(errno);
-  LandCover landCover(fifo.string());
-  EXPECT_EQ(thrownText([&] { landCover.cellAt(0, 0); }),
-            "Failed to seek to position");
-  EXPECT_EQ(thrownText([&] { landCover.valueAt(0, 0); }),
-            "Failed to seek to position");
+  EXPECT_EXIT(LandCover{fifo.string()}, testing::ExitedWithCode(1),
+              "raster.fifo: Not a regular file");
 }
 
 }  // namespace

@@ -33,10 +33,12 @@ raster_bytes=933120000
 raster=landcover.bin
 truncate -s "$raster_bytes" "$raster"
 
-# patch <lon> <lat> <class code>
+# patch <lon> <lat> <class code>: centred on the cell landcover_lookup reads,
+# the one east and south of a cell edge the position lies on (the tolerance
+# makes up for binary floating point falling just short of the edge).
 patch() {
   set -- $(awk -v lon="$1" -v lat="$2" -v n="$cells_per_degree" \
-    'BEGIN { printf "%d %d", (lon + 180) * n, (90 - lat) * n }') "$3"
+    'BEGIN { printf "%d %d", (lon + 180) * n + 1e-9, (90 - lat) * n + 1e-9 }') "$3"
   byte=$(printf "\\$(printf %03o "$3")")
   for row in $(($2 - 2)) $(($2 - 1)) $2 $(($2 + 1)) $(($2 + 2)); do
     printf '%s%s%s%s%s' "$byte" "$byte" "$byte" "$byte" "$byte" |
@@ -60,3 +62,20 @@ for position in "-122.4 37.8" "2.35 48.86" "-93.5 42.0" "-60.0 -3.0" \
   echo "\$ landcover_lookup $raster $1 $2"
   "$landcover_lookup" "$raster" "$1" "$2"
 done
+
+echo
+echo "== landcover_lookup, many positions from standard input"
+cat > positions.txt <<'EOF'
+-122.4 37.8
+2.35, 48.86
+-93.5,42.0
+-60.0	-3.0
+Greenland
+200 0
+EOF
+echo "\$ cat positions.txt"
+cat positions.txt
+echo "\$ landcover_lookup $raster < positions.txt"
+status=0
+"$landcover_lookup" "$raster" < positions.txt 2>&1 || status=$?
+echo "exit status $status (line 5 is not a position)"

@@ -2,14 +2,24 @@
 // rasters the tests make there.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "landcover/landcover.hpp"
+#include "terrain/version.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/raster.hpp"
 
@@ -17,6 +27,9 @@ namespace terrain {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ChildProcess;
+using testing_support::ChildSetup;
+using testing_support::FileByte;
 using testing_support::kRasterBytes;
 using testing_support::ProgramResult;
 using testing_support::splitLines;
@@ -29,6 +42,25 @@ constexpr int kFailureStatus = 1;
 constexpr std::uintmax_t kBayOffset = 270870900;
 constexpr std::uintmax_t kCrossingOffset = 466581600;
 constexpr std::uintmax_t kLastOffset = 933119999;
+// The cell east and south of the corner at (-122.4, 37.8), column 6912 and
+// row 6264, and the cells west and north of it.
+constexpr std::uintmax_t kEdgeOffset = std::uintmax_t{6264} * 43200 + 6912;
+constexpr std::uintmax_t kWestOfEdgeOffset = kEdgeOffset - 1;
+constexpr std::uintmax_t kNorthOfEdgeOffset = kEdgeOffset - 43200;
+
+// The cells of world.bin, the raster most tests read.
+constexpr FileByte kWorldCells[] = {{0, 24},
+                                    {kBayOffset, 16},
+                                    {kCrossingOffset, 1},
+                                    {kLastOffset, 200},
+                                    {kEdgeOffset, 17},
+                                    {kWestOfEdgeOffset, 18},
+                                    {kNorthOfEdgeOffset, 19}};
+
+// The answer of the batch form for a position of world.bin in the bay.
+constexpr const char* kBayAnswer = "-122.5\t37.75\t16\tWater Bodies";
+constexpr const char* kCannotWrite =
+    "landcover_lookup: cannot write standard output: ";
 
 class LandCoverLookupTest : public testing_support::ProgramTest {
  protected:
@@ -36,8 +68,24 @@ class LandCoverLookupTest : public testing_support::ProgramTest {
 
   // Makes the raster `name` in dir() of `size` zero bytes except `cells`.
   void makeRaster(const std::string& name, std::uintmax_t size,
-                  const std::vector<testing_support::FileByte>& cells) {
+                  const std::vector<FileByte>& cells) {
     testing_support::makeRaster(dir() / name, size, cells);
+  }
+
+  // Makes world.bin, a full-size raster of kWorldCells.
+  void makeWorld() { makeRaster("world.bin", kRasterBytes, worldCells()); }
+
+  // Returns kWorldCells.
+  static std::vector<FileByte> worldCells() {
+    return {std::begin(kWorldCells), std::end(kWorldCells)};
+  }
+
+  // Returns the setup of a child that runs the program with `args` in dir().
+  ChildSetup setup(const std::vector<std::string>& args) const {
+    ChildSetup child;
+    child.argv = argv(args);
+    child.cwd = dir();
+    return child;
   }
 };
 
@@ -72,10 +120,13 @@ TEST_F(LandCoverLookupTest, PrintsTheClassOfTheCellHoldingThePosition) {
        "37.749",
        {"Longitude: -122.499", "Latitude: 37.749",
         "Value is 16 \"Water Bodies\""}},
+      // On the corner of four cells: the one east and south of it.
+      {"-122.4",
+       "37.8",
+       {"Longitude: -122.4", "Latitude: 37.8",
+        "Value is 17 \"Herbaceous Wetland\""}},
   };
-  makeRaster(
-      "world.bin", kRasterBytes,
-      {{0, 24}, {kBayOffset, 16}, {kCrossingOffset, 1}, {kLastOffset, 200}});
+  makeWorld();
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message()
                  << "\"" << c.longitude << "\" \"" << c.latitude << "\"");
@@ -90,20 +141,28 @@ TEST_F(LandCoverLookupTest, PrintsTheClassOfTheCellHoldingThePosition) {
   }
 }
 
+// The usage lines, for the program at `program`.
+std::string usage(const std::string& program) {
+  return "Usage: " + program + " <filename> <lon> <lat>\n" +
+         "   or: " + program +
+         " <filename>   (positions \"<lon> <lat>\", one a line, on standard "
+         "input)\n" +
+         "   or: " + program + " --help | --version\n";
+}
+
 TEST_F(LandCoverLookupTest, WrongArgumentCountPrintsOnlyTheUsage) {
   // The file does not exist: opening it would print a message on stdout.
   const std::vector<std::vector<std::string>> kCases = {
       {},
-      {"missing.bin"},
       {"missing.bin", "0"},
       {"missing.bin", "0", "0", "0"},
+      {"--help", "--version"},
   };
   for (const std::vector<std::string>& args : kCases) {
     const ProgramResult result = run(args);
     EXPECT_EQ(result.exitStatus, kFailureStatus) << args.size() << " arguments";
     EXPECT_EQ(result.out, "") << args.size() << " arguments";
-    EXPECT_EQ(result.err, std::string("Usage: ") + TERRAIN_LANDCOVER_LOOKUP +
-                              " <filename> <lon> <lat>\n")
+    EXPECT_EQ(result.err, usage(TERRAIN_LANDCOVER_LOOKUP))
         << args.size() << " arguments";
   }
 }
@@ -144,6 +203,22 @@ TEST_F(LandCoverLookupTest, CoordinatesThatAreNotFiniteNumbersAreRejected) {
   }
 }
 
+// Leaves a socket file at `path`, with nothing listening on it.
+void makeSocketFile(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path) << path;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const int bound =
+      fd < 0 ? -1
+             : ::bind(fd, reinterpret_cast<const sockaddr*>(&address),
+                      sizeof address);
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  ASSERT_EQ(bound, 0) << std::strerror(error);
+}
+
 TEST_F(LandCoverLookupTest, UnusableRastersEndTheRunAfterTheEchoLines) {
   struct Case {
     const char* name;
@@ -156,22 +231,343 @@ TEST_F(LandCoverLookupTest, UnusableRastersEndTheRunAfterTheEchoLines) {
        "missing.bin: No such file or directory\n"},
       {"directory", "rasters", "Failed to open rasters",
        "rasters: Is a directory\n"},
+      // Neither may make the lookup wait for a writer or a peer.
+      {"FIFO without a writer", "raster.fifo", "Failed to open raster.fifo",
+       "raster.fifo: Not a regular file\n"},
+      {"socket", "raster.sock", "Failed to open raster.sock",
+       "raster.sock: No such device or address\n"},
+      {"device", "/dev/null", "Failed to open /dev/null",
+       "/dev/null: Not a regular file\n"},
       {"short file", "short.bin", nullptr,
        "Died with exception: Failed to read character\n"},
   };
   fs::create_directory(dir() / "rasters");
+  ASSERT_EQ(::mkfifo((dir() / "raster.fifo").c_str(), S_IRUSR | S_IWUSR), 0);
+  makeSocketFile(dir() / "raster.sock");
   // Long enough for the first row, too short for the position's row.
   makeRaster("short.bin", 43200, {{0, 16}});
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const ProgramResult result = run({c.file, "-122.5", "37.75"});
+    // Both forms, each fed standard input so that it runs under a deadline.
+    const ProgramResult one = run({c.file, "-122.5", "37.75"}, "");
     std::vector<std::string> expected = {
         std::string("File: ") + c.file, "Longitude: -122.5", "Latitude: 37.75"};
     if (c.out != nullptr) expected.push_back(c.out);
-    EXPECT_EQ(splitLines(result.out), expected);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(splitLines(one.out), expected);
+    EXPECT_EQ(one.err, c.err);
+    EXPECT_EQ(one.exitStatus, kFailureStatus);
+
+    const ProgramResult batch = run({c.file}, "-122.5 37.75\n");
+    EXPECT_EQ(batch.out, c.out != nullptr ? std::string(c.out) + "\n" : "");
+    EXPECT_EQ(batch.err, c.err);
+    EXPECT_EQ(batch.exitStatus, kFailureStatus);
   }
+}
+
+TEST_F(LandCoverLookupTest, BatchAnswersEachPositionLine) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> out;
+  };
+  const Case kCases[] = {
+      {"blank", "-122.5 37.75\n", {kBayAnswer}},
+      {"tab", "-122.5\t37.75\n", {kBayAnswer}},
+      {"blanks and tabs", "-122.5 \t  37.75\n", {kBayAnswer}},
+      {"comma", "-122.5,37.75\n", {kBayAnswer}},
+      {"comma and blank", "-122.5, 37.75\n", {kBayAnswer}},
+      {"comma between blanks", "-122.5 , 37.75\n", {kBayAnswer}},
+      {"comma between tabs", "-122.5\t,\t37.75\n", {kBayAnswer}},
+      {"blanks around the line", "  \t-122.5 37.75 \t\n", {kBayAnswer}},
+      {"CR LF", "-122.5 37.75\r\n", {kBayAnswer}},
+      {"no line end", "-122.5 37.75", {kBayAnswer}},
+      {"CR and no LF", "-122.5 37.75\r", {kBayAnswer}},
+      {"blank lines", "\n  \n\t\r\n-122.5 37.75\n\n\r\n", {kBayAnswer}},
+      {"empty input", "", {}},
+      // The texts are given back as written, the numbers read as in the
+      // one-position form.
+      {"exponent",
+       "-1.22499e2,+37.749\n",
+       {"-1.22499e2\t+37.749\t16\tWater Bodies"}},
+      {"trailing zeros",
+       "-122.50000 37.7500\n",
+       {"-122.50000\t37.7500\t16\tWater Bodies"}},
+      {"corner of the file", "-180 90\n", {"-180\t90\t24\tSnow or Ice"}},
+      {"last byte", "179.999 -89.999\n", {"179.999\t-89.999\t200\tUnknown"}},
+      {"cell edge", "-122.4 37.8\n", {"-122.4\t37.8\t17\tHerbaceous Wetland"}},
+      {"crossing", "0,0\n", {"0\t0\t1\tUrban and Built-Up Land"}},
+      {"off the grid",
+       "200 0\n0 -90.5\n-180.001,0\n",
+       {"200\t0\t-1\tUnknown", "0\t-90.5\t-1\tUnknown",
+        "-180.001\t0\t-1\tUnknown"}},
+      {"several",
+       "-122.5 37.75\r\n0 0\n\n-180, 90",
+       {kBayAnswer, "0\t0\t1\tUrban and Built-Up Land",
+        "-180\t90\t24\tSnow or Ice"}},
+      {"a line of the longest length",
+       "-122.5 37.75" + std::string(1012, ' ') + "\r\n",
+       {kBayAnswer}},
+  };
+  makeWorld();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result = run({"world.bin"}, c.input);
+    EXPECT_EQ(splitLines(result.out), c.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+}
+
+TEST_F(LandCoverLookupTest, BatchReportsEachLineThatIsNoPositionAndGoesOn) {
+  struct Case {
+    std::string line;
+    std::string message;  // after "line <n>: "
+  };
+  const std::string kLongest = "-122.5 37.75" + std::string(1012, ' ');
+  const Case kCases[] = {
+      {"abc 5", "the longitude is not a finite number of degrees: abc 5"},
+      {"5 abc", "the latitude is not a finite number of degrees: 5 abc"},
+      {"45N, 122W",
+       "the longitude is not a finite number of degrees: 45N, 122W"},
+      {"nan 0", "the longitude is not a finite number of degrees: nan 0"},
+      {"0 -inf", "the latitude is not a finite number of degrees: 0 -inf"},
+      {"1e999 0", "the longitude is not a finite number of degrees: 1e999 0"},
+      {std::string("1\0 2", 4),
+       std::string("the longitude is not a finite number of degrees: 1\0 2",
+                   53)},
+      {"5", "not a longitude and a latitude: 5"},
+      {"1 2 3", "not a longitude and a latitude: 1 2 3"},
+      {"5,,6", "not a longitude and a latitude: 5,,6"},
+      {",5 6", "not a longitude and a latitude: ,5 6"},
+      {"5,6,", "not a longitude and a latitude: 5,6,"},
+      {"5 , , 6", "not a longitude and a latitude: 5 , , 6"},
+      {"lon,lat", "the longitude is not a finite number of degrees: lon,lat"},
+      // One byte more than the longest line; a long line shows only its
+      // start, and whatever its length the next line is read.
+      {kLongest + "x", "too long to be a position: -122.5 37.75" +
+                           std::string(52, ' ') + "..."},
+      {std::string(std::size_t{1} << 20, '7'),
+       "too long to be a position: " + std::string(64, '7') + "..."},
+  };
+  makeWorld();
+  std::string input;
+  std::string expectedErr;
+  std::vector<std::string> expectedOut;
+  int number = 0;
+  for (const Case& c : kCases) {
+    // Each line that is no position is followed by one that is.
+    input.append(c.line).append("\n-122.5 37.75\n");
+    expectedErr.append("line ").append(std::to_string(++number)).append(": ");
+    expectedErr.append(c.message).append("\n");
+    ++number;
+    expectedOut.push_back(kBayAnswer);
+  }
+  const ProgramResult result = run({"world.bin"}, input);
+  EXPECT_EQ(splitLines(result.out), expectedOut);
+  const std::vector<std::string> errLines = splitLines(result.err);
+  const std::vector<std::string> expectedErrLines = splitLines(expectedErr);
+  ASSERT_EQ(errLines.size(), expectedErrLines.size()) << result.err;
+  for (std::size_t i = 0; i < errLines.size(); ++i) {
+    EXPECT_EQ(errLines[i], expectedErrLines[i]) << "case " << i;
+  }
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+}
+
+TEST_F(LandCoverLookupTest, BatchStopsAtARasterTooShortAfterTheAnswersBefore) {
+  // Ten rows: the first position is in row 0, the second far south of the
+  // raster's end, the third is never read.
+  constexpr std::uintmax_t kRows = 10;
+  makeRaster("short.bin", kRows * LandCover::kColumns, {{0, 24}});
+  const ProgramResult result =
+      run({"short.bin"}, "-180 90\n-122.5 37.75\n-180 90\n");
+  EXPECT_EQ(result.out, "-180\t90\t24\tSnow or Ice\n");
+  EXPECT_EQ(result.err, "Died with exception: Failed to read character\n");
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+}
+
+TEST_F(LandCoverLookupTest, BatchAnswersEachLineBeforeWaitingForTheNext) {
+  makeWorld();
+  ChildProcess child(setup({"world.bin"}));
+  // Standard input stays open: each answer must come while the program
+  // waits for more.
+  ASSERT_TRUE(child.write("-122.5 37.75\n"));
+  EXPECT_EQ(child.readLine(), std::optional<std::string>(kBayAnswer));
+  ASSERT_TRUE(child.write("0,0\r\n"));
+  EXPECT_EQ(child.readLine(),
+            std::optional<std::string>("0\t0\t1\tUrban and Built-Up Land"));
+  ASSERT_TRUE(child.write("abc\n"));
+  const ProgramResult result = child.finish();
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.err, "line 3: not a longitude and a latitude: abc\n");
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+}
+
+TEST_F(LandCoverLookupTest, OutputThatCannotBeWrittenFailsTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* input;
+  };
+  const Case kForms[] = {
+      {"one position", {"world.bin", "-122.5", "37.75"}, ""},
+      {"batch", {"world.bin"}, "-122.5 37.75\n0 0\n"},
+      {"help", {"--help"}, ""},
+      {"version", {"--version"}, ""},
+  };
+  struct Sink {
+    const char* name;
+    const char* stdoutFile;
+    bool closeStdout;
+    bool readerGone;
+    bool ignoreSigpipe;
+    int exitStatus;
+    const char* reason;  // nullptr: no message
+  };
+  constexpr int kKilledBySigpipe = 128 + SIGPIPE;
+  constexpr Sink kSinks[] = {
+      {"full device", "/dev/full", false, false, false, kFailureStatus,
+       "No space left on device"},
+      {"closed", "", true, false, false, kFailureStatus, "Bad file descriptor"},
+      {"reader gone, SIGPIPE ignored", "", false, true, true, kFailureStatus,
+       "Broken pipe"},
+      // As any program in a pipeline whose reader is gone.
+      {"reader gone", "", false, true, false, kKilledBySigpipe, nullptr},
+  };
+  makeWorld();
+  for (const Case& form : kForms) {
+    for (const Sink& sink : kSinks) {
+      SCOPED_TRACE(testing::Message() << form.name << ", " << sink.name);
+      ChildSetup child = setup(form.args);
+      child.stdoutFile = sink.stdoutFile;
+      child.closeStdout = sink.closeStdout;
+      child.ignoreSigpipe = sink.ignoreSigpipe;
+      ChildProcess process(child);
+      if (sink.readerGone) process.closeOutput();
+      process.write(form.input);
+      const ProgramResult result = process.finish();
+      EXPECT_FALSE(result.timedOut);
+      EXPECT_EQ(result.exitStatus, sink.exitStatus);
+      EXPECT_EQ(result.err, sink.reason != nullptr
+                                ? std::string(kCannotWrite) + sink.reason + "\n"
+                                : "");
+    }
+  }
+}
+
+TEST_F(LandCoverLookupTest, BatchWithStandardInputClosedReadsNoRaster) {
+  // Opened while standard input is closed, a raster that took its number
+  // would be read as the positions.
+  makeRaster("world.bin", kRasterBytes, {});
+  testing_support::writeFile(dir() / "world.bin", "-122.5 37.75\n");
+  ChildSetup child = setup({"world.bin"});
+  child.closeStdin = true;
+  const ProgramResult result = ChildProcess(child).finish();
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "landcover_lookup: cannot read standard input: Bad file "
+            "descriptor\n");
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+}
+
+// Returns the code and the name of a result line `Value is <code> "<name>"`,
+// tab-separated as the batch form prints them.
+std::string codeAndName(const std::string& resultLine) {
+  const std::string prefix = "Value is ";
+  if (resultLine.rfind(prefix, 0) != 0) return "not a result: " + resultLine;
+  std::string rest = resultLine.substr(prefix.size());
+  const std::size_t space = rest.find(" \"");
+  if (space == std::string::npos || rest.back() != '"') return resultLine;
+  rest.pop_back();
+  return rest.replace(space, 2, "\t");
+}
+
+TEST_F(LandCoverLookupTest, TheTwoFormsReadTheSameCells) {
+  constexpr int kPositions = 300;
+  constexpr int kMostDecimals = 9;
+  constexpr std::uint32_t kSeed = 20261221;
+  std::mt19937 random(kSeed);
+  std::uniform_int_distribution<int> decimals(0, kMostDecimals);
+  std::uniform_real_distribution<double> longitude(LandCover::kWestEdge,
+                                                   LandCover::kEastEdge);
+  std::uniform_real_distribution<double> latitude(LandCover::kSouthEdge,
+                                                  LandCover::kNorthEdge);
+  std::vector<std::pair<std::string, std::string>> positions;
+  std::vector<FileByte> cells;
+  for (int i = 0; i < kPositions; ++i) {
+    const int places = decimals(random);
+    char lon[32];
+    char lat[32];
+    static_cast<void>(
+        std::snprintf(lon, sizeof lon, "%.*f", places, longitude(random)));
+    static_cast<void>(
+        std::snprintf(lat, sizeof lat, "%.*f", places, latitude(random)));
+    positions.emplace_back(lon, lat);
+    // A code of its own in the position's cell and in each neighbour, so
+    // that a form reading a neighbour shows.
+    const auto column = static_cast<std::int64_t>(
+        (std::strtod(lon, nullptr) - LandCover::kWestEdge) *
+        LandCover::kCellsPerDegree);
+    const auto row = static_cast<std::int64_t>(
+        (LandCover::kNorthEdge - std::strtod(lat, nullptr)) *
+        LandCover::kCellsPerDegree);
+    for (std::int64_t r = row - 1; r <= row + 1; ++r) {
+      for (std::int64_t c = column - 1; c <= column + 1; ++c) {
+        if (r < 0 || r >= LandCover::kRows || c < 0 ||
+            c >= LandCover::kColumns) {
+          continue;
+        }
+        const auto offset =
+            static_cast<std::uintmax_t>(r * LandCover::kColumns + c);
+        cells.push_back({offset, static_cast<unsigned char>(1 + offset % 255)});
+      }
+    }
+  }
+  makeRaster("varied.bin", kRasterBytes, cells);
+  std::string input;
+  for (const auto& [lon, lat] : positions) {
+    input.append(lon).append(" ").append(lat).append("\n");
+  }
+  const ProgramResult batch = run({"varied.bin"}, input);
+  ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+  const std::vector<std::string> answers = splitLines(batch.out);
+  ASSERT_EQ(answers.size(), positions.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const auto& [lon, lat] = positions[i];
+    const ProgramResult one = run({"varied.bin", lon, lat});
+    const std::vector<std::string> lines = splitLines(one.out);
+    ASSERT_EQ(lines.size(), 4U) << one.out << one.err;
+    std::string expected = lon;
+    expected.append("\t").append(lat).append("\t").append(
+        codeAndName(lines[3]));
+    EXPECT_EQ(answers[i], expected) << "position " << lon << " " << lat;
+  }
+}
+
+TEST_F(LandCoverLookupTest, HelpAndVersionAreTheOnlyArgument) {
+  makeWorld();
+  const std::string program = TERRAIN_LANDCOVER_LOOKUP;
+  const ProgramResult help = run({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind(usage(program) + "\n", 0), 0U) << help.out;
+  for (const char* topic : {"File: <filename>", "<lon>\t<lat>\t<code>\t<name>",
+                            "line <n>: <reason>: <text>", "Exit status:"}) {
+    EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
+  }
+
+  const ProgramResult version = run({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out, "landcover_lookup " + std::string(kVersion) + "\n");
+
+  // A raster really named so is still reachable.
+  makeRaster("--help", kRasterBytes, worldCells());
+  const ProgramResult batch = run({"./--help"}, "-122.5 37.75\n");
+  EXPECT_EQ(batch.out, std::string(kBayAnswer) + "\n");
+  EXPECT_EQ(batch.exitStatus, 0);
+  const ProgramResult one = run({"--help", "-122.5", "37.75"});
+  EXPECT_EQ(splitLines(one.out).back(), "Value is 16 \"Water Bodies\"");
+  EXPECT_EQ(one.exitStatus, 0);
 }
 
 }  // namespace

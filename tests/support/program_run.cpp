@@ -12,6 +12,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "tests/support/child_process.hpp"
 #include "tests/support/files.hpp"
 
 // POSIX has programs declare it themselves; glibc's <unistd.h> does only
@@ -68,6 +69,16 @@ ProgramResult runProgram(const std::vector<std::string>& argv,
   return result;
 }
 
+ProgramResult runProgram(const std::vector<std::string>& argv,
+                         const fs::path& cwd, const std::string& input) {
+  ChildSetup setup;
+  setup.argv = argv;
+  setup.cwd = cwd;
+  ChildProcess child(setup);
+  child.write(input);
+  return child.finish();
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -84,9 +95,19 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 ProgramResult ProgramTest::run(const std::vector<std::string>& args) const {
-  std::vector<std::string> argv = {program_};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runProgram(argv, dir());
+  return runProgram(argv(args), dir());
+}
+
+ProgramResult ProgramTest::run(const std::vector<std::string>& args,
+                               const std::string& input) const {
+  return runProgram(argv(args), dir(), input);
+}
+
+std::vector<std::string> ProgramTest::argv(
+    const std::vector<std::string>& args) const {
+  std::vector<std::string> all = {program_};
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
 }
 
 }  // namespace terrain::testing_support

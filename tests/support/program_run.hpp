@@ -14,9 +14,10 @@ namespace terrain::testing_support {
 
 // What one run of a program left behind.
 struct ProgramResult {
-  int exitStatus = -1;  // 0..255, or 128 + signal number when killed
-  std::string out;      // everything written to standard output
-  std::string err;      // everything written to standard error
+  int exitStatus = -1;    // 0..255, or 128 + signal number when killed
+  std::string out;        // everything written to standard output
+  std::string err;        // everything written to standard error
+  bool timedOut = false;  // killed for running past its deadline
 };
 
 // Runs `argv` (argv[0] is the program's path) in the directory `cwd`, with
@@ -24,6 +25,12 @@ struct ProgramResult {
 // program cannot be started at all.
 ProgramResult runProgram(const std::vector<std::string>& argv,
                          const std::filesystem::path& cwd);
+
+// Runs `argv` in `cwd` as above, with `input` on standard input through a
+// pipe; kills it when it runs past ChildProcess::kDeadline.
+ProgramResult runProgram(const std::vector<std::string>& argv,
+                         const std::filesystem::path& cwd,
+                         const std::string& input);
 
 // Returns the lines of `text`, split at LF; a last line without LF counts.
 std::vector<std::string> splitLines(const std::string& text);
@@ -39,6 +46,13 @@ class ProgramTest : public ::testing::Test {
 
   // Runs the program with `args` in dir() and returns what it left behind.
   ProgramResult run(const std::vector<std::string>& args) const;
+
+  // Runs the program with `args` in dir(), with `input` on standard input.
+  ProgramResult run(const std::vector<std::string>& args,
+                    const std::string& input) const;
+
+  // Returns the program's argument vector for `args`.
+  std::vector<std::string> argv(const std::vector<std::string>& args) const;
 
  private:
   std::string program_;

@@ -1,0 +1,73 @@
+#ifndef TERRAIN_LANDCOVER_LINE_READER_HPP_
+#define TERRAIN_LANDCOVER_LINE_READER_HPP_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace terrain {
+
+// One line of the input, without its line end.
+struct Line {
+  // The line's bytes, without the LF and a CR before it; for a line longer
+  // than the reader's limit, only its first bytes. Valid until the next read.
+  std::string_view text;
+  // 1 for the first line of the input; blank lines count.
+  std::uint64_t number = 0;
+  // Whether the line is longer than the reader's limit.
+  bool tooLong = false;
+};
+
+// Splits what a descriptor delivers into lines, in a fixed buffer: memory
+// stays the same whatever the length of the input or of its lines.
+//
+// A line ends at LF, or at the end of the input; a CR before its end is not
+// part of it. A line longer than the limit is returned once, marked, with
+// the bytes of it the buffer holds, and the rest of it is skipped unread.
+class LineReader {
+ public:
+  // How long a line may be and how much the buffer holds, in bytes.
+  struct Sizes {
+    std::size_t maxLineBytes;
+    // Raised to maxLineBytes + 2 when less, so that a line of the longest
+    // length fits with its CR and LF.
+    std::size_t bufferBytes = std::size_t{64} * 1024;
+  };
+
+  // Reads from the open descriptor `fd`, which stays the caller's; lines of
+  // more than `sizes.maxLineBytes` are too long. `beforeWait` is called
+  // before every read of the descriptor, that is whenever all that was read
+  // before is used up; when it returns false, the input ends there.
+  LineReader(int fd, Sizes sizes, std::function<bool()> beforeWait);
+
+  // Returns the next line, or nothing at the end of the input. Throws
+  // std::system_error with the system's reason when reading fails.
+  std::optional<Line> next();
+
+ private:
+  // Moves what is left to the front of the buffer and reads once more after
+  // beforeWait. Returns false at the end of the input.
+  bool fill();
+
+  // Returns the bytes from `start` to `stop` as the next line.
+  Line takeLine(std::size_t start, std::size_t stop);
+
+  int fd_;
+  std::size_t maxLineBytes_;
+  std::function<bool()> beforeWait_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;    // the first byte not yet returned
+  std::size_t scanned_ = 0;  // bytes from begin_ on known to hold no LF
+  std::size_t end_ = 0;      // one past the last byte read
+  std::uint64_t lineNumber_ = 0;
+  bool skipping_ = false;  // inside a line already returned as too long
+  bool ended_ = false;     // the descriptor is at its end
+  bool stopped_ = false;   // beforeWait ended the input
+};
+
+}  // namespace terrain
+
+#endif  // TERRAIN_LANDCOVER_LINE_READER_HPP_

@@ -1,0 +1,50 @@
+#ifndef TERRAIN_LANDCOVER_OUTPUT_BUFFER_HPP_
+#define TERRAIN_LANDCOVER_OUTPUT_BUFFER_HPP_
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace terrain {
+
+// Writes all of `text` to the descriptor `fd`, going on after interrupted
+// and partial writes and waiting while a non-blocking descriptor is full.
+// Returns 0, or the errno of the write that failed.
+int writeAll(int fd, std::string_view text);
+
+// Collects output in a fixed buffer and writes it to a descriptor in large
+// blocks. A failed write is remembered: from then on nothing more is
+// written, and flush() reports it. Nothing is written on destruction, so
+// that every write is checked by an explicit flush().
+class OutputBuffer {
+ public:
+  // The buffer's size: large enough that writing costs little per line.
+  static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
+
+  // Writes to the open descriptor `fd`, which stays the caller's.
+  explicit OutputBuffer(int fd);
+
+  // Adds `text`, first writing out what the buffer holds when it would not
+  // fit. Does nothing after a failed write.
+  void append(std::string_view text);
+
+  // Writes out everything the buffer holds. Returns false when this or any
+  // earlier write failed.
+  bool flush();
+
+  // Returns whether a write has failed.
+  bool failed() const { return error_ != 0; }
+
+  // Returns the errno of the first failed write, or 0.
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t size_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace terrain
+
+#endif  // TERRAIN_LANDCOVER_OUTPUT_BUFFER_HPP_
