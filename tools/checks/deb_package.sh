@@ -80,11 +80,12 @@ done
 # The programs as packaged run.
 status=0
 out=$("$scratch/root/usr/bin/tile_batch" 2>&1) || status=$?
-[[ "$status" == 255 && "$out" == *" <work_base> <output_base>" ]] ||
+# The first line is the usage line; later lines may show further forms.
+[[ "$status" == 255 && "${out%%$'\n'*}" == *" <work_base> <output_base>" ]] ||
   fail "packaged tile_batch: exit $status: $out"
 status=0
 out=$("$scratch/root/usr/bin/landcover_lookup" 2>&1) || status=$?
-[[ "$status" == 1 && "$out" == *" <filename> <lon> <lat>" ]] ||
+[[ "$status" == 1 && "${out%%$'\n'*}" == *" <filename> <lon> <lat>" ]] ||
   fail "packaged landcover_lookup: exit $status: $out"
 echo "ok: $(basename "$deb") holds the tools, their manual pages and their docs"
 

@@ -42,7 +42,8 @@ status=0
 out=$("$prefix/bin/tile_batch" 2>&1) || status=$?
 expected="Usage: $prefix/bin/tile_batch <work_base> <output_base>"
 [[ "$status" == 255 ]] || fail "tile_batch without arguments: exit $status"
-[[ "$out" == "$expected" ]] ||
+# The first line is the usage line; later lines may show further forms.
+[[ "${out%%$'\n'*}" == "$expected" ]] ||
   fail "tile_batch without arguments printed: $out"
 echo "ok: installed tile_batch prints its usage line and exits with 255"
 
