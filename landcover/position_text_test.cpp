@@ -1,0 +1,95 @@
+#include "landcover/position_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace terrain {
+namespace {
+
+TEST(PositionTextTest, ParseCoordinateReadsFiniteNumbersAlone) {
+  struct Case {
+    std::string text;
+    std::optional<double> value;
+  };
+  const Case kCases[] = {
+      {"-122.4", -122.4},
+      {"+5", 5},
+      {" -0 ", -0.0},
+      {"1e2", 100},
+      {"-1.22499e2", -122.499},
+      // strtod reads hexadecimal too, in both forms of the command alike.
+      {"0x10", 16},
+      // Too small for a double: as good a position as the text.
+      {"1e-400", 0},
+      // What strtod skips before a number may also follow it.
+      {"\t\n\v\f\r 7 \t\n\v\f\r", 7},
+      {"", std::nullopt},
+      {" ", std::nullopt},
+      {"abc", std::nullopt},
+      {"12x", std::nullopt},
+      {"1 2", std::nullopt},
+      {"1,5", std::nullopt},
+      {std::string("1\0", 2), std::nullopt},
+      {std::string(1, '\0') + "1", std::nullopt},
+      {"nan", std::nullopt},
+      {"-inf", std::nullopt},
+      {"infinity", std::nullopt},
+      {"1e999", std::nullopt},
+      {"-1e309", std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    const std::optional<double> value = parseCoordinate(c.text);
+    EXPECT_EQ(value, c.value) << testing::PrintToString(c.text);
+    if (value && c.value) {
+      EXPECT_EQ(std::signbit(*value), std::signbit(*c.value))
+          << testing::PrintToString(c.text);
+    }
+  }
+}
+
+TEST(PositionTextTest, SplitPositionFindsExactlyTwoTexts) {
+  struct Case {
+    std::string line;
+    std::optional<std::pair<std::string, std::string>> texts;
+  };
+  using Texts = std::pair<std::string, std::string>;
+  const Case kCases[] = {
+      {"1 2", Texts{"1", "2"}},
+      {"1\t2", Texts{"1", "2"}},
+      {"1 \t 2", Texts{"1", "2"}},
+      {"1,2", Texts{"1", "2"}},
+      {"1, 2", Texts{"1", "2"}},
+      {"1 ,2", Texts{"1", "2"}},
+      {"1 , 2", Texts{"1", "2"}},
+      {"1\t,\t2", Texts{"1", "2"}},
+      {" \t1 2\t ", Texts{"1", "2"}},
+      // The texts are not judged here.
+      {"abc x", Texts{"abc", "x"}},
+      {"", std::nullopt},
+      {" \t ", std::nullopt},
+      {"1", std::nullopt},
+      {"1,", std::nullopt},
+      {",1 2", std::nullopt},
+      {"1 2,", std::nullopt},
+      {"1,,2", std::nullopt},
+      {"1 , , 2", std::nullopt},
+      {"1 2 3", std::nullopt},
+      {"1,2,3", std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    const std::optional<PositionText> split = splitPosition(c.line);
+    std::optional<Texts> texts;
+    if (split) {
+      texts =
+          Texts{std::string(split->longitude), std::string(split->latitude)};
+    }
+    EXPECT_EQ(texts, c.texts) << testing::PrintToString(c.line);
+  }
+}
+
+}  // namespace
+}  // namespace terrain
