@@ -11,12 +11,22 @@ namespace {
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kSeparators = " \t,";
 constexpr char kComma = ',';
+// What strtod skips before a number in the C locale, and parseCoordinate
+// after it too.
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
 // Returns `text` without the blanks and tabs at its start.
 std::string_view dropLeadingBlanks(std::string_view text) {
   const std::size_t start = text.find_first_not_of(kBlanks);
   return start == std::string_view::npos ? std::string_view{}
                                          : text.substr(start);
+}
+
+// Returns `text` without the white space around it.
+std::string_view trimWhiteSpace(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(kWhiteSpace);
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(kWhiteSpace) - start + 1);
 }
 
 }  // namespace
@@ -57,7 +67,9 @@ std::optional<PositionText> splitPosition(std::string_view line) {
       rest.find_first_of(kSeparators) != std::string_view::npos) {
     return std::nullopt;
   }
-  return PositionText{longitude, rest};
+  // A CR or form feed beside a number reads as part of it, but given back
+  // with it, it would break the answer's line.
+  return PositionText{trimWhiteSpace(longitude), trimWhiteSpace(rest)};
 }
 
 bool isBlankLine(std::string_view line) {

@@ -22,9 +22,10 @@ struct PositionText {
 
 // Splits `line` into a longitude and a latitude text, separated by blanks or
 // tabs, or by one comma with optional blanks or tabs on either side; blanks
-// and tabs around the whole are dropped. Returns nothing when the line does
-// not hold exactly two such texts. The texts are views into `line` and are
-// not checked to be numbers.
+// and tabs around the whole, and the white space parseCoordinate skips around
+// each text, are dropped. Returns nothing when the line does not hold exactly
+// two such texts. The texts are views into `line` and are not checked to be
+// numbers.
 std::optional<PositionText> splitPosition(std::string_view line);
 
 // Returns whether `line` holds nothing but blanks and tabs.

@@ -69,6 +69,11 @@ TEST(PositionTextTest, SplitPositionFindsExactlyTwoTexts) {
       {" \t1 2\t ", Texts{"1", "2"}},
       // The texts are not judged here.
       {"abc x", Texts{"abc", "x"}},
+      // White space the number reader skips is no part of a text, so that
+      // the texts given back hold the numbers alone.
+      {"1 2\r", Texts{"1", "2"}},
+      {"\r1 2", Texts{"1", "2"}},
+      {"1\v 2\f", Texts{"1", "2"}},
       {"", std::nullopt},
       {" \t ", std::nullopt},
       {"1", std::nullopt},

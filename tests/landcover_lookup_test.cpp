@@ -282,6 +282,11 @@ TEST_F(LandCoverLookupTest, BatchAnswersEachPositionLine) {
       {"CR LF", "-122.5 37.75\r\n", {kBayAnswer}},
       {"no line end", "-122.5 37.75", {kBayAnswer}},
       {"CR and no LF", "-122.5 37.75\r", {kBayAnswer}},
+      // Read as part of the numbers, but never given back: a CR in an answer
+      // would break its line.
+      {"more CRs, form feed, vertical tab",
+       "\f-122.5\v 37.75\r\r\n",
+       {kBayAnswer}},
       {"blank lines", "\n  \n\t\r\n-122.5 37.75\n\n\r\n", {kBayAnswer}},
       {"empty input", "", {}},
       // The texts are given back as written, the numbers read as in the
