@@ -62,7 +62,8 @@ and the run goes on.
 A position off the grid gives the code -1 and the name "Unknown".
 
 Exit status:
-  0  every position was looked up, including those off the grid
+  0  every position was looked up, including those off the grid, or the
+     help or the version was printed
   1  a usage error, a rejected coordinate or line, a raster that cannot be
      opened, positioned or read, standard input that cannot be read or
      standard output that cannot be written
