@@ -8,7 +8,8 @@
 namespace terrain {
 
 // Exit status of a lookup run that printed its usage line, rejected a
-// coordinate, could not open the raster or failed to position or read it.
+// coordinate or a line of its input, could not open the raster, failed to
+// position or read it, or could not read its input or write its output.
 inline constexpr int kExitLookupFailure = 1;
 
 // The class codes of a global land cover raster of 30-arc-second cells, read
