@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "landcover/position_text.hpp"
 #include "tests/support/raster.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -176,8 +176,9 @@ using GridCell = std::pair<std::int32_t, std::int32_t>;
 GridCell cellRead(FixedLandCover& landCover, const std::string& longitude,
                   const std::string& latitude) {
   landCover.asked.clear();
-  landCover.valueAt(std::strtod(longitude.c_str(), nullptr),
-                    std::strtod(latitude.c_str(), nullptr));
+  // A text the command rejects reaches no cell.
+  landCover.valueAt(parseCoordinate(longitude).value_or(kNaN),
+                    parseCoordinate(latitude).value_or(kNaN));
   return landCover.asked.empty() ? GridCell{-1, -1} : landCover.asked.back();
 }
 
