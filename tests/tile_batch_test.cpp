@@ -668,6 +668,34 @@ TEST_F(TileBatchTest, LostOutputStopsTheRunBeforeAnyBuild) {
   }
 }
 
+TEST_F(TileBatchTest, TheReportNeverTakesThePlaceOfAClosedStandardStream) {
+  struct Case {
+    const char* name;
+    bool inputClosed;
+    LaunchOptions::Errors err;
+  };
+  constexpr Case kCases[] = {
+      {"standard input closed", true, LaunchOptions::Errors::kCaptured},
+      {"standard error closed", false, LaunchOptions::Errors::kClosed},
+      {"both closed", true, LaunchOptions::Errors::kClosed},
+  };
+  // The builder writes on both of its streams: both must reach the report.
+  useBuilder("fail.sh");
+  addElevation(kFirstTile, ".arr");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LaunchOptions options;
+    options.inputClosed = c.inputClosed;
+    options.err = c.err;
+    const ProgramResult result = runWith({"work/", "out/"}, options);
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(buildLines(result.out),
+              (std::vector<std::string>{kFirstCommand, "building tile 452528",
+                                        "no elevation data for 452528",
+                                        kBuildFailed}));
+  }
+}
+
 // --- One line per printed command -------------------------------------------
 
 // Returns the arguments the record_argv.sh builder last recorded in `dir`.

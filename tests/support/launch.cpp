@@ -50,6 +50,7 @@ struct ChildPlan {
   const std::vector<int>* ignored;
   Output out;
   Errors err;
+  bool inputClosed;
 };
 
 // Puts `fd` on `target`, or leaves the child with kCannotExec.
@@ -110,9 +111,13 @@ void place(int fd, int target) {
     case Errors::kTerminal:
       place(terminal, STDERR_FILENO);
       break;
+    case Errors::kClosed:
+      break;
   }
-  // Last, so that nothing opened above could take its place.
+  // Last, so that nothing opened above could take their places.
+  if (plan.inputClosed) ::close(STDIN_FILENO);
   if (plan.out == Output::kClosed) ::close(STDOUT_FILENO);
+  if (plan.err == Errors::kClosed) ::close(STDERR_FILENO);
   if (::chdir(plan.cwd) != 0) ::_exit(kCannotExec);
   ::sigprocmask(SIG_SETMASK, &plan.blocked, nullptr);
   ::execve(plan.argv[0], plan.argv.data(), environ);
@@ -143,6 +148,7 @@ LaunchedProgram::LaunchedProgram(const std::vector<std::string>& argv,
   plan.ignored = &options_.ignoredSignals;
   plan.out = options.out;
   plan.err = options.err;
+  plan.inputClosed = options.inputClosed;
   ::sigemptyset(&plan.blocked);
   for (const int signal : options.blockedSignals) {
     ::sigaddset(&plan.blocked, signal);

@@ -35,6 +35,7 @@ struct LaunchOptions {
     kCaptured,  // a file read back into ProgramResult::err
     kPipe,      // a pipe, read back into ProgramResult::err
     kTerminal,  // `terminal`
+    kClosed,    // descriptor 2 closed, as `2>&-` leaves it
   };
   Errors err = Errors::kCaptured;
 
@@ -42,6 +43,9 @@ struct LaunchOptions {
   // as its controlling terminal and standard input (otherwise standard
   // input is /dev/null), and standard error goes there when kTerminal.
   const PseudoTerminal* terminal = nullptr;
+
+  // Standard input closed (as `<&-` leaves it) instead of /dev/null.
+  bool inputClosed = false;
 
   // Signals the program starts ignoring, and signals it starts with
   // blocked; every other signal starts at its default action, unblocked.
