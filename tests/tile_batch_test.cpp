@@ -2,40 +2,64 @@
 // shell scripts standing in for the tile builder.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/files.hpp"
+#include "tests/support/launch.hpp"
 #include "tests/support/program_run.hpp"
+#include "tests/support/pseudo_terminal.hpp"
 
 namespace terrain {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::LaunchedProgram;
+using testing_support::LaunchOptions;
 using testing_support::ProgramResult;
+using testing_support::PseudoTerminal;
 using testing_support::readFile;
 using testing_support::splitLines;
+using testing_support::terminalScreen;
+using testing_support::waitUntil;
 using testing_support::writeFile;
 
 constexpr int kFailureStatus = 255;
 constexpr std::size_t kBucketsInSweep = 67994;
 constexpr std::size_t kRowsInSweep = 170;
 
-// The first bucket of every sweep, and the last.
+// The first two buckets of every sweep, and the last.
 constexpr const char* kFirstTile = "DEM-3/w160n60/w153n68/452528";
 constexpr const char* kFirstTrace = "Bucket = -153:0, 68:6";
+constexpr const char* kFirstCommand =
+    "./construct work/ out/ 452528 > result 2>&1";
+constexpr const char* kSecondTile = "DEM-3/w160n60/w153n68/452529";
 constexpr const char* kLastTile = "DEM-3/e000n80/e000n89/2960632";
 constexpr const char* kLastTrace = "Bucket = 0:0, 89:7";
 
 constexpr const char* kSuccess = "[Finished successfully]";
 constexpr const char* kBuildFailed = "error building last tile";
+// The closing lines on standard error of a full sweep without builds, and of
+// a run whose first tile failed.
+constexpr const char* kEmptySweepSummary =
+    "tile_batch: 67994 buckets visited, 0 tiles built\n";
+constexpr const char* kFirstTileFailedSummary =
+    "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 failed\n";
 
 const fs::perms kExecutable = fs::perms::owner_all;
+// How long a test waits for a builder to reach a point of its script.
+constexpr std::chrono::seconds kBuilderPatience{30};
 
 // One run directory: the builder as ./construct, a work tree and an output
 // directory beside it, as a user's terrain build lays them out.
@@ -57,6 +81,28 @@ class TileBatchTest : public testing_support::ProgramTest {
   }
 
   ProgramResult runDefault() const { return run({"work/", "out/"}); }
+
+  // Starts tile_batch with `args` as `options` say, in dir().
+  std::unique_ptr<LaunchedProgram> start(
+      const std::vector<std::string>& args,
+      const LaunchOptions& options = {}) const {
+    std::vector<std::string> argv = {TERRAIN_TILE_BATCH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<LaunchedProgram>(argv, dir(), options);
+  }
+
+  // Runs tile_batch with `args` as `options` say, in dir(), to its end.
+  ProgramResult runWith(const std::vector<std::string>& args,
+                        const LaunchOptions& options) const {
+    return start(args, options)->finish();
+  }
+
+  // Waits until the builder has made the file `name` in dir().
+  bool builderMade(const std::string& name,
+                   const std::function<void()>& whileWaiting = {}) const {
+    return waitUntil([&] { return fs::exists(dir() / name); }, kBuilderPatience,
+                     whileWaiting);
+  }
 };
 
 // Returns the lines of `out` that are not bucket trace lines.
@@ -75,9 +121,10 @@ std::size_t traceCount(const std::string& out) {
 }
 
 TEST_F(TileBatchTest, FullSweepOverAnEmptyWorkTreeTracesEveryBucket) {
+  fs::create_directories(dir() / "work/DEM-3");
   const ProgramResult result = runDefault();
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, kEmptySweepSummary);
   const std::vector<std::string> lines = splitLines(result.out);
   ASSERT_EQ(lines.size(), kBucketsInSweep);
   EXPECT_EQ(buildLines(result.out), std::vector<std::string>{});
@@ -106,6 +153,7 @@ TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
     EXPECT_EQ(result.exitStatus, kFailureStatus) << args.size() << " arguments";
     EXPECT_EQ(result.out, std::string("Usage: ") + TERRAIN_TILE_BATCH +
                               " <work_base> <output_base>\n");
+    EXPECT_EQ(result.err, "") << args.size() << " arguments";
   }
 }
 
@@ -201,6 +249,7 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
     } else {
       // The run stops right after the failed tile: one trace line only.
       EXPECT_EQ(result.exitStatus, kFailureStatus);
+      EXPECT_EQ(result.err, kFirstTileFailedSummary);
       EXPECT_EQ(splitLines(result.out)[0], kFirstTrace);
       EXPECT_EQ(traceCount(result.out), 1U);
     }
@@ -280,6 +329,562 @@ TEST_F(TileBatchTest, DirectoryNamesReachTheBuilderLiterally) {
   EXPECT_EQ(readFile(dir() / "builder-args"),
             work + "\n" + output + "\n452528\n");
   EXPECT_FALSE(fs::exists(dir() / "injected"));
+}
+
+// --- Each build judged on its own report ----------------------------------
+
+TEST_F(TileBatchTest, AWriterLeftBehindNeverSpeaksForALaterTile) {
+  // The first tile's builder leaves a writer behind that writes the success
+  // line after its build has ended, while the second tile's build fails.
+  useBuilder("writer_left_behind.sh");
+  addElevation(kFirstTile, ".arr");
+  addElevation(kSecondTile, ".arr");
+  const ProgramResult result = runDefault();
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(
+      buildLines(result.out),
+      (std::vector<std::string>{kFirstCommand, "building tile 452528", kSuccess,
+                                "./construct work/ out/ 452529 > result 2>&1",
+                                "building tile 452529 failed", kBuildFailed}));
+  EXPECT_TRUE(fs::exists(dir() / "written")) << "the writer never wrote";
+  EXPECT_EQ(readFile(dir() / "result"), "building tile 452529 failed\n");
+  EXPECT_EQ(result.err,
+            "tile_batch: 2 buckets visited, 1 tile built, tile 452529 "
+            "failed\n");
+}
+
+TEST_F(TileBatchTest, AWriterLeftByAStoppedRunNeverSpeaksForTheNext) {
+  useBuilder("writer_left_behind.sh");
+  addElevation(kFirstTile, ".arr");
+  writeFile(dir() / "stall", "");
+  const std::unique_ptr<LaunchedProgram> first = start({"work/", "out/"});
+  ASSERT_TRUE(builderMade("started"));
+  ::kill(first->pid(), SIGTERM);
+  EXPECT_EQ(first->finish().exitStatus, 128 + SIGTERM);
+
+  // The second run's build of the same tile lets the first run's writer go
+  // and fails.
+  const ProgramResult second = runDefault();
+  EXPECT_EQ(second.exitStatus, kFailureStatus);
+  EXPECT_EQ(buildLines(second.out),
+            (std::vector<std::string>{
+                kFirstCommand, "building tile 452528 failed", kBuildFailed}));
+  EXPECT_TRUE(fs::exists(dir() / "written")) << "the writer never wrote";
+  EXPECT_EQ(readFile(dir() / "result"), "building tile 452528 failed\n");
+}
+
+TEST_F(TileBatchTest, WhateverTheReportNameStandsForIsReplacedNeverFollowed) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& dir);  // puts something at dir/result
+    const char* builder;
+    LaunchOptions::Output out;
+    int exitStatus;
+  };
+  const Case kCases[] = {
+      {"a symlink to a file of the user's",
+       [](const fs::path& d) {
+         writeFile(d / "precious", "the user's data\n");
+         fs::create_symlink("precious", d / "result");
+       },
+       "succeed.sh", LaunchOptions::Output::kCaptured, 0},
+      {"a dangling symlink",
+       [](const fs::path& d) {
+         fs::create_symlink("nowhere/target", d / "result");
+       },
+       "succeed.sh", LaunchOptions::Output::kCaptured, 0},
+      {"a FIFO",
+       [](const fs::path& d) {
+         ASSERT_EQ(::mkfifo((d / "result").c_str(), 0600), 0);
+       },
+       "succeed.sh", LaunchOptions::Output::kCaptured, 0},
+      {"standard output redirected into it, build succeeds",
+       [](const fs::path&) {}, "succeed.sh", LaunchOptions::Output::kFile, 0},
+      {"standard output redirected into it, build fails",
+       [](const fs::path&) {}, "fail.sh", LaunchOptions::Output::kFile,
+       kFailureStatus},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir());
+    fs::create_directories(dir());
+    useBuilder(c.builder);
+    addElevation(kFirstTile, ".arr");
+    c.make(dir());
+    LaunchOptions options;
+    options.out = c.out;
+    options.file = "result";
+    const ProgramResult result = runWith({"work/", "out/"}, options);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    // Anything else (a FIFO) could not even be read back without a hang.
+    if (!fs::is_regular_file(fs::symlink_status(dir() / "result"))) {
+      ADD_FAILURE() << "result is not a regular file";
+      continue;
+    }
+    const std::string report = readFile(dir() / "result");
+    EXPECT_EQ(report.find("Bucket = "), std::string::npos)
+        << "the report holds the trace";
+    EXPECT_NE(report.find("building tile 452528"), std::string::npos);
+    if (fs::exists(dir() / "precious")) {
+      EXPECT_EQ(readFile(dir() / "precious"), "the user's data\n");
+    }
+    EXPECT_FALSE(fs::exists(dir() / "nowhere"));
+  }
+}
+
+// --- The builder is supervised --------------------------------------------
+
+TEST_F(TileBatchTest, ASignalDuringABuildReachesTheBuilderAndEndsTheRun) {
+  struct Case {
+    const char* name;
+    int signal;
+    std::vector<int> ignoredAtStart;
+    int exitStatus;
+    const char* signalsSeen;  // as the builder recorded them
+    const char* built;        // the tiles whose builds started
+  };
+  const Case kCases[] = {
+      {"SIGTERM", SIGTERM, {}, 128 + SIGTERM, "TERM\n", "452528\n"},
+      {"SIGINT", SIGINT, {}, 128 + SIGINT, "INT\n", "452528\n"},
+      {"SIGHUP", SIGHUP, {}, 128 + SIGHUP, "HUP\n", "452528\n"},
+      // As nohup starts it: the hang-up is ignored, by the builder too.
+      {"SIGHUP, ignored at start", SIGHUP, {SIGHUP}, 0, "", "452528\n452529\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir());
+    fs::create_directories(dir());
+    useBuilder("slow_build.sh");
+    addElevation(kFirstTile, ".arr");
+    addElevation(kSecondTile, ".arr");
+    LaunchOptions options;
+    options.ignoredSignals = c.ignoredAtStart;
+    const std::unique_ptr<LaunchedProgram> run =
+        start({"work/", "out/"}, options);
+    ASSERT_TRUE(builderMade("started"));
+    ::kill(run->pid(), c.signal);
+    // Ignored, the signal changes nothing: the builder is let finish.
+    if (c.exitStatus == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      writeFile(dir() / "go", "");
+    }
+    const ProgramResult result = run->finish();
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(readFile(dir() / "signals"), c.signalsSeen);
+    EXPECT_EQ(readFile(dir() / "built"), c.built);
+    if (c.exitStatus != 0) {
+      // Stopped by the signal, the run echoes no report and builds nothing
+      // more: its output ends with the interrupted tile's command.
+      const std::vector<std::string> lines = splitLines(result.out);
+      EXPECT_EQ(lines, (std::vector<std::string>{kFirstTrace, kFirstCommand}));
+      EXPECT_EQ(result.err,
+                std::string("tile_batch: 1 bucket visited, 0 tiles built, "
+                            "stopped by ") +
+                    c.name + " during the build of tile 452528\n");
+    }
+  }
+}
+
+TEST_F(TileBatchTest, CtrlCAtTheTerminalReachesTheBuilderOnce) {
+  // The builder shares the terminal with tile_batch: it can read from it,
+  // and Ctrl-C there reaches both at once, so it is not passed on again.
+  useBuilder("slow_build.sh");
+  addElevation(kFirstTile, ".arr");
+  writeFile(dir() / "ask", "");
+  PseudoTerminal terminal;
+  LaunchOptions options;
+  options.terminal = &terminal;
+  const std::unique_ptr<LaunchedProgram> run =
+      start({"work/", "out/"}, options);
+  const auto drain = [&terminal] { terminal.output(); };
+  terminal.type("yes\n");
+  ASSERT_TRUE(builderMade("started", drain));
+  EXPECT_EQ(readFile(dir() / "answered"), "yes\n");
+  terminal.type("\x03");
+  const ProgramResult result = run->finish(drain);
+  EXPECT_EQ(result.exitStatus, 128 + SIGINT);
+  EXPECT_EQ(readFile(dir() / "signals"), "INT\n");
+}
+
+TEST_F(TileBatchTest, InheritedSignalStateDoesNotDecideABuild) {
+  struct Case {
+    const char* name;
+    std::vector<int> ignored;
+    std::vector<int> blocked;
+  };
+  const Case kCases[] = {
+      {"SIGCHLD ignored", {SIGCHLD}, {}},
+      {"SIGCHLD blocked", {}, {SIGCHLD}},
+      {"SIGCHLD ignored and blocked", {SIGCHLD}, {SIGCHLD}},
+      {"SIGINT, SIGTERM and SIGHUP blocked", {}, {SIGINT, SIGTERM, SIGHUP}},
+  };
+  useBuilder("succeed.sh");
+  addElevation(kFirstTile, ".arr");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LaunchOptions options;
+    options.ignoredSignals = c.ignored;
+    options.blockedSignals = c.blocked;
+    const ProgramResult result = runWith({"work/", "out/"}, options);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(buildLines(result.out),
+              (std::vector<std::string>{kFirstCommand, "building tile 452528",
+                                        kSuccess}));
+  }
+}
+
+// --- Only scripts go to the shell -------------------------------------------
+
+TEST_F(TileBatchTest, OnlyATextScriptIsRunByTheShell) {
+  // The header of a 64-bit ELF executable for a machine that does not
+  // exist, followed by shell text that a shell would run.
+  std::string foreignElf(
+      "\x7f"
+      "ELF\x02\x01\x01",
+      7);
+  foreignElf.resize(16, '\0');
+  foreignElf += std::string("\x02\x00\xfe\xff\x01\x00\x00\x00", 8);
+  foreignElf.resize(64, '\0');
+  const std::string shellText = "\necho '[Finished successfully]'\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* reason;
+  };
+  const Case kCases[] = {
+      {"an ELF file for another machine", foreignElf + shellText,
+       "Exec format error"},
+      {"a NUL byte in the first line", std::string("MZ\0\0", 4) + shellText,
+       "Exec format error"},
+      {"a #! line naming a missing interpreter",
+       "#!/no/such/interpreter -x\necho '[Finished successfully]'\n",
+       "interpreter /no/such/interpreter not found"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir() / "construct");
+    writeFile(dir() / "construct", c.content);
+    fs::permissions(dir() / "construct", kExecutable);
+    addElevation(kFirstTile, ".arr");
+    const ProgramResult result = runDefault();
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    const std::string why =
+        std::string("Cannot start builder ./construct: ") + c.reason;
+    EXPECT_EQ(buildLines(result.out),
+              (std::vector<std::string>{kFirstCommand, why, kBuildFailed}));
+    EXPECT_EQ(readFile(dir() / "result"), why + "\n");
+  }
+}
+
+// --- Only absence is absence ------------------------------------------------
+
+TEST_F(TileBatchTest, AProbeThatFailsOtherThanByAbsenceStopsTheRun) {
+  struct Case {
+    const char* name;
+    std::string workBase;
+    void (*make)(const fs::path& dir);
+    const char* reason;
+  };
+  const Case kCases[] = {
+      {"a symlink loop in the work tree", "work/",
+       [](const fs::path& d) {
+         fs::create_directories(d / "work/DEM-3");
+         fs::create_directory_symlink("w160n60", d / "work/DEM-3/w160n60");
+       },
+       "Too many levels of symbolic links"},
+      {"a name too long in the work base", std::string(300, 'w') + "/",
+       [](const fs::path&) {}, "File name too long"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir());
+    fs::create_directories(dir());
+    useBuilder("succeed.sh");
+    c.make(dir());
+    const ProgramResult result = run({c.workBase, "out/"});
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(splitLines(result.out),
+              (std::vector<std::string>{
+                  kFirstTrace,
+                  "Cannot check " + c.workBase +
+                      "DEM-3/w160n60/w153n68/452528.arr: " + c.reason,
+                  kBuildFailed}));
+    EXPECT_NE(result.err.find("tile_batch: 1 bucket visited, 0 tiles built, "
+                              "tile 452528 could not be checked\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(dir() / "builder-args"));
+  }
+}
+
+// --- Output is never lost quietly -------------------------------------------
+
+TEST_F(TileBatchTest, LostOutputStopsTheRunBeforeAnyBuild) {
+  struct Case {
+    const char* name;
+    LaunchOptions::Output out;
+    std::vector<int> ignored;
+    int exitStatus;
+    const char* err;
+  };
+  const Case kCases[] = {
+      {"a full disk",
+       LaunchOptions::Output::kFull,
+       {},
+       kFailureStatus,
+       "tile_batch: cannot write standard output: No space left on device\n"
+       "tile_batch: 1 bucket visited, 0 tiles built, stopped at bucket "
+       "452528\n"},
+      {"closed",
+       LaunchOptions::Output::kClosed,
+       {},
+       kFailureStatus,
+       "tile_batch: cannot write standard output: Bad file descriptor\n"},
+      {"a pipe whose reader has gone, SIGPIPE ignored",
+       LaunchOptions::Output::kBrokenPipe,
+       {SIGPIPE},
+       kFailureStatus,
+       "tile_batch: cannot write standard output: Broken pipe\n"
+       "tile_batch: 1 bucket visited, 0 tiles built, stopped at bucket "
+       "452528\n"},
+      // As in any pipeline: the default action of SIGPIPE ends the run.
+      {"a pipe whose reader has gone",
+       LaunchOptions::Output::kBrokenPipe,
+       {},
+       128 + SIGPIPE,
+       ""},
+  };
+  useBuilder("succeed.sh");
+  addElevation(kFirstTile, ".arr");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LaunchOptions options;
+    options.out = c.out;
+    options.ignoredSignals = c.ignored;
+    const ProgramResult result = runWith({"work/", "out/"}, options);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_FALSE(fs::exists(dir() / "builder-args")) << "a build was started";
+    EXPECT_FALSE(fs::exists(dir() / "result"));
+  }
+}
+
+TEST_F(TileBatchTest, TheReportNeverTakesThePlaceOfAClosedStandardStream) {
+  struct Case {
+    const char* name;
+    bool inputClosed;
+    LaunchOptions::Errors err;
+  };
+  constexpr Case kCases[] = {
+      {"standard input closed", true, LaunchOptions::Errors::kCaptured},
+      {"standard error closed", false, LaunchOptions::Errors::kClosed},
+      {"both closed", true, LaunchOptions::Errors::kClosed},
+  };
+  // The builder writes on both of its streams: both must reach the report.
+  useBuilder("fail.sh");
+  addElevation(kFirstTile, ".arr");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LaunchOptions options;
+    options.inputClosed = c.inputClosed;
+    options.err = c.err;
+    const ProgramResult result = runWith({"work/", "out/"}, options);
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(buildLines(result.out),
+              (std::vector<std::string>{kFirstCommand, "building tile 452528",
+                                        "no elevation data for 452528",
+                                        kBuildFailed}));
+  }
+}
+
+// --- One line per printed command -------------------------------------------
+
+// Returns the arguments the record_argv.sh builder last recorded in `dir`.
+std::vector<std::string> recordedArgv(const fs::path& dir) {
+  const std::string recorded = readFile(dir / "builder-argv");
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  for (std::size_t end = recorded.find('\0'); end != std::string::npos;
+       end = recorded.find('\0', start)) {
+    args.push_back(recorded.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+TEST_F(TileBatchTest, ThePrintedCommandIsOneLineThatBashRunsAsTheBuild) {
+  const std::string kOutputBases[] = {
+      "o\n[Finished successfully]\nx",
+      "tab\there, cr\rthere",
+      std::string("\x01"
+                  "abc \x1b[0m \x7f",
+                  11),
+      "it's\n\\n 'quoted' $(touch injected) `id` \"dq\" $HOME *",
+      "caf\xc3\xa9\n",
+      "plain/",
+  };
+  useBuilder("record_argv.sh");
+  addElevation(kFirstTile, ".arr");
+  for (const std::string& outputBase : kOutputBases) {
+    SCOPED_TRACE(outputBase);
+    const ProgramResult result = run({"work/", outputBase});
+    EXPECT_EQ(result.exitStatus, 0);
+    const std::vector<std::string> lines = buildLines(result.out);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[1], kSuccess);
+    // The command is a line of its own, and none of the success text in it
+    // stands as a line before the build's report.
+    const std::string& command = lines[0];
+    EXPECT_EQ(command.rfind("./construct work/ ", 0), 0U) << command;
+    EXPECT_NE(command, kSuccess);
+    const std::vector<std::string> expected = {"work/", outputBase, "452528"};
+    EXPECT_EQ(recordedArgv(dir()), expected);
+
+    // The printed line, pasted into bash, runs the same build.
+    fs::remove(dir() / "builder-argv");
+    EXPECT_EQ(testing_support::runProgram({"/bin/bash", "-c", command}, dir())
+                  .exitStatus,
+              0);
+    EXPECT_EQ(recordedArgv(dir()), expected);
+    EXPECT_FALSE(fs::exists(dir() / "injected"));
+  }
+}
+
+TEST_F(TileBatchTest, EveryByteOfAnArgumentSurvivesThePrintedCommand) {
+  std::string everyByte;
+  for (int byte = 1; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+  useBuilder("record_argv.sh");
+  addElevation(kFirstTile, ".arr");
+  const ProgramResult result = run({"work/", everyByte});
+  ASSERT_EQ(result.exitStatus, 0);
+  const std::vector<std::string> lines = buildLines(result.out);
+  ASSERT_EQ(lines.size(), 2U);
+  fs::remove(dir() / "builder-argv");
+  testing_support::runProgram({"/bin/bash", "-c", lines[0]}, dir());
+  EXPECT_EQ(recordedArgv(dir()),
+            (std::vector<std::string>{"work/", everyByte, "452528"}));
+}
+
+// --- Standard error: warning, summary, progress -----------------------------
+
+TEST_F(TileBatchTest, AWorkBaseWithoutDemDirectoryIsWarnedAbout) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& dir);
+    const char* reason;
+  };
+  const Case kCases[] = {
+      {"mistyped", [](const fs::path&) {}, "No such file or directory"},
+      {"a file", [](const fs::path& d) { writeFile(d / "work/DEM-3", ""); },
+       "Not a directory"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir());
+    fs::create_directories(dir());
+    c.make(dir());
+    const ProgramResult result = runDefault();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, std::string("tile_batch: warning: work/DEM-3 is not "
+                                      "a directory (") +
+                              c.reason + "): no tile can be found there\n" +
+                              kEmptySweepSummary);
+    // Standard output is the same as ever.
+    EXPECT_EQ(traceCount(result.out), kBucketsInSweep);
+    EXPECT_EQ(buildLines(result.out), std::vector<std::string>{});
+  }
+}
+
+TEST_F(TileBatchTest, HelpAndVersionStandAlone) {
+  const ProgramResult help = run({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.err, "");
+  const std::vector<std::string> lines = splitLines(help.out);
+  ASSERT_GT(lines.size(), 10U);
+  EXPECT_EQ(lines[0], std::string("Usage: ") + TERRAIN_TILE_BATCH +
+                          " <work_base> <output_base>");
+  for (const char* topic :
+       {"<work_base>", "<output_base>", "./construct", "./result",
+        "[Finished successfully]", "Exit status", "255", "SIGTERM"}) {
+    EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
+  }
+
+  const ProgramResult version = run({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out.rfind("tile_batch ", 0), 0U) << version.out;
+  EXPECT_EQ(splitLines(version.out).size(), 1U);
+
+  // Beside another argument, an option is a work base like any other.
+  const ProgramResult sweep = run({"--help", "out/"});
+  EXPECT_EQ(sweep.exitStatus, 0);
+  EXPECT_EQ(traceCount(sweep.out), kBucketsInSweep);
+
+  // Help that cannot be written is no success.
+  LaunchOptions full;
+  full.out = LaunchOptions::Output::kFull;
+  const ProgramResult lost = runWith({"--help"}, full);
+  EXPECT_EQ(lost.exitStatus, kFailureStatus);
+  EXPECT_EQ(lost.err,
+            "tile_batch: cannot write standard output: No space left on "
+            "device\n");
+}
+
+TEST_F(TileBatchTest, AProgressLineStandsOnATerminalDuringASlowBuild) {
+  useBuilder("slow_build.sh");
+  addElevation(kFirstTile, ".arr");
+  PseudoTerminal terminal;
+  LaunchOptions options;
+  options.err = LaunchOptions::Errors::kTerminal;
+  options.terminal = &terminal;
+  const std::unique_ptr<LaunchedProgram> run =
+      start({"work/", "out/"}, options);
+  const auto drain = [&terminal] { terminal.output(); };
+  ASSERT_TRUE(builderMade("started", drain));
+  const auto showsBuild = [&terminal] {
+    const std::vector<std::string> screen = terminalScreen(terminal.output());
+    return !screen.empty() &&
+           screen.back().find("bucket 1 of 67994, 0 tiles built, ") == 0 &&
+           screen.back().find(", building tile 452528") != std::string::npos;
+  };
+  EXPECT_TRUE(waitUntil(showsBuild, kBuilderPatience));
+  writeFile(dir() / "go", "");
+  const ProgramResult result = run->finish(drain);
+  EXPECT_EQ(result.exitStatus, 0);
+  // At the end the progress line is gone and the summary stands in its
+  // place.
+  EXPECT_EQ(terminalScreen(terminal.output()),
+            std::vector<std::string>{
+                "tile_batch: 67994 buckets visited, 1 tile built"});
+  EXPECT_EQ(traceCount(result.out), kBucketsInSweep);
+}
+
+TEST_F(TileBatchTest, NoProgressLineGoesToAFileOrAPipe) {
+  struct Case {
+    const char* name;
+    LaunchOptions::Errors err;
+  };
+  constexpr Case kCases[] = {
+      {"a file", LaunchOptions::Errors::kCaptured},
+      {"a pipe", LaunchOptions::Errors::kPipe},
+  };
+  useBuilder("slow_build.sh");
+  addElevation(kFirstTile, ".arr");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir() / "go");
+    fs::remove(dir() / "started");
+    LaunchOptions options;
+    options.err = c.err;
+    const std::unique_ptr<LaunchedProgram> run =
+        start({"work/", "out/"}, options);
+    ASSERT_TRUE(builderMade("started"));
+    // Long enough for a terminal to have had several redraws.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    writeFile(dir() / "go", "");
+    const ProgramResult result = run->finish();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "tile_batch: 67994 buckets visited, 1 tile built\n");
+  }
 }
 
 }  // namespace

@@ -1,14 +1,69 @@
 #ifndef TERRAIN_TILE_BATCH_CONSOLE_HPP_
 #define TERRAIN_TILE_BATCH_CONSOLE_HPP_
 
-#include <iostream>
+#include <chrono>
+#include <optional>
 #include <string_view>
+
+#include "tile_batch/line_writer.hpp"
+#include "tile_batch/progress.hpp"
 
 namespace terrain {
 
-// Prints `line` and a line end on standard output and flushes it, so that a
-// script reading the trace sees every line as soon as it is made.
-inline void printLine(std::string_view line) { std::cout << line << std::endl; }
+// The program's two standard streams for one run. Standard output carries
+// the results (trace, commands, reports) and nothing else; standard error
+// carries notes for the person at the console and, when it is a terminal,
+// one progress line, which is cleared before anything else is printed where
+// it stands.
+class Console {
+ public:
+  // Uses the process's standard output and standard error as they are; the
+  // progress line is shown only when standard error is a terminal.
+  Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Prints `line` and a line end on standard output. Returns false when
+  // this or an earlier write to standard output failed.
+  bool printLine(std::string_view line);
+
+  // Returns the error number of the first failed write to standard output,
+  // or 0 when none failed.
+  int outputError() const { return out_.error(); }
+
+  // Prints `line` and a line end on standard error. A note that cannot be
+  // written is let go: there is nowhere left to say so.
+  void printNote(std::string_view line);
+
+  // Returns true when a progress line is kept on standard error.
+  bool showsProgress() const { return showsProgress_; }
+
+  // Returns the figures the progress line shows, for the run to keep up to
+  // date; they are read at the next redraw.
+  Progress& progress() { return progress_; }
+
+  // Redraws the progress line from progress() when one is kept and the last
+  // drawing is old enough; otherwise does nothing.
+  void refreshProgress();
+
+  // Returns how long until the progress line is due for a redraw, or
+  // nothing when no progress line is kept.
+  std::optional<std::chrono::steady_clock::duration> untilProgressDue() const;
+
+  // Removes the progress line, for the end of the run.
+  void clearProgress() { progressLine_.clear(); }
+
+ private:
+  LineWriter out_;
+  LineWriter err_;
+  ProgressLine progressLine_;
+  Progress progress_;
+  bool showsProgress_;
+  // Standard output on a terminal too: probably the same one, so the
+  // progress line is cleared before each output line as well.
+  bool outputOnTerminal_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 }  // namespace terrain
 

@@ -1,10 +1,33 @@
-#include "tile_batch/sweep.hpp"
+#include "tile_batch/batch.hpp"
+#include "tile_batch/command_line.hpp"
+#include "tile_batch/console.hpp"
 
 // tile_batch <work_base> <output_base>
+// tile_batch --help | --version
 int main(int argc, char** argv) {
-  constexpr int kRequiredArguments = 3;
-  if (argc < kRequiredArguments) {
-    terrain::printUsage(argc > 0 ? argv[0] : "tile_batch");
+  using terrain::CommandLine;
+  const CommandLine command = terrain::parseCommandLine(argc, argv);
+  terrain::Console console;
+  std::string text;
+  int status = terrain::kExitBatchFailure;
+  switch (command.action) {
+    case CommandLine::Action::kSweep:
+      return terrain::runBatch(command.workBase, command.outputBase, console);
+    case CommandLine::Action::kUsage:
+      text = terrain::usageText(command.program);
+      break;
+    case CommandLine::Action::kHelp:
+      text = terrain::helpText(command.program);
+      status = 0;
+      break;
+    case CommandLine::Action::kVersion:
+      text = terrain::versionText();
+      status = 0;
+      break;
   }
-  return terrain::runSweep(argv[1], argv[2]);
+  if (!console.printLine(text)) {
+    terrain::reportLostOutput(console);
+    return terrain::kExitBatchFailure;
+  }
+  return status;
 }

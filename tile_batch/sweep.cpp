@@ -1,58 +1,190 @@
 #include "tile_batch/sweep.hpp"
 
-#include <cstdlib>
-#include <string>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <string_view>
 
-#include "tile_batch/console.hpp"
+#include "tile_batch/dem_probe.hpp"
+#include "tile_batch/sweep_walk.hpp"
 #include "tile_batch/tile_build.hpp"
 
 namespace terrain {
 namespace {
 
-// The stretch of the globe the batch covers: the rows from this latitude to
-// the pole, the first of them entered at kFirstRowLongitude.
-constexpr double kSouthEdge = 68.75;
-constexpr double kFirstRowLongitude = -152.9;
-constexpr double kNorthLimit = 90.0;
-constexpr double kWestLimit = -180.0;
-constexpr double kEastLimit = 180.0;
-
+constexpr std::string_view kTracePrefix = "Bucket = ";
 constexpr std::string_view kBuildFailed = "error building last tile";
+constexpr std::string_view kCannotCheck = "Cannot check ";
+constexpr std::string_view kSummaryPrefix = "tile_batch: ";
+constexpr std::string_view kBucketVisited = " bucket visited, ";
+constexpr std::string_view kBucketsVisited = " buckets visited, ";
+constexpr std::string_view kTileBuilt = " tile built";
+constexpr std::string_view kTilesBuilt = " tiles built";
+constexpr std::string_view kTileFailed = ", tile %s failed";
+constexpr std::string_view kTileUnchecked = ", tile %s could not be checked";
+constexpr std::string_view kOutputStopped = ", stopped at bucket %s";
+constexpr std::string_view kSignalStopped =
+    ", stopped by %s during the build of tile %s";
+constexpr std::string_view kNumberMark = "%s";
 
-void printTrace(const Bucket& b) {
-  printLine("Bucket = " + std::to_string(b.lon()) + ':' +
-            std::to_string(b.x()) + ", " + std::to_string(b.lat()) + ':' +
-            std::to_string(b.y()));
+// "Bucket = -153:0, 68:6" and room to spare: the fields are small integers.
+constexpr std::size_t kTraceCapacity = 64;
+constexpr std::size_t kNumberCapacity = 24;
+
+// Formats the trace line of one bucket in a buffer of its own, allocating
+// nothing.
+class TraceLine {
+ public:
+  std::string_view of(const Bucket& b) {
+    char* end = text_.data();
+    end = append(end, kTracePrefix);
+    end = number(end, b.lon());
+    *end++ = ':';
+    end = number(end, b.x());
+    *end++ = ',';
+    *end++ = ' ';
+    end = number(end, b.lat());
+    *end++ = ':';
+    end = number(end, b.y());
+    return {text_.data(), static_cast<std::size_t>(end - text_.data())};
+  }
+
+ private:
+  static char* append(char* end, std::string_view text) {
+    std::memcpy(end, text.data(), text.size());
+    return end + text.size();
+  }
+  char* number(char* end, int value) {
+    return std::to_chars(end, text_.data() + text_.size(), value).ptr;
+  }
+
+  std::array<char, kTraceCapacity> text_{};
+};
+
+std::string decimal(long value) {
+  std::array<char, kNumberCapacity> digits{};
+  const std::to_chars_result end =
+      std::to_chars(digits.begin(), digits.end(), value);
+  return std::string(digits.begin(), end.ptr);
+}
+
+// Returns `pattern` with each "%s" replaced by the next of `values`.
+std::string fill(std::string_view pattern,
+                 std::initializer_list<std::string_view> values) {
+  std::string text;
+  const std::string_view* value = values.begin();
+  for (;;) {
+    const std::size_t mark = pattern.find(kNumberMark);
+    if (mark == std::string_view::npos || value == values.end()) break;
+    text += pattern.substr(0, mark);
+    text += *value++;
+    pattern.remove_prefix(mark + kNumberMark.size());
+  }
+  text += pattern;
+  return text;
+}
+
+std::string_view signalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
+// Prints "Cannot check <path>: <reason>" and the line of a failed build.
+SweepOutcome::End checkFailed(Console& console, const DemProbe& probe) {
+  std::string line(kCannotCheck);
+  line += probe.path();
+  line += ": ";
+  line += std::strerror(probe.error());
+  if (!console.printLine(line) || !console.printLine(kBuildFailed)) {
+    return SweepOutcome::End::kOutputLost;
+  }
+  return SweepOutcome::End::kCheckFailed;
 }
 
 }  // namespace
 
-void printUsage(std::string_view programName) {
-  printLine("Usage: " + std::string(programName) +
-            " <work_base> <output_base>");
-  std::exit(kExitBatchFailure);
-}
-
-int runSweep(const std::string& workBase, const std::string& outputBase) {
-  const double step = Bucket(0, 0).height();
-  bool firstRow = true;
-  // Both coordinates advance by repeated addition, and the bounds are
-  // inclusive: the rows and columns visited depend on exactly this rounding.
-  for (double lat = kSouthEdge + step / 2; lat <= kNorthLimit; lat += step) {
-    const double width = Bucket(0, lat).width();
-    double lon = firstRow ? kFirstRowLongitude : kWestLimit + width / 2;
-    firstRow = false;
-    for (; lon <= kEastLimit; lon += width) {
-      const Bucket bucket(lon, lat);
-      printTrace(bucket);
-      if (demExists(workBase, bucket) &&
-          !buildTile(workBase, outputBase, bucket)) {
-        printLine(kBuildFailed);
-        return kExitBatchFailure;
-      }
+SweepOutcome runSweep(const std::string& workBase,
+                      const std::string& outputBase,
+                      const Supervision& supervision, Console& console) {
+  SweepOutcome outcome;
+  DemProbe probe(workBase);
+  TraceLine trace;
+  const BuildStep step{workBase, outputBase, supervision, console};
+  Progress& progress = console.progress();
+  progress.buckets = SweepWalk::kBuckets;
+  for (SweepWalk walk; !walk.done(); walk.advance()) {
+    const Bucket& bucket = walk.bucket();
+    ++outcome.visited;
+    outcome.lastIndex = bucket.index();
+    if (console.showsProgress()) {
+      progress.bucket = walk.ordinal();
+      progress.built = outcome.built;
+      console.refreshProgress();
+    }
+    if (!console.printLine(trace.of(bucket))) {
+      outcome.end = SweepOutcome::End::kOutputLost;
+      return outcome;
+    }
+    const Presence presence = probe.check(bucket);
+    if (presence == Presence::kAbsent) continue;
+    if (presence == Presence::kUnknown) {
+      outcome.end = checkFailed(console, probe);
+      return outcome;
+    }
+    const BuildOutcome build = buildTile(step, bucket);
+    switch (build.end) {
+      case BuildOutcome::End::kBuilt:
+        ++outcome.built;
+        continue;
+      case BuildOutcome::End::kFailed:
+        outcome.end = console.printLine(kBuildFailed)
+                          ? SweepOutcome::End::kBuildFailed
+                          : SweepOutcome::End::kOutputLost;
+        return outcome;
+      case BuildOutcome::End::kOutputLost:
+        outcome.end = SweepOutcome::End::kOutputLost;
+        return outcome;
+      case BuildOutcome::End::kInterrupted:
+        outcome.end = SweepOutcome::End::kInterrupted;
+        outcome.signal = build.signal;
+        return outcome;
     }
   }
-  return EXIT_SUCCESS;
+  return outcome;
+}
+
+std::string sweepSummary(const SweepOutcome& outcome) {
+  std::string line(kSummaryPrefix);
+  line += decimal(outcome.visited);
+  line += outcome.visited == 1 ? kBucketVisited : kBucketsVisited;
+  line += decimal(outcome.built);
+  line += outcome.built == 1 ? kTileBuilt : kTilesBuilt;
+  const std::string index = decimal(outcome.lastIndex);
+  switch (outcome.end) {
+    case SweepOutcome::End::kComplete:
+      break;
+    case SweepOutcome::End::kBuildFailed:
+      line += fill(kTileFailed, {index});
+      break;
+    case SweepOutcome::End::kCheckFailed:
+      line += fill(kTileUnchecked, {index});
+      break;
+    case SweepOutcome::End::kOutputLost:
+      line += fill(kOutputStopped, {index});
+      break;
+    case SweepOutcome::End::kInterrupted:
+      line += fill(kSignalStopped, {signalName(outcome.signal), index});
+      break;
+  }
+  return line;
 }
 
 }  // namespace terrain

@@ -2,24 +2,43 @@
 #define TERRAIN_TILE_BATCH_SWEEP_HPP_
 
 #include <string>
-#include <string_view>
+
+#include "tile_batch/builder_process.hpp"
+#include "tile_batch/console.hpp"
 
 namespace terrain {
 
-// Exit status of a run that printed its usage line or met a failed build;
-// a POSIX parent process sees it as 255.
-inline constexpr int kExitBatchFailure = -1;
+// How a sweep ended, and what it had done by then.
+struct SweepOutcome {
+  enum class End {
+    kComplete,     // every bucket was visited
+    kBuildFailed,  // a tile failed to build
+    kCheckFailed,  // a tile's elevation files could not be checked
+    kOutputLost,   // a line could not be written to standard output
+    kInterrupted,  // a supervised signal came during a build: see signal
+  };
+  End end = End::kComplete;
+  long visited = 0;    // buckets whose trace line was (to be) printed
+  long built = 0;      // tiles built
+  long lastIndex = 0;  // packed index of the last bucket visited
+  int signal = 0;
+};
 
-// Prints "Usage: <programName> <work_base> <output_base>" on standard output
-// and ends the process with kExitBatchFailure.
-[[noreturn]] void printUsage(std::string_view programName);
+// Sweeps the buckets in SweepWalk's order, printing a trace line
+// "Bucket = lon:x, lat:y" for every bucket and building every tile whose
+// elevation data is present under `workBase`. Stops at the first bucket
+// whose tile failed to build or could not be checked (after printing why
+// and "error building last tile"), at the first line that cannot be written
+// to standard output, or after a build during which a supervised signal
+// came; returns how far it got.
+SweepOutcome runSweep(const std::string& workBase,
+                      const std::string& outputBase,
+                      const Supervision& supervision, Console& console);
 
-// Sweeps the bucket rows from latitude 68.75 north to the pole, west to east
-// and starting at longitude -152.9 on the first row, printing a trace line
-// for every bucket and building every tile whose elevation data is present.
-// Returns 0 when the sweep ran to its end, or kExitBatchFailure right after
-// the first tile that failed to build.
-int runSweep(const std::string& workBase, const std::string& outputBase);
+// Returns the closing line of a sweep for standard error, such as
+// "tile_batch: 67994 buckets visited, 5 tiles built", naming after a
+// failure the bucket where the sweep stopped.
+std::string sweepSummary(const SweepOutcome& outcome);
 
 }  // namespace terrain
 

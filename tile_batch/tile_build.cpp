@@ -1,221 +1,180 @@
 #include "tile_batch/tile_build.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
+#include <string_view>
 #include <vector>
 
-#include "tile_batch/console.hpp"
-
-// POSIX has programs declare it themselves; glibc's <unistd.h> does only
-// under _GNU_SOURCE.
-extern char** environ;  // NOLINT(readability-redundant-declaration)
+#include "tile_batch/line_reader.hpp"
+#include "tile_batch/shell_words.hpp"
 
 namespace terrain {
 namespace {
 
 constexpr const char* kBuilder = "./construct";
 constexpr const char* kReport = "result";
-constexpr const char* kShell = "/bin/sh";
+constexpr std::string_view kRedirection = " > result 2>&1";
 // Why a build could not be carried out; the system's reason follows.
-constexpr const char* kCannotCreateReport = "Cannot create report result";
-constexpr const char* kCannotReadReport = "Cannot read report result";
-constexpr const char* kCannotStartBuilder = "Cannot start builder ./construct";
-constexpr const char* kCannotWaitForBuilder =
+constexpr std::string_view kCannotCreateReport = "Cannot create report result";
+constexpr std::string_view kCannotReadReport = "Cannot read report result";
+constexpr std::string_view kCannotStartBuilder =
+    "Cannot start builder ./construct";
+constexpr std::string_view kCannotWaitForBuilder =
     "Cannot wait for builder ./construct";
+constexpr std::string_view kInterpreter = "interpreter ";
+constexpr std::string_view kNotFound = " not found";
 constexpr std::string_view kSuccessLine = "[Finished successfully]";
-constexpr std::string_view kDemDirectory = "DEM-3/";
-constexpr std::string_view kDemSuffix = ".arr";
-constexpr std::string_view kCompressedSuffix = ".gz";
-constexpr std::string_view kShellSafeCharacters = "_@%+=:,./-";
 constexpr mode_t kReportMode = 0666;
+// Descriptors 0, 1 and 2 are the standard streams, even when one of them
+// was closed at start; the report never takes their place.
+constexpr int kFirstFreeDescriptor = STDERR_FILENO + 1;
 
 // Returns "<what>: <the system's reason for errorNumber>".
-std::string failure(const std::string& what, int errorNumber) {
-  return what + ": " + std::strerror(errorNumber);
+std::string failure(std::string_view what, int errorNumber) {
+  std::string text(what);
+  text += ": ";
+  text += std::strerror(errorNumber);
+  return text;
 }
 
-// Owns one open file descriptor and closes it on every path out.
-class FileDescriptor {
+// The report of one build, a new file under the name "result", open for
+// reading and writing; closed when the object goes, the file itself stays.
+class Report {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
-// Owns the file actions of one spawn.
-class SpawnActions {
- public:
-  SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-};
-
-bool isShellSafe(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') ||
-         (u >= 'A' && u <= 'Z') ||
-         kShellSafeCharacters.find(c) != std::string_view::npos;
-}
-
-std::string shellQuote(const std::string& arg) {
-  bool safe = !arg.empty();
-  for (const char c : arg) safe = safe && isShellSafe(c);
-  if (safe) return arg;
-  std::string quoted = "'";
-  for (const char c : arg) {
-    // A single quote cannot stand inside single quotes: close, escape, reopen.
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-// Starts the program args[0] with the arguments `args` and `actions`, and
-// returns posix_spawn's error number, 0 once it has started as `pid`.
-int spawn(const std::vector<std::string>& args, SpawnActions& actions,
-          pid_t& pid) {
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  // posix_spawn takes char* const[] for C's sake and never writes through it.
-  std::transform(
-      args.begin(), args.end(), std::back_inserter(argv),
-      [](const std::string& arg) { return const_cast<char*>(arg.c_str()); });
-  argv.push_back(nullptr);
-  return ::posix_spawn(&pid, argv[0], actions.get(), nullptr, argv.data(),
-                       environ);
-}
-
-// Runs the builder with `args` (args[0] is the builder itself), its standard
-// output and standard error going to a freshly truncated report, and waits
-// for it. Returns false, after printing why, when it could not be run.
-bool runBuilder(const std::vector<std::string>& args) {
-  // Truncating before the start means a builder that writes nothing, or
-  // cannot start, never leaves an earlier tile's success in the report.
-  const FileDescriptor report(
-      ::open(kReport, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kReportMode));
-  if (!report.valid()) {
-    printLine(failure(kCannotCreateReport, errno));
-    return false;
-  }
-
-  SpawnActions actions;
-  ::posix_spawn_file_actions_adddup2(actions.get(), report.get(),
-                                     STDOUT_FILENO);
-  ::posix_spawn_file_actions_adddup2(actions.get(), report.get(),
-                                     STDERR_FILENO);
-  pid_t pid = 0;
-  int spawnError = spawn(args, actions, pid);
-  if (spawnError == ENOEXEC) {
-    // A script without a "#!" line is run by the shell, as a shell would
-    // have run it; the arguments still reach it as they are, never parsed.
-    std::vector<std::string> viaShell = {kShell};
-    viaShell.insert(viaShell.end(), args.begin(), args.end());
-    spawnError = spawn(viaShell, actions, pid);
-  }
-  if (spawnError != 0) {
-    const std::string message = failure(kCannotStartBuilder, spawnError);
-    printLine(message);
-    // The report tells the same story as the console to whoever reads it
-    // after the run.
-    const std::string reportLine = message + "\n";
-    [[maybe_unused]] const ssize_t written =
-        ::write(report.get(), reportLine.data(), reportLine.size());
-    return false;
-  }
-
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      printLine(failure(kCannotWaitForBuilder, errno));
-      return false;
+  // Removes whatever "result" stands for, itself and never a symlink's
+  // target, and creates a new empty regular file in its place. On failure
+  // valid() is false and error() tells why.
+  Report() {
+    if (::unlink(kReport) != 0 && errno != ENOENT) {
+      error_ = errno;
+      // POSIX lets unlink report a directory as EPERM; say what it is.
+      struct stat status {};
+      if (error_ == EPERM && ::lstat(kReport, &status) == 0 &&
+          S_ISDIR(status.st_mode)) {
+        error_ = EISDIR;
+      }
+      return;
+    }
+    // Exclusive creation: if anything took the name meanwhile, this build
+    // fails rather than write through it.
+    fd_ = ::open(kReport,
+                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                 kReportMode);
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
+    if (fd_ < kFirstFreeDescriptor) {
+      const int moved = ::fcntl(fd_, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+      error_ = moved < 0 ? errno : 0;
+      ::close(fd_);
+      fd_ = moved;
     }
   }
-  return true;
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+  ~Report() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool valid() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  int error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// Echoes the report from its start and returns kBuilt once the success line
+// has been echoed; the lines after it are left unread.
+BuildOutcome::End echoReport(const Report& report, Console& console) {
+  LineReader reader(report.fd());
+  std::string line;
+  while (reader.next(line)) {
+    if (!console.printLine(line)) return BuildOutcome::End::kOutputLost;
+    if (line == kSuccessLine) return BuildOutcome::End::kBuilt;
+  }
+  if (reader.error() != 0 &&
+      !console.printLine(failure(kCannotReadReport, reader.error()))) {
+    return BuildOutcome::End::kOutputLost;
+  }
+  return BuildOutcome::End::kFailed;
 }
 
-// Echoes the report line by line and returns true once the success line has
-// been echoed; the lines after it are left unread.
-bool readReport() {
-  std::ifstream report(kReport, std::ios::binary);
-  if (!report) {
-    printLine(failure(kCannotReadReport, errno));
-    return false;
-  }
-  std::string line;
-  while (std::getline(report, line)) {
-    // getline stops at LF; a CR before it belongs to the line end too. A
-    // last line without LF (eof set) is taken whole.
-    if (!report.eof() && !line.empty() && line.back() == '\r') line.pop_back();
-    printLine(line);
-    if (line == kSuccessLine) return true;
-  }
-  if (report.bad()) {
-    printLine(failure(kCannotReadReport, errno));
-  }
-  return false;
+// Returns why the builder could not start, as the console shows it.
+std::string startFailure(const BuilderRun& run) {
+  if (run.interpreter.empty()) return failure(kCannotStartBuilder, run.error);
+  std::string text(kCannotStartBuilder);
+  text += ": ";
+  text += kInterpreter;
+  text += run.interpreter;
+  text += kNotFound;
+  return text;
+}
+
+// Prints `line` as the reason the build failed.
+BuildOutcome::End failWith(Console& console, const std::string& line) {
+  return console.printLine(line) ? BuildOutcome::End::kFailed
+                                 : BuildOutcome::End::kOutputLost;
 }
 
 }  // namespace
 
-bool fileExists(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0;
-}
-
-std::string demPath(const std::string& workBase, const Bucket& bucket) {
-  std::string path = workBase;
-  path += kDemDirectory;
-  path += bucket.basePath();
-  path += '/';
-  path += bucket.indexString();
-  path += kDemSuffix;
-  return path;
-}
-
-bool demExists(const std::string& workBase, const Bucket& bucket) {
-  std::string path = demPath(workBase, bucket);
-  if (fileExists(path)) return true;
-  path += kCompressedSuffix;
-  return fileExists(path);
-}
-
-std::string shellCommandLine(const std::vector<std::string>& args) {
-  std::string line;
-  for (const std::string& arg : args) {
-    if (!line.empty()) line += ' ';
-    line += shellQuote(arg);
+BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket) {
+  const std::string index = bucket.indexString();
+  const std::vector<std::string> args = {kBuilder, step.workBase,
+                                         step.outputBase, index};
+  BuildOutcome outcome;
+  Console& console = step.console;
+  if (!console.printLine(shellCommandLine(args) + std::string(kRedirection))) {
+    outcome.end = BuildOutcome::End::kOutputLost;
+    return outcome;
   }
-  return line;
-}
 
-bool buildTile(const std::string& workBase, const std::string& outputBase,
-               const Bucket& bucket) {
-  const std::vector<std::string> args = {kBuilder, workBase, outputBase,
-                                         bucket.indexString()};
-  printLine(shellCommandLine(args) + " > " + kReport + " 2>&1");
-  return runBuilder(args) && readReport();
+  const Report report;
+  if (!report.valid()) {
+    outcome.end =
+        failWith(console, failure(kCannotCreateReport, report.error()));
+    return outcome;
+  }
+
+  console.progress().tile = index;
+  const BuilderRun run =
+      runBuilder(args, report.fd(), step.supervision, [&console]() {
+        console.refreshProgress();
+        return console.untilProgressDue();
+      });
+  console.progress().tile = {};
+
+  switch (run.end) {
+    case BuilderRun::End::kEnded:
+      outcome.end = echoReport(report, console);
+      break;
+    case BuilderRun::End::kNotStarted: {
+      const std::string message = startFailure(run);
+      // The report tells the same story as the console to whoever reads it
+      // after the run; it is new and empty, so this is its only line.
+      const std::string reportLine = message + "\n";
+      [[maybe_unused]] const ssize_t written =
+          ::write(report.fd(), reportLine.data(), reportLine.size());
+      outcome.end = failWith(console, message);
+      break;
+    }
+    case BuilderRun::End::kNotWaitedFor:
+      outcome.end =
+          failWith(console, failure(kCannotWaitForBuilder, run.error));
+      break;
+    case BuilderRun::End::kInterrupted:
+      outcome.end = BuildOutcome::End::kInterrupted;
+      outcome.signal = run.signal;
+      break;
+  }
+  return outcome;
 }
 
 }  // namespace terrain

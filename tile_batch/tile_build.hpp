@@ -2,37 +2,44 @@
 #define TERRAIN_TILE_BATCH_TILE_BUILD_HPP_
 
 #include <string>
-#include <vector>
 
 #include "bucket/bucket.hpp"
+#include "tile_batch/builder_process.hpp"
+#include "tile_batch/console.hpp"
 
 namespace terrain {
 
-// Returns true when the file status query on `path` succeeds. Tests existence
-// only: not the kind of file, its size or whether it can be read.
-bool fileExists(const std::string& path);
+// How one tile's build ended.
+struct BuildOutcome {
+  enum class End {
+    kBuilt,        // the report held the success line
+    kFailed,       // it did not, or the build could not be carried out
+    kOutputLost,   // a line could not be written to standard output
+    kInterrupted,  // a supervised signal came during the build: see signal
+  };
+  End end = End::kFailed;
+  int signal = 0;
+};
 
-// Returns the path of the tile's uncompressed elevation file:
-// workBase + "DEM-3/" + base path + "/" + index + ".arr". `workBase` is a
-// plain prefix, joined with no separator added.
-std::string demPath(const std::string& workBase, const Bucket& bucket);
+// The builder and its report, as the console shows them.
+struct BuildStep {
+  const std::string& workBase;
+  const std::string& outputBase;
+  const Supervision& supervision;
+  Console& console;
+};
 
-// Returns true when the tile's elevation file exists under `workBase`, as
-// `demPath` names it or with ".gz" appended to that name.
-bool demExists(const std::string& workBase, const Bucket& bucket);
-
-// Runs ./construct workBase outputBase <index> directly, never through a
-// shell, with its output in a fresh report "result" in the current
-// directory, and echoes the report up to the line "[Finished successfully]".
-// Returns true exactly when that line was seen; a builder that cannot start
-// or a report that cannot be made or read fails the build with its reason.
-bool buildTile(const std::string& workBase, const std::string& outputBase,
-               const Bucket& bucket);
-
-// Returns `args` as one command line that a POSIX shell splits back into the
-// same arguments: each argument holding anything but letters, digits and
-// "_@%+=:,./-" (or empty) is put in single quotes.
-std::string shellCommandLine(const std::vector<std::string>& args);
+// Builds one tile: prints the command line, removes whatever the name
+// "result" stands for (never following a symlink) and creates a new report
+// under it, runs ./construct workBase outputBase <index> directly (never
+// through a shell) with its standard output and standard error in that
+// report, and once it has ended echoes the report from its start, read
+// through this process's own descriptor, up to the line
+// "[Finished successfully]". Returns kBuilt exactly when that line was seen;
+// a builder that cannot start or a report that cannot be made or read fails
+// the build with a line giving the reason. Nothing is built when the
+// command line cannot be printed.
+BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket);
 
 }  // namespace terrain
 

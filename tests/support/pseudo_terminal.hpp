@@ -1,0 +1,47 @@
+#ifndef TERRAIN_TESTS_SUPPORT_PSEUDO_TERMINAL_HPP_
+#define TERRAIN_TESTS_SUPPORT_PSEUDO_TERMINAL_HPP_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terrain::testing_support {
+
+// A pseudo-terminal standing in for the console a person types at: programs
+// are given its terminal side, and the test reads what they wrote there and
+// types keys. Aborts the test program when none can be had.
+class PseudoTerminal {
+ public:
+  PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  ~PseudoTerminal();
+
+  // Returns the path of the terminal side, such as /dev/pts/3.
+  const std::string& path() const { return path_; }
+
+  // Sends `keys` as if typed at the terminal; Ctrl-C is "\x03".
+  void type(std::string_view keys) const;
+
+  // Reads what programs have written to the terminal since the last call
+  // and returns everything written so far.
+  const std::string& output();
+
+ private:
+  int controller_ = -1;
+  // Kept open so that the terminal stays up between the programs using it,
+  // and nothing written is lost when the last of them ends.
+  int terminal_ = -1;
+  std::string path_;
+  std::string output_;
+};
+
+// Returns the lines a terminal shows after receiving `output` on an empty
+// screen: a CR moves back to the start of the line, LF to the next line,
+// and every other byte overwrites the one under the cursor. Trailing blanks
+// of each line are dropped, and so are empty lines at the end.
+std::vector<std::string> terminalScreen(std::string_view output);
+
+}  // namespace terrain::testing_support
+
+#endif  // TERRAIN_TESTS_SUPPORT_PSEUDO_TERMINAL_HPP_

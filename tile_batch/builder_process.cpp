@@ -1,0 +1,310 @@
+#include "tile_batch/builder_process.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <iterator>
+#include <string_view>
+
+// POSIX has programs declare it themselves; glibc's <unistd.h> does only
+// under _GNU_SOURCE.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
+
+namespace terrain {
+namespace {
+
+constexpr const char* kShell = "/bin/sh";
+constexpr std::array<int, 3> kSupervisedSignals = {SIGINT, SIGTERM, SIGHUP};
+// What is read of a builder to judge it: as much of its first line as
+// shells look at, and the start of an executable file format.
+constexpr std::size_t kHeadBytes = 256;
+constexpr std::string_view kElfMagic =
+    "\x7f"
+    "ELF";
+constexpr std::string_view kInterpreterMark = "#!";
+constexpr std::string_view kBlanks = " \t";
+// The shortest wait between two checks on the builder while a progress
+// line is kept, so that a redraw falling due never spins.
+constexpr std::chrono::milliseconds kShortestWait{1};
+
+// Owns the file actions of one spawn.
+class SpawnActions {
+ public:
+  SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+};
+
+// Owns the attributes of one spawn.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { ::posix_spawnattr_init(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_{};
+};
+
+// Blocks a set of signals for its lifetime and then restores the mask.
+class BlockedSignals {
+ public:
+  explicit BlockedSignals(const sigset_t& signals) {
+    ::sigprocmask(SIG_BLOCK, &signals, &previous_);
+  }
+  BlockedSignals(const BlockedSignals&) = delete;
+  BlockedSignals& operator=(const BlockedSignals&) = delete;
+  ~BlockedSignals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_{};
+};
+
+// Owns one open file descriptor and closes it on every path out.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Returns the first bytes of the file `path`, "" when it cannot be read.
+std::string head(const std::string& path) {
+  const FileDescriptor file(
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) return "";
+  std::string bytes(kHeadBytes, '\0');
+  ssize_t got = 0;
+  do {
+    got = ::read(file.get(), bytes.data(), bytes.size());
+  } while (got < 0 && errno == EINTR);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
+}
+
+// Returns true when the file `path` is a script as shells judge one: not an
+// executable file format, and no NUL byte in its first line.
+bool isTextScript(const std::string& path) {
+  const std::string bytes = head(path);
+  if (bytes.compare(0, kElfMagic.size(), kElfMagic) == 0) return false;
+  const std::string_view firstLine =
+      std::string_view(bytes).substr(0, bytes.find('\n'));
+  return firstLine.find('\0') == std::string_view::npos;
+}
+
+// Returns the interpreter that the "#!" line of the file `path` names when
+// no file of that name exists, "" otherwise.
+std::string missingInterpreter(const std::string& path) {
+  const std::string bytes = head(path);
+  if (bytes.compare(0, kInterpreterMark.size(), kInterpreterMark) != 0) {
+    return "";
+  }
+  const std::size_t start =
+      bytes.find_first_not_of(kBlanks, kInterpreterMark.size());
+  if (start == std::string::npos) return "";
+  const std::size_t end = bytes.find_first_of(" \t\r\n", start);
+  std::string interpreter = bytes.substr(start, end - start);
+  if (::access(interpreter.c_str(), F_OK) == 0) return "";
+  return interpreter;
+}
+
+// Starts args[0] with `args`, and returns posix_spawn's error number, 0 once
+// it has started as `pid`.
+int spawn(const std::vector<std::string>& args, SpawnActions& actions,
+          SpawnAttributes& attributes, pid_t& pid) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  // posix_spawn takes char* const[] for C's sake and never writes through it.
+  std::transform(
+      args.begin(), args.end(), std::back_inserter(argv),
+      [](const std::string& arg) { return const_cast<char*>(arg.c_str()); });
+  argv.push_back(nullptr);
+  return ::posix_spawn(&pid, argv[0], actions.get(), attributes.get(),
+                       argv.data(), environ);
+}
+
+// Returns true when `info` tells of a signal sent to this process alone,
+// with kill() or the like. A signal the terminal sends (on Ctrl-C, or on a
+// hang-up) goes to the whole foreground process group, the builder included,
+// and is not passed on a second time.
+bool sentToThisProcess(const siginfo_t& info) {
+  switch (info.si_code) {
+    case SI_USER:
+    case SI_QUEUE:
+#ifdef SI_TKILL
+    case SI_TKILL:
+#endif
+      return true;
+    default:
+      return false;
+  }
+}
+
+timespec toTimespec(std::chrono::steady_clock::duration wait) {
+  const auto clamped = std::max(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(wait),
+      std::chrono::duration_cast<std::chrono::nanoseconds>(kShortestWait));
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(clamped);
+  timespec time{};
+  time.tv_sec = static_cast<time_t>(seconds.count());
+  time.tv_nsec = static_cast<long>((clamped - seconds).count());
+  return time;
+}
+
+// Waits for the next of supervision.waited() for at most `wait` (without
+// limit when there is none). Returns the signal, 0 when the wait timed out
+// or was interrupted, or -1 with errno set when waiting failed.
+int nextSignal(const Supervision& supervision,
+               const std::optional<std::chrono::steady_clock::duration>& wait,
+               siginfo_t& info) {
+  int signal = 0;
+  if (wait) {
+    const timespec timeout = toTimespec(*wait);
+    signal = ::sigtimedwait(&supervision.waited(), &info, &timeout);
+  } else {
+    signal = ::sigwaitinfo(&supervision.waited(), &info);
+  }
+  if (signal < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  return signal;
+}
+
+// Reaps the builder `pid` if it has ended. Returns 1 when it has, 0 while
+// it runs, or -1 with errno set when it cannot be waited for.
+int reap(pid_t pid) {
+  int status = 0;
+  const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+  if (ended == pid) return 1;
+  if (ended < 0 && errno != EINTR) return -1;
+  return 0;
+}
+
+// Waits until the builder `pid` has ended, with supervision.waited()
+// blocked, passing a supervised signal on to it.
+BuilderRun waitFor(pid_t pid, const Supervision& supervision,
+                   const WaitTick& tick) {
+  BuilderRun run;
+  for (;;) {
+    siginfo_t info{};
+    const int signal =
+        nextSignal(supervision, tick ? tick() : std::nullopt, info);
+    if (signal > 0 && signal != SIGCHLD) {
+      if (sentToThisProcess(info)) ::kill(pid, signal);
+      if (run.signal == 0) run.signal = signal;
+      continue;
+    }
+    // SIGCHLD, or the wait timed out: see whether the builder has ended.
+    const int reaped = signal < 0 ? -1 : reap(pid);
+    if (reaped < 0) {
+      run.end = BuilderRun::End::kNotWaitedFor;
+      run.error = errno;
+      return run;
+    }
+    if (reaped > 0) break;
+  }
+  if (run.signal != 0) run.end = BuilderRun::End::kInterrupted;
+  return run;
+}
+
+}  // namespace
+
+Supervision::Supervision() {
+  ::sigemptyset(&supervised_);
+  ::sigemptyset(&waited_);
+}
+
+Supervision Supervision::takeOver() {
+  Supervision supervision;
+  for (const int signal : kSupervisedSignals) {
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    if (current.sa_handler == SIG_IGN) continue;
+    ::sigaddset(&supervision.supervised_, signal);
+    ::sigaddset(&supervision.waited_, signal);
+  }
+  // An ignored SIGCHLD would have the system reap every builder on its own,
+  // leaving nothing to wait for.
+  struct sigaction childDefault {};
+  childDefault.sa_handler = SIG_DFL;
+  ::sigemptyset(&childDefault.sa_mask);
+  ::sigaction(SIGCHLD, &childDefault, nullptr);
+  ::sigaddset(&supervision.waited_, SIGCHLD);
+  ::sigprocmask(SIG_UNBLOCK, &supervision.waited_, nullptr);
+  return supervision;
+}
+
+BuilderRun runBuilder(const std::vector<std::string>& args, int reportFd,
+                      const Supervision& supervision, const WaitTick& tick) {
+  // Blocked from before the start until the builder has been reaped: a
+  // signal meanwhile waits for sigwaitinfo instead of ending tile_batch
+  // with its builder left running.
+  const BlockedSignals blocked(supervision.waited());
+
+  SpawnActions actions;
+  ::posix_spawn_file_actions_adddup2(actions.get(), reportFd, STDOUT_FILENO);
+  ::posix_spawn_file_actions_adddup2(actions.get(), reportFd, STDERR_FILENO);
+  SpawnAttributes attributes;
+  sigset_t noSignals;
+  ::sigemptyset(&noSignals);
+  ::posix_spawnattr_setsigmask(attributes.get(), &noSignals);
+  ::posix_spawnattr_setsigdefault(attributes.get(), &supervision.waited());
+  ::posix_spawnattr_setflags(
+      attributes.get(),
+      static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+
+  BuilderRun run;
+  pid_t pid = 0;
+  int spawnError = spawn(args, actions, attributes, pid);
+  if (spawnError == ENOEXEC && isTextScript(args[0])) {
+    // A script without a "#!" line is run by the shell, as a shell would
+    // have run it; the arguments still reach it as they are, never parsed.
+    std::vector<std::string> viaShell = {kShell};
+    viaShell.insert(viaShell.end(), args.begin(), args.end());
+    spawnError = spawn(viaShell, actions, attributes, pid);
+  } else if (spawnError == ENOENT) {
+    run.interpreter = missingInterpreter(args[0]);
+  }
+  if (spawnError != 0) {
+    run.end = BuilderRun::End::kNotStarted;
+    run.error = spawnError;
+    return run;
+  }
+  return waitFor(pid, supervision, tick);
+}
+
+void endBySignal(int signal) {
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  ::sigemptyset(&defaultAction.sa_mask);
+  ::sigaction(signal, &defaultAction, nullptr);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  static_cast<void>(::raise(signal));
+  // Not reached for the signals supervised, whose default ends the process.
+  std::_Exit(EXIT_FAILURE);
+}
+
+}  // namespace terrain

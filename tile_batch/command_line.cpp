@@ -1,0 +1,82 @@
+#include "tile_batch/command_line.hpp"
+
+#include "terrain/version.hpp"
+
+namespace terrain {
+namespace {
+
+constexpr std::string_view kProgramName = "tile_batch";
+constexpr std::string_view kHelpOption = "--help";
+constexpr std::string_view kVersionOption = "--version";
+constexpr std::string_view kUsagePrefix = "Usage: ";
+constexpr std::string_view kUsageArguments = " <work_base> <output_base>";
+constexpr int kSweepArguments = 3;  // the program name and two arguments
+constexpr int kOptionArguments = 2;
+
+constexpr std::string_view kHelpBody =
+    R"(Builds the terrain tiles of the northern tile grid in bulk. Sweeps the
+67994 buckets from latitude 68.75 north to the pole and, for every bucket
+whose elevation file <work_base>DEM-3/<base path>/<index>.arr (or .arr.gz)
+exists, runs the builder; stops at the first tile that fails to build.
+
+Arguments:
+  <work_base>    prefix of the elevation file names, joined with no
+                 separator added: end it with "/"
+  <output_base>  the builder's output directory, passed on unchanged
+  --help         print this help and exit
+  --version      print the version and exit
+
+The builder is ./construct in the current directory, started directly as
+./construct <work_base> <output_base> <index> with its standard output and
+standard error in a new report file ./result for each build; a tile is
+built when its report holds the line "[Finished successfully]". The trace
+and the reports go to standard output; a warning, the closing summary and,
+on a terminal, a progress line go to standard error.
+
+Exit status:
+  0    the sweep ran to its end
+  255  fewer than two arguments, a tile that failed to build or could not
+       be checked, or standard output that could not be written
+A run stopped by SIGINT, SIGTERM or SIGHUP ends by that signal, once its
+builder has ended.)";
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+  CommandLine command;
+  command.program = argc > 0 && argv[0] != nullptr ? std::string(argv[0])
+                                                   : std::string(kProgramName);
+  if (argc == kOptionArguments && argv[1] == kHelpOption) {
+    command.action = CommandLine::Action::kHelp;
+  } else if (argc == kOptionArguments && argv[1] == kVersionOption) {
+    command.action = CommandLine::Action::kVersion;
+  } else if (argc >= kSweepArguments) {
+    command.action = CommandLine::Action::kSweep;
+    command.workBase = argv[1];
+    command.outputBase = argv[2];
+  }
+  return command;
+}
+
+std::string usageText(std::string_view program) {
+  std::string text(kUsagePrefix);
+  text += program;
+  text += kUsageArguments;
+  return text;
+}
+
+std::string helpText(std::string_view program) {
+  std::string text = usageText(program);
+  text += '\n';
+  text += kHelpBody;
+  return text;
+}
+
+std::string versionText() {
+  std::string text(kProgramName);
+  text += ' ';
+  text += kVersion;
+  return text;
+}
+
+}  // namespace terrain

@@ -1,0 +1,43 @@
+#ifndef TERRAIN_TILE_BATCH_COMMAND_LINE_HPP_
+#define TERRAIN_TILE_BATCH_COMMAND_LINE_HPP_
+
+#include <string>
+#include <string_view>
+
+namespace terrain {
+
+// What the command line asks for.
+struct CommandLine {
+  enum class Action {
+    kUsage,    // fewer than two arguments: print the usage line, fail
+    kHelp,     // --help alone: print the help, succeed
+    kVersion,  // --version alone: print the version, succeed
+    kSweep,    // sweep with workBase and outputBase
+  };
+  Action action = Action::kUsage;
+  // The name the program was invoked under, for the usage line.
+  std::string program;
+  std::string workBase;
+  std::string outputBase;
+};
+
+// Reads the argument vector: `tile_batch --help` and `tile_batch --version`
+// (each as the only argument), otherwise `tile_batch <work_base>
+// <output_base>` with any further arguments ignored. Fewer than two
+// arguments ask for the usage line.
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// Returns "Usage: <program> <work_base> <output_base>".
+std::string usageText(std::string_view program);
+
+// Returns the text of --help: the usage line, then what the arguments, the
+// builder and the exit statuses are; lines are separated by line ends, and
+// the last has none.
+std::string helpText(std::string_view program);
+
+// Returns "tile_batch <version>", the version being the project's.
+std::string versionText();
+
+}  // namespace terrain
+
+#endif  // TERRAIN_TILE_BATCH_COMMAND_LINE_HPP_

@@ -1,0 +1,66 @@
+#include "tile_batch/dem_probe.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+
+namespace terrain {
+namespace {
+
+constexpr std::string_view kDemDirectory = "DEM-3/";
+constexpr std::string_view kDemSuffix = ".arr";
+constexpr std::string_view kCompressedSuffix = ".gz";
+// Room after the prefix for the longest tail:
+// "w180s90/w180s90/" + a 10-digit index + ".arr.gz".
+constexpr std::size_t kTailCapacity = 64;
+constexpr std::size_t kIndexDigits = 24;
+
+}  // namespace
+
+DemProbe::DemProbe(std::string_view workBase)
+    : path_(workBase), prefixLength_(0) {
+  path_ += kDemDirectory;
+  prefixLength_ = path_.size();
+  path_.reserve(prefixLength_ + kTailCapacity);
+}
+
+std::string_view DemProbe::arrayPath(const Bucket& bucket) {
+  if (!chunkKnown_ || bucket.lon() != chunkLon_ || bucket.lat() != chunkLat_) {
+    path_.resize(prefixLength_);
+    path_ += bucket.basePath();
+    path_ += '/';
+    chunkEnd_ = path_.size();
+    chunkKnown_ = true;
+    chunkLon_ = bucket.lon();
+    chunkLat_ = bucket.lat();
+  }
+  path_.resize(chunkEnd_);
+  char digits[kIndexDigits];
+  const std::to_chars_result end =
+      std::to_chars(std::begin(digits), std::end(digits), bucket.index());
+  path_.append(std::begin(digits), end.ptr);
+  path_ += kDemSuffix;
+  return path_;
+}
+
+Presence DemProbe::check(const Bucket& bucket) {
+  arrayPath(bucket);
+  const Presence array = test();
+  if (array != Presence::kAbsent) return array;
+  path_ += kCompressedSuffix;
+  return test();
+}
+
+Presence DemProbe::test() {
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) == 0) return Presence::kPresent;
+  // Absence anywhere along the path is absence of the tile; anything else
+  // (no permission, a name too long, a symlink loop, an I/O error) leaves
+  // the question open, and a tile must never be skipped on a guess.
+  if (errno == ENOENT || errno == ENOTDIR) return Presence::kAbsent;
+  error_ = errno;
+  return Presence::kUnknown;
+}
+
+}  // namespace terrain

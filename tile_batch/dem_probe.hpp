@@ -1,0 +1,61 @@
+#ifndef TERRAIN_TILE_BATCH_DEM_PROBE_HPP_
+#define TERRAIN_TILE_BATCH_DEM_PROBE_HPP_
+
+#include <string>
+#include <string_view>
+
+#include "bucket/bucket.hpp"
+
+namespace terrain {
+
+// What a presence probe learnt about a tile's elevation data.
+enum class Presence {
+  kAbsent,   // neither file exists
+  kPresent,  // one of the files exists
+  kUnknown,  // a file could not be checked (see DemProbe::error)
+};
+
+// Tests whether tiles' elevation files exist under one work base. The paths
+// are built in one buffer kept from tile to tile, so a probe allocates
+// nothing once it has started.
+class DemProbe {
+ public:
+  // Probes under `workBase`, a plain prefix joined with no separator added.
+  explicit DemProbe(std::string_view workBase);
+
+  // Returns the path of the tile's uncompressed elevation file,
+  // workBase + "DEM-3/" + base path + "/" + index + ".arr". The view is
+  // valid until the next call on this probe.
+  std::string_view arrayPath(const Bucket& bucket);
+
+  // Tests the tile's ".arr" file, then the same name with ".gz" appended.
+  // Returns kPresent when either exists; kAbsent when each is missing or has
+  // a missing or non-directory component in its path; kUnknown when the
+  // file status query fails for any other reason, which path() and error()
+  // then name.
+  Presence check(const Bucket& bucket);
+
+  // Returns the last path tested; valid until the next call on this probe.
+  std::string_view path() const { return path_; }
+
+  // Returns the error number of the query that made check() kUnknown.
+  int error() const { return error_; }
+
+ private:
+  // Returns kPresent, kAbsent or kUnknown for the path in path_.
+  Presence test();
+
+  std::string path_;
+  std::size_t prefixLength_;
+  // The chunk whose base path path_ holds after the prefix, up to chunkEnd_:
+  // neighbouring buckets share it, so it is made again only when it changes.
+  bool chunkKnown_ = false;
+  int chunkLon_ = 0;
+  int chunkLat_ = 0;
+  std::size_t chunkEnd_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace terrain
+
+#endif  // TERRAIN_TILE_BATCH_DEM_PROBE_HPP_

@@ -1,0 +1,124 @@
+#include "tile_batch/dem_probe.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace terrain {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Bucket kFirstBucket(-152.9, 68.8125);
+
+TEST(DemProbeTest, JoinsWorkBaseAsAPlainPrefix) {
+  struct Case {
+    const char* workBase;
+    const char* path;
+  };
+  constexpr Case kCases[] = {
+      {"work/", "work/DEM-3/w160n60/w153n68/452528.arr"},
+      {"work", "workDEM-3/w160n60/w153n68/452528.arr"},
+      {"", "DEM-3/w160n60/w153n68/452528.arr"},
+      {"/a b/", "/a b/DEM-3/w160n60/w153n68/452528.arr"},
+  };
+  for (const Case& c : kCases) {
+    DemProbe probe(c.workBase);
+    EXPECT_EQ(probe.arrayPath(kFirstBucket), c.path)
+        << "work base \"" << c.workBase << "\"";
+  }
+}
+
+TEST(DemProbeTest, ReusedPathsMatchTheBucketsOwnTextForms) {
+  // Neighbours share a chunk, the next bucket may not: the kept part of the
+  // path must never outlive its chunk.
+  const Bucket kBuckets[] = {
+      kFirstBucket,
+      Bucket(-152.4, 68.8125),
+      Bucket(-151.9, 68.8125),
+      Bucket(-3.0, 1.0),
+      Bucket(5, 84.2),
+      Bucket(10, 89.5),
+      Bucket(-179.9, 89.5),
+      Bucket(180, 0),
+      Bucket(-0.5, -0.5),
+      Bucket(0, -22.0625),
+      kFirstBucket,
+  };
+  DemProbe probe("w/");
+  for (const Bucket& b : kBuckets) {
+    EXPECT_EQ(probe.arrayPath(b),
+              "w/DEM-3/" + b.basePath() + "/" + b.indexString() + ".arr")
+        << b.indexString();
+  }
+}
+
+TEST(DemProbeTest, FindsEitherTheArrayOrItsCompressedForm) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> suffixes;  // files made beside the base name
+    Presence presence;
+  };
+  const Case kCases[] = {
+      {"none", {}, Presence::kAbsent},
+      {"arr", {".arr"}, Presence::kPresent},
+      {"gz only", {".arr.gz"}, Presence::kPresent},
+      {"both", {".arr", ".arr.gz"}, Presence::kPresent},
+      {"other suffix", {".arr.bz2", ".hgt"}, Presence::kAbsent},
+  };
+  for (const Case& c : kCases) {
+    const testing_support::TempDir work;
+    const std::string workBase = work.path().string() + "/";
+    const std::string stem = workBase + "DEM-3/w160n60/w153n68/452528";
+    for (const std::string& suffix : c.suffixes) {
+      testing_support::writeFile(stem + suffix, "");
+    }
+    DemProbe probe(workBase);
+    EXPECT_EQ(probe.check(kFirstBucket), c.presence) << c.name;
+  }
+}
+
+TEST(DemProbeTest, OnlyAbsenceCountsAsNoData) {
+  // Each row makes the work tree under `work/` and says how the probe of the
+  // first bucket must end.
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& work);
+    Presence presence;
+    int error;
+  };
+  const Case kCases[] = {
+      {"no DEM-3 directory", [](const fs::path&) {}, Presence::kAbsent, 0},
+      {"a file where a directory should be",
+       [](const fs::path& work) {
+         testing_support::writeFile(work / "DEM-3/w160n60", "");
+       },
+       Presence::kAbsent, 0},
+      {"a symlink loop in the path",
+       [](const fs::path& work) {
+         fs::create_directories(work / "DEM-3");
+         fs::create_directory_symlink("w160n60", work / "DEM-3/w160n60");
+       },
+       Presence::kUnknown, ELOOP},
+  };
+  for (const Case& c : kCases) {
+    const testing_support::TempDir work;
+    c.make(work.path());
+    const std::string workBase = work.path().string() + "/";
+    DemProbe probe(workBase);
+    EXPECT_EQ(probe.check(kFirstBucket), c.presence) << c.name;
+    if (c.presence == Presence::kUnknown) {
+      EXPECT_EQ(probe.error(), c.error) << c.name;
+      EXPECT_EQ(probe.path(), workBase + "DEM-3/w160n60/w153n68/452528.arr")
+          << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace terrain

@@ -1,0 +1,80 @@
+#include "tile_batch/progress.hpp"
+
+#include <charconv>
+
+namespace terrain {
+namespace {
+
+constexpr long kSecondsPerMinute = 60;
+constexpr long kSecondsPerHour = 3600;
+constexpr long kTwoDigits = 10;
+
+void appendNumber(std::string& text, long value) {
+  constexpr std::size_t kDigits = 24;
+  char digits[kDigits];
+  const std::to_chars_result end =
+      std::to_chars(std::begin(digits), std::end(digits), value);
+  text.append(std::begin(digits), end.ptr);
+}
+
+void appendTwoDigits(std::string& text, long value) {
+  if (value < kTwoDigits) text += '0';
+  appendNumber(text, value);
+}
+
+}  // namespace
+
+std::string progressText(const Progress& progress) {
+  std::string text = "bucket ";
+  appendNumber(text, progress.bucket);
+  text += " of ";
+  appendNumber(text, progress.buckets);
+  text += ", ";
+  appendNumber(text, progress.built);
+  text += progress.built == 1 ? " tile built, " : " tiles built, ";
+  const long seconds = static_cast<long>(progress.elapsed.count());
+  appendNumber(text, seconds / kSecondsPerHour);
+  text += ':';
+  appendTwoDigits(text, seconds % kSecondsPerHour / kSecondsPerMinute);
+  text += ':';
+  appendTwoDigits(text, seconds % kSecondsPerMinute);
+  if (!progress.tile.empty()) {
+    text += ", building tile ";
+    text += progress.tile;
+  }
+  return text;
+}
+
+std::chrono::steady_clock::duration ProgressLine::untilDue(
+    std::chrono::steady_clock::time_point now) const {
+  if (due(now)) return std::chrono::steady_clock::duration::zero();
+  return lastDrawing_ + kRedrawInterval - now;
+}
+
+void ProgressLine::draw(std::string_view text,
+                        std::chrono::steady_clock::time_point now) {
+  // Back to the start of the line, the new text, and blanks over whatever
+  // a longer earlier text left beyond it.
+  buffer_.assign(1, '\r');
+  buffer_ += text;
+  if (text.size() < shownLength_) {
+    buffer_.append(shownLength_ - text.size(), ' ');
+  }
+  // A terminal that cannot be written to any more loses only this line; the
+  // run's own results are on standard output.
+  terminal_->print(buffer_);
+  shownLength_ = text.size();
+  drawn_ = true;
+  lastDrawing_ = now;
+}
+
+void ProgressLine::clear() {
+  if (!shown()) return;
+  buffer_.assign(1, '\r');
+  buffer_.append(shownLength_, ' ');
+  buffer_ += '\r';
+  terminal_->print(buffer_);
+  shownLength_ = 0;
+}
+
+}  // namespace terrain

@@ -1,0 +1,65 @@
+#ifndef TERRAIN_TILE_BATCH_PROGRESS_HPP_
+#define TERRAIN_TILE_BATCH_PROGRESS_HPP_
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "tile_batch/line_writer.hpp"
+
+namespace terrain {
+
+// Where a run stands, as the progress line shows it.
+struct Progress {
+  long bucket = 0;   // the current bucket's place in the sweep, from 1
+  long buckets = 0;  // the buckets of a complete sweep
+  long built = 0;    // tiles built so far in this run
+  std::chrono::seconds elapsed{0};
+  std::string_view tile;  // index of the tile being built, or empty
+};
+
+// Returns the text of the progress line, such as
+// "bucket 1234 of 67994, 17 tiles built, 0:01:02, building tile 452528"; the
+// last part only while a tile is being built. Elapsed time is H:MM:SS.
+std::string progressText(const Progress& progress);
+
+// One line on a terminal, kept up to date in place: each drawing overwrites
+// the last, and clearing leaves the cursor at the start of an empty line, so
+// that whatever is printed next stands where the progress line stood.
+class ProgressLine {
+ public:
+  // The shortest time between two drawings.
+  static constexpr std::chrono::milliseconds kRedrawInterval{250};
+
+  // Draws on `terminal`, which must outlive this object.
+  explicit ProgressLine(LineWriter& terminal) : terminal_(&terminal) {}
+
+  // Returns true when the line stands on the terminal now.
+  bool shown() const { return shownLength_ > 0; }
+
+  // Returns true when a drawing at `now` would keep to kRedrawInterval.
+  bool due(std::chrono::steady_clock::time_point now) const {
+    return !drawn_ || now - lastDrawing_ >= kRedrawInterval;
+  }
+
+  // Returns the time left until the next drawing is due, zero when it is.
+  std::chrono::steady_clock::duration untilDue(
+      std::chrono::steady_clock::time_point now) const;
+
+  // Replaces the line with `text` (which must hold no line end).
+  void draw(std::string_view text, std::chrono::steady_clock::time_point now);
+
+  // Removes the line, if it is shown.
+  void clear();
+
+ private:
+  LineWriter* terminal_;
+  std::size_t shownLength_ = 0;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point lastDrawing_{};
+  std::string buffer_;
+};
+
+}  // namespace terrain
+
+#endif  // TERRAIN_TILE_BATCH_PROGRESS_HPP_

@@ -1,0 +1,23 @@
+#ifndef TERRAIN_TILE_BATCH_SHELL_WORDS_HPP_
+#define TERRAIN_TILE_BATCH_SHELL_WORDS_HPP_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terrain {
+
+// Returns `arg` as one shell word that bash, zsh, ksh and POSIX.1-2024
+// shells read back as exactly `arg`, always on one line:
+// - letters, digits and "_@%+=:,./-" alone (and not empty) stay bare;
+// - an argument holding a control character (a byte below 0x20, or 0x7f)
+//   takes the $'...' form, with \n, \t, \r, \', \\ and \xHH escapes;
+// - anything else is put in single quotes, a quote inside as '\''.
+std::string shellWord(std::string_view arg);
+
+// Returns `args` as one command line of shellWord()s separated by blanks.
+std::string shellCommandLine(const std::vector<std::string>& args);
+
+}  // namespace terrain
+
+#endif  // TERRAIN_TILE_BATCH_SHELL_WORDS_HPP_
