@@ -16,6 +16,7 @@ constexpr std::string_view kTracePrefix = "Bucket = ";
 constexpr std::string_view kBuildFailed = "error building last tile";
 constexpr std::string_view kCannotCheck = "Cannot check ";
 constexpr std::string_view kSummaryPrefix = "tile_batch: ";
+constexpr std::string_view kStartedAt = "started at bucket %s, ";
 constexpr std::string_view kBucketVisited = " bucket visited, ";
 constexpr std::string_view kBucketsVisited = " buckets visited, ";
 constexpr std::string_view kTileBuilt = " tile built";
@@ -111,16 +112,18 @@ SweepOutcome::End checkFailed(Console& console, const DemProbe& probe) {
 
 }  // namespace
 
-SweepOutcome runSweep(const std::string& workBase,
+SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
                       const Supervision& supervision, Console& console) {
   SweepOutcome outcome;
+  outcome.fromStart = walk.ordinal() == 1;
+  outcome.firstIndex = walk.done() ? 0 : walk.bucket().index();
   DemProbe probe(workBase);
   TraceLine trace;
   const BuildStep step{workBase, outputBase, supervision, console};
   Progress& progress = console.progress();
   progress.buckets = SweepWalk::kBuckets;
-  for (SweepWalk walk; !walk.done(); walk.advance()) {
+  for (; !walk.done(); walk.advance()) {
     const Bucket& bucket = walk.bucket();
     ++outcome.visited;
     outcome.lastIndex = bucket.index();
@@ -163,6 +166,10 @@ SweepOutcome runSweep(const std::string& workBase,
 
 std::string sweepSummary(const SweepOutcome& outcome) {
   std::string line(kSummaryPrefix);
+  if (!outcome.fromStart) {
+    const std::string first = decimal(outcome.firstIndex);
+    line += fill(kStartedAt, {first});
+  }
   line += decimal(outcome.visited);
   line += outcome.visited == 1 ? kBucketVisited : kBucketsVisited;
   line += decimal(outcome.built);
