@@ -26,7 +26,7 @@ constexpr std::string_view kTileUnchecked = ", tile %s could not be checked";
 constexpr std::string_view kOutputStopped = ", stopped at bucket %s";
 constexpr std::string_view kSignalStopped =
     ", stopped by %s during the build of tile %s";
-constexpr std::string_view kNumberMark = "%s";
+constexpr std::string_view kPlaceholder = "%s";
 
 // "Bucket = -153:0, 68:6" and room to spare: the fields are small integers.
 constexpr std::size_t kTraceCapacity = 64;
@@ -75,11 +75,11 @@ std::string fill(std::string_view pattern,
   std::string text;
   const std::string_view* value = values.begin();
   for (;;) {
-    const std::size_t mark = pattern.find(kNumberMark);
+    const std::size_t mark = pattern.find(kPlaceholder);
     if (mark == std::string_view::npos || value == values.end()) break;
     text += pattern.substr(0, mark);
     text += *value++;
-    pattern.remove_prefix(mark + kNumberMark.size());
+    pattern.remove_prefix(mark + kPlaceholder.size());
   }
   text += pattern;
   return text;
