@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -147,13 +148,21 @@ TEST_F(TileBatchTest, FullSweepOverAnEmptyWorkTreeTracesEveryBucket) {
 }
 
 TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, std::vector<std::string>{"work/"}}) {
+  const std::vector<std::string> kArgumentLists[] = {
+      {},
+      {"work/"},
+      {"--from"},
+      {"--from", "452528"},
+      {"--from", "452528", "work/"},
+  };
+  const std::string usage = std::string("Usage: ") + TERRAIN_TILE_BATCH +
+                            " <work_base> <output_base>\n";
+  for (const std::vector<std::string>& args : kArgumentLists) {
+    const std::string row = std::to_string(args.size()) + " arguments";
     const ProgramResult result = run(args);
-    EXPECT_EQ(result.exitStatus, kFailureStatus) << args.size() << " arguments";
-    EXPECT_EQ(result.out, std::string("Usage: ") + TERRAIN_TILE_BATCH +
-                              " <work_base> <output_base>\n");
-    EXPECT_EQ(result.err, "") << args.size() << " arguments";
+    EXPECT_EQ(result.exitStatus, kFailureStatus) << row;
+    EXPECT_EQ(result.out, usage) << row;
+    EXPECT_EQ(result.err, "") << row;
   }
 }
 
@@ -884,6 +893,162 @@ TEST_F(TileBatchTest, NoProgressLineGoesToAFileOrAPipe) {
     const ProgramResult result = run->finish();
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "tile_batch: 67994 buckets visited, 1 tile built\n");
+  }
+}
+
+// --- Picking up where a failed run stopped ----------------------------------
+
+// Returns the packed index of the bucket of a trace line
+// "Bucket = lon:x, lat:y", as the README defines it.
+long traceIndex(const std::string& line) {
+  long fields[4] = {};  // lon, x, lat, y
+  const char* text = line.c_str() + std::string("Bucket = ").size();
+  for (long& field : fields) {
+    char* end = nullptr;
+    field = std::strtol(text, &end, 10);
+    text = end + (*end == ':' ? 1 : 2);  // past ":" or ", "
+  }
+  constexpr long kLonUnit = 16384;
+  constexpr long kLatUnit = 64;
+  constexpr long kRowUnit = 8;
+  return (fields[0] + 180) * kLonUnit + (fields[2] + 90) * kLatUnit +
+         fields[3] * kRowUnit + fields[1];
+}
+
+TEST_F(TileBatchTest, FromPrintsExactlyTheTailOfAFullRun) {
+  struct Case {
+    const char* name;
+    const char* index;
+  };
+  constexpr Case kCases[] = {
+      {"the first bucket", "452528"},
+      {"the second bucket of the first row", "452529"},
+      {"the first bucket of the second row", "10168"},
+      {"a bucket of a 1-degree row", "1305056"},
+      {"a bucket of a 2-degree row", "3779472"},
+      {"a bucket of a 4-degree row", "1977464"},
+      {"the first bucket of an 8-degree row", "76928"},
+      {"a bucket of an 8-degree row", "4533408"},
+      {"the first polar bucket, at latitude 89", "2960576"},
+      {"the last bucket", "2960632"},
+  };
+  fs::create_directories(dir() / "work/DEM-3");
+  const ProgramResult full = runDefault();
+  ASSERT_EQ(full.exitStatus, 0);
+  const std::vector<std::string> lines = splitLines(full.out);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    // The full run's output from this bucket's trace line on.
+    std::size_t offset = 0;
+    std::size_t place = 0;
+    while (place < lines.size() &&
+           traceIndex(lines[place]) != std::stol(c.index)) {
+      offset += lines[place].size() + 1;
+      ++place;
+    }
+    ASSERT_LT(place, lines.size()) << "the full run never visits " << c.index;
+    const ProgramResult result = run({"--from", c.index, "work/", "out/"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(result.out == full.out.substr(offset))
+        << "not the tail of the full run; first line: "
+        << splitLines(result.out).front();
+    const std::string visited =
+        std::to_string(lines.size() - place) +
+        (lines.size() - place == 1 ? " bucket visited" : " buckets visited");
+    EXPECT_EQ(result.err, std::string("tile_batch: ") +
+                              (place == 0 ? ""
+                                          : std::string("started at bucket ") +
+                                                c.index + ", ") +
+                              visited + ", 0 tiles built\n");
+  }
+}
+
+TEST_F(TileBatchTest, FromContinuesAfterAFixedFailureWithTheSameBuilds) {
+  // Five tiles in sweep order; the third one's data is broken at first.
+  const char* const kTiles[] = {
+      kFirstTile,
+      kSecondTile,
+      "DEM-3/w110n70/w101n77/1305056",
+      "DEM-3/e050n80/e050n84/3779472",
+      kLastTile,
+  };
+  useBuilder("fails_if_broken.sh");
+  for (const char* tile : kTiles) addElevation(tile, ".arr");
+  writeFile(dir() / "broken-1305056", "");
+
+  const ProgramResult failed = runDefault();
+  EXPECT_EQ(failed.exitStatus, kFailureStatus);
+  EXPECT_EQ(readFile(dir() / "built"), "452528\n452529\n1305056\n");
+  // The summary names the tile to continue from.
+  const std::string summary = failed.err;
+  const std::string mark = ", tile ";
+  ASSERT_NE(summary.find(mark), std::string::npos) << summary;
+  const std::size_t from = summary.find(mark) + mark.size();
+  const std::string index =
+      summary.substr(from, summary.find(' ', from) - from);
+  EXPECT_EQ(index, "1305056");
+
+  // Fixed, the run picks up at that tile and builds the rest, in order.
+  fs::remove(dir() / "broken-1305056");
+  fs::remove(dir() / "built");
+  const ProgramResult resumed = run({"--from", index, "work/", "out/"});
+  EXPECT_EQ(resumed.exitStatus, 0);
+  EXPECT_EQ(readFile(dir() / "built"), "1305056\n3779472\n2960632\n");
+  EXPECT_EQ(resumed.err,
+            "tile_batch: started at bucket 1305056, 21889 buckets visited, 3 "
+            "tiles built\n");
+
+  // Byte for byte what a full run prints from that tile's trace line on.
+  fs::remove(dir() / "built");
+  const ProgramResult full = runDefault();
+  EXPECT_EQ(full.exitStatus, 0);
+  const std::size_t start = full.out.find("Bucket = -101:0, 77:4\n");
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_TRUE(resumed.out == full.out.substr(start))
+      << "the resumed run differs from the full run's tail";
+  const std::vector<std::string> resumedBuilds = buildLines(resumed.out);
+  const std::vector<std::string> fullBuilds = buildLines(full.out);
+  ASSERT_EQ(resumedBuilds.size(), 9U);
+  EXPECT_EQ(resumedBuilds,
+            std::vector<std::string>(fullBuilds.end() - 9, fullBuilds.end()));
+  EXPECT_EQ(resumedBuilds[0], "./construct work/ out/ 1305056 > result 2>&1");
+}
+
+TEST_F(TileBatchTest, FromRefusesAnIndexThatNamesNoBucketOfTheSweep) {
+  struct Case {
+    std::string index;
+    const char* line;  // on standard error
+  };
+  const std::string kTooLarge(40, '9');
+  const Case kCases[] = {
+      {"abc", "tile_batch: --from abc: not a decimal number"},
+      {"452528x", "tile_batch: --from 452528x: not a decimal number"},
+      {"", "tile_batch: --from '': not a decimal number"},
+      {"-1", "tile_batch: --from -1: not a decimal number"},
+      {" 452528", "tile_batch: --from ' 452528': not a decimal number"},
+      {kTooLarge,
+       "tile_batch: --from 9999999999999999999999999999999999999999: too "
+       "large for a bucket index"},
+      {"452533", "tile_batch: --from 452533: not a bucket of the grid"},
+      // A bucket of the grid far south of the sweep, and the one just west of
+      // its first bucket (Bucket = -154:1, 68:6), which the first row never
+      // reaches.
+      {"0",
+       "tile_batch: --from 0: a bucket the sweep never visits (it runs from "
+       "bucket 452528, latitude 68.75, to the pole)"},
+      {"436145",
+       "tile_batch: --from 436145: a bucket the sweep never visits (it runs "
+       "from bucket 452528, latitude 68.75, to the pole)"},
+  };
+  useBuilder("succeed.sh");
+  addElevation(kFirstTile, ".arr");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE("--from \"" + c.index + "\"");
+    const ProgramResult result = run({"--from", c.index, "work/", "out/"});
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, std::string(c.line) + "\n");
+    EXPECT_FALSE(fs::exists(dir() / "builder-args"));
   }
 }
 

@@ -11,6 +11,8 @@
 
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/sweep.hpp"
+#include "tile_batch/sweep_start.hpp"
+#include "tile_batch/sweep_walk.hpp"
 
 namespace terrain {
 namespace {
@@ -51,8 +53,15 @@ void reportLostOutput(Console& console) {
   console.printNote(line);
 }
 
-int runBatch(const std::string& workBase, const std::string& outputBase,
-             Console& console) {
+int runBatch(const CommandLine& command, Console& console) {
+  SweepWalk walk;
+  if (command.from) {
+    const StartRefusal refusal = seekStart(*command.from, walk);
+    if (refusal != StartRefusal::kNone) {
+      console.printNote(refusalLine(*command.from, refusal));
+      return kExitBatchFailure;
+    }
+  }
   if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
     // Closed: no output could ever be seen, so no tile is worth building.
     std::string line(kCannotWriteOutput);
@@ -61,9 +70,9 @@ int runBatch(const std::string& workBase, const std::string& outputBase,
     return kExitBatchFailure;
   }
   const Supervision supervision = Supervision::takeOver();
-  checkWorkBase(workBase, console);
-  const SweepOutcome outcome =
-      runSweep(workBase, outputBase, supervision, console);
+  checkWorkBase(command.workBase, console);
+  const SweepOutcome outcome = runSweep(
+      walk, command.workBase, command.outputBase, supervision, console);
   if (outcome.end == SweepOutcome::End::kOutputLost) reportLostOutput(console);
   console.printNote(sweepSummary(outcome));
   console.clearProgress();

@@ -1,8 +1,7 @@
 #ifndef TERRAIN_TILE_BATCH_BATCH_HPP_
 #define TERRAIN_TILE_BATCH_BATCH_HPP_
 
-#include <string>
-
+#include "tile_batch/command_line.hpp"
 #include "tile_batch/console.hpp"
 
 namespace terrain {
@@ -12,14 +11,15 @@ namespace terrain {
 // process sees it as 255.
 inline constexpr int kExitBatchFailure = -1;
 
-// Runs the batch: fails at once when standard output is closed, warns when
-// <workBase>DEM-3 is not a directory, sweeps (see runSweep) and closes with
-// the summary line on standard error. Returns the exit status: 0 when the
-// sweep ran to its end, kExitBatchFailure otherwise. A run stopped by a
-// supervised signal ends by that signal once its builder has ended, and
-// does not return.
-int runBatch(const std::string& workBase, const std::string& outputBase,
-             Console& console);
+// Runs the batch `command` asks for: refuses a --from index that names no
+// bucket of the sweep and fails when standard output is closed, each with a
+// line on standard error and before visiting anything; warns when
+// <workBase>DEM-3 is not a directory; sweeps (see runSweep) from the first
+// bucket or the --from one; and closes with the summary line on standard
+// error. Returns the exit status: 0 when the sweep ran to its end,
+// kExitBatchFailure otherwise. A run stopped by a supervised signal ends by
+// that signal once its builder has ended, and does not return.
+int runBatch(const CommandLine& command, Console& console);
 
 // Prints "tile_batch: cannot write standard output: <reason>" on standard
 // error for the failed write of `console`.

@@ -8,9 +8,16 @@ namespace {
 constexpr std::string_view kProgramName = "tile_batch";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
+constexpr std::string_view kFromOption = "--from";
 constexpr std::string_view kUsagePrefix = "Usage: ";
 constexpr std::string_view kUsageArguments = " <work_base> <output_base>";
+// The --from form of the help, indented to stand under the usage line's
+// program.
+constexpr std::string_view kFromUsageIndent = "       ";
+constexpr std::string_view kFromUsageArguments =
+    " --from <index> <work_base> <output_base>";
 constexpr int kSweepArguments = 3;  // the program name and two arguments
+constexpr int kFromArguments = 5;   // and --from with its index before them
 constexpr int kOptionArguments = 2;
 
 constexpr std::string_view kHelpBody =
@@ -23,6 +30,8 @@ Arguments:
   <work_base>    prefix of the elevation file names, joined with no
                  separator added: end it with "/"
   <output_base>  the builder's output directory, passed on unchanged
+  --from <index> start at the bucket of this index, as a failed run's
+                 summary names it, instead of the first bucket
   --help         print this help and exit
   --version      print the version and exit
 
@@ -35,8 +44,9 @@ on a terminal, a progress line go to standard error.
 
 Exit status:
   0    the sweep ran to its end
-  255  fewer than two arguments, a tile that failed to build or could not
-       be checked, or standard output that could not be written
+  255  too few arguments, an index that names no bucket of the sweep, a
+       tile that failed to build or could not be checked, or standard
+       output that could not be written
 A run stopped by SIGINT, SIGTERM or SIGHUP ends by that signal, once its
 builder has ended.)";
 
@@ -50,6 +60,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     command.action = CommandLine::Action::kHelp;
   } else if (argc == kOptionArguments && argv[1] == kVersionOption) {
     command.action = CommandLine::Action::kVersion;
+  } else if (argc >= kOptionArguments && argv[1] == kFromOption) {
+    if (argc >= kFromArguments) {
+      command.action = CommandLine::Action::kSweep;
+      command.from = argv[2];
+      command.workBase = argv[3];
+      command.outputBase = argv[4];
+    }
   } else if (argc >= kSweepArguments) {
     command.action = CommandLine::Action::kSweep;
     command.workBase = argv[1];
@@ -67,6 +84,10 @@ std::string usageText(std::string_view program) {
 
 std::string helpText(std::string_view program) {
   std::string text = usageText(program);
+  text += '\n';
+  text += kFromUsageIndent;
+  text += program;
+  text += kFromUsageArguments;
   text += '\n';
   text += kHelpBody;
   return text;

@@ -1,6 +1,7 @@
 #ifndef TERRAIN_TILE_BATCH_COMMAND_LINE_HPP_
 #define TERRAIN_TILE_BATCH_COMMAND_LINE_HPP_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,30 +10,34 @@ namespace terrain {
 // What the command line asks for.
 struct CommandLine {
   enum class Action {
-    kUsage,    // fewer than two arguments: print the usage line, fail
+    kUsage,    // too few arguments: print the usage line, fail
     kHelp,     // --help alone: print the help, succeed
     kVersion,  // --version alone: print the version, succeed
-    kSweep,    // sweep with workBase and outputBase
+    kSweep,    // sweep with workBase and outputBase, from `from` if set
   };
   Action action = Action::kUsage;
   // The name the program was invoked under, for the usage line.
   std::string program;
   std::string workBase;
   std::string outputBase;
+  // The text after --from: the index of the bucket to start at, unchecked.
+  std::optional<std::string> from;
 };
 
 // Reads the argument vector: `tile_batch --help` and `tile_batch --version`
-// (each as the only argument), otherwise `tile_batch <work_base>
-// <output_base>` with any further arguments ignored. Fewer than two
-// arguments ask for the usage line.
+// (each as the only argument); `tile_batch --from <index> <work_base>
+// <output_base>` when the first argument is --from; otherwise `tile_batch
+// <work_base> <output_base>`. Further arguments are ignored. Fewer than two
+// arguments, or --from without an index and two arguments after it, ask for
+// the usage line.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
-// Returns "Usage: <program> <work_base> <output_base>".
+// Returns the usage line, "Usage: <program> <work_base> <output_base>".
 std::string usageText(std::string_view program);
 
-// Returns the text of --help: the usage line, then what the arguments, the
-// builder and the exit statuses are; lines are separated by line ends, and
-// the last has none.
+// Returns the text of --help: the usage line and the --from form under it,
+// then what the arguments, the builder and the exit statuses are; lines are
+// separated by line ends, and the last has none.
 std::string helpText(std::string_view program);
 
 // Returns "tile_batch <version>", the version being the project's.

@@ -15,33 +15,68 @@ TEST(CommandLineTest, OptionsStandAloneAndEverythingElseSweeps) {
     Action action;
     const char* workBase;
     const char* outputBase;
+    const char* from;  // nullptr: no --from
   };
   const Case kCases[] = {
-      {{"tb"}, Action::kUsage, "", ""},
-      {{"tb", "work/"}, Action::kUsage, "", ""},
-      {{"tb", "--help"}, Action::kHelp, "", ""},
-      {{"tb", "--version"}, Action::kVersion, "", ""},
-      {{"tb", "--bogus"}, Action::kUsage, "", ""},
-      {{"tb", "work/", "out/"}, Action::kSweep, "work/", "out/"},
-      {{"tb", "work/", "out/", "extra"}, Action::kSweep, "work/", "out/"},
-      {{"tb", "--help", "out/"}, Action::kSweep, "--help", "out/"},
-      {{"tb", "--version", "--help"}, Action::kSweep, "--version", "--help"},
+      {{"tb"}, Action::kUsage, "", "", nullptr},
+      {{"tb", "work/"}, Action::kUsage, "", "", nullptr},
+      {{"tb", "--help"}, Action::kHelp, "", "", nullptr},
+      {{"tb", "--version"}, Action::kVersion, "", "", nullptr},
+      {{"tb", "--bogus"}, Action::kUsage, "", "", nullptr},
+      {{"tb", "work/", "out/"}, Action::kSweep, "work/", "out/", nullptr},
+      {{"tb", "work/", "out/", "extra"},
+       Action::kSweep,
+       "work/",
+       "out/",
+       nullptr},
+      {{"tb", "--help", "out/"}, Action::kSweep, "--help", "out/", nullptr},
+      {{"tb", "--version", "--help"},
+       Action::kSweep,
+       "--version",
+       "--help",
+       nullptr},
+      {{"tb", "--from"}, Action::kUsage, "", "", nullptr},
+      {{"tb", "--from", "452528"}, Action::kUsage, "", "", nullptr},
+      {{"tb", "--from", "452528", "work/"}, Action::kUsage, "", "", nullptr},
+      {{"tb", "--from", "452528", "work/", "out/"},
+       Action::kSweep,
+       "work/",
+       "out/",
+       "452528"},
+      {{"tb", "--from", "x", "work/", "out/", "extra"},
+       Action::kSweep,
+       "work/",
+       "out/",
+       "x"},
+      // Only the first argument can be the option.
+      {{"tb", "work/", "--from", "452528"},
+       Action::kSweep,
+       "work/",
+       "--from",
+       nullptr},
   };
   for (const Case& c : kCases) {
     const CommandLine command =
         parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
-    const std::string row = c.argv.size() > 1 ? c.argv[1] : "(none)";
+    std::string row;
+    for (const char* arg : c.argv) row.append(arg).append(" ");
     EXPECT_EQ(command.action, c.action) << row;
     EXPECT_EQ(command.program, "tb") << row;
     EXPECT_EQ(command.workBase, c.workBase) << row;
     EXPECT_EQ(command.outputBase, c.outputBase) << row;
+    EXPECT_EQ(command.from.value_or("(none)"),
+              c.from != nullptr ? c.from : "(none)")
+        << row;
   }
 }
 
 TEST(CommandLineTest, HelpStartsWithTheUsageLine) {
   EXPECT_EQ(usageText("./tb"), "Usage: ./tb <work_base> <output_base>");
   const std::string help = helpText("./tb");
-  EXPECT_EQ(help.rfind("Usage: ./tb <work_base> <output_base>\n", 0), 0U);
+  EXPECT_EQ(help.rfind("Usage: ./tb <work_base> <output_base>\n"
+                       "       ./tb --from <index> <work_base> <output_base>\n",
+                       0),
+            0U);
   EXPECT_NE(help.back(), '\n');
 }
 

@@ -3,6 +3,7 @@
 #include "tile_batch/console.hpp"
 
 // tile_batch <work_base> <output_base>
+// tile_batch --from <index> <work_base> <output_base>
 // tile_batch --help | --version
 int main(int argc, char** argv) {
   using terrain::CommandLine;
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
   int status = terrain::kExitBatchFailure;
   switch (command.action) {
     case CommandLine::Action::kSweep:
-      return terrain::runBatch(command.workBase, command.outputBase, console);
+      return terrain::runBatch(command, console);
     case CommandLine::Action::kUsage:
       text = terrain::usageText(command.program);
       break;

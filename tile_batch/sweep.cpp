@@ -16,6 +16,7 @@ constexpr std::string_view kTracePrefix = "Bucket = ";
 constexpr std::string_view kBuildFailed = "error building last tile";
 constexpr std::string_view kCannotCheck = "Cannot check ";
 constexpr std::string_view kSummaryPrefix = "tile_batch: ";
+constexpr std::string_view kStartedAt = "started at bucket %s, ";
 constexpr std::string_view kBucketVisited = " bucket visited, ";
 constexpr std::string_view kBucketsVisited = " buckets visited, ";
 constexpr std::string_view kTileBuilt = " tile built";
@@ -25,7 +26,7 @@ constexpr std::string_view kTileUnchecked = ", tile %s could not be checked";
 constexpr std::string_view kOutputStopped = ", stopped at bucket %s";
 constexpr std::string_view kSignalStopped =
     ", stopped by %s during the build of tile %s";
-constexpr std::string_view kNumberMark = "%s";
+constexpr std::string_view kPlaceholder = "%s";
 
 // "Bucket = -153:0, 68:6" and room to spare: the fields are small integers.
 constexpr std::size_t kTraceCapacity = 64;
@@ -74,11 +75,11 @@ std::string fill(std::string_view pattern,
   std::string text;
   const std::string_view* value = values.begin();
   for (;;) {
-    const std::size_t mark = pattern.find(kNumberMark);
+    const std::size_t mark = pattern.find(kPlaceholder);
     if (mark == std::string_view::npos || value == values.end()) break;
     text += pattern.substr(0, mark);
     text += *value++;
-    pattern.remove_prefix(mark + kNumberMark.size());
+    pattern.remove_prefix(mark + kPlaceholder.size());
   }
   text += pattern;
   return text;
@@ -111,16 +112,18 @@ SweepOutcome::End checkFailed(Console& console, const DemProbe& probe) {
 
 }  // namespace
 
-SweepOutcome runSweep(const std::string& workBase,
+SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
                       const Supervision& supervision, Console& console) {
   SweepOutcome outcome;
+  outcome.fromStart = walk.ordinal() == 1;
+  outcome.firstIndex = walk.done() ? 0 : walk.bucket().index();
   DemProbe probe(workBase);
   TraceLine trace;
   const BuildStep step{workBase, outputBase, supervision, console};
   Progress& progress = console.progress();
   progress.buckets = SweepWalk::kBuckets;
-  for (SweepWalk walk; !walk.done(); walk.advance()) {
+  for (; !walk.done(); walk.advance()) {
     const Bucket& bucket = walk.bucket();
     ++outcome.visited;
     outcome.lastIndex = bucket.index();
@@ -163,6 +166,10 @@ SweepOutcome runSweep(const std::string& workBase,
 
 std::string sweepSummary(const SweepOutcome& outcome) {
   std::string line(kSummaryPrefix);
+  if (!outcome.fromStart) {
+    const std::string first = decimal(outcome.firstIndex);
+    line += fill(kStartedAt, {first});
+  }
   line += decimal(outcome.visited);
   line += outcome.visited == 1 ? kBucketVisited : kBucketsVisited;
   line += decimal(outcome.built);

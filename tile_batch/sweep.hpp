@@ -5,6 +5,7 @@
 
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/console.hpp"
+#include "tile_batch/sweep_walk.hpp"
 
 namespace terrain {
 
@@ -18,26 +19,30 @@ struct SweepOutcome {
     kInterrupted,  // a supervised signal came during a build: see signal
   };
   End end = End::kComplete;
-  long visited = 0;    // buckets whose trace line was (to be) printed
-  long built = 0;      // tiles built
-  long lastIndex = 0;  // packed index of the last bucket visited
+  long visited = 0;       // buckets whose trace line was (to be) printed
+  long built = 0;         // tiles built
+  long firstIndex = 0;    // packed index of the first bucket visited
+  bool fromStart = true;  // that bucket is the sweep's first
+  long lastIndex = 0;     // packed index of the last bucket visited
   int signal = 0;
 };
 
-// Sweeps the buckets in SweepWalk's order, printing a trace line
+// Sweeps the buckets in SweepWalk's order from where `walk` stands, printing
+// a trace line
 // "Bucket = lon:x, lat:y" for every bucket and building every tile whose
 // elevation data is present under `workBase`. Stops at the first bucket
 // whose tile failed to build or could not be checked (after printing why
 // and "error building last tile"), at the first line that cannot be written
 // to standard output, or after a build during which a supervised signal
 // came; returns how far it got.
-SweepOutcome runSweep(const std::string& workBase,
+SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
                       const Supervision& supervision, Console& console);
 
 // Returns the closing line of a sweep for standard error, such as
-// "tile_batch: 67994 buckets visited, 5 tiles built", naming after a
-// failure the bucket where the sweep stopped.
+// "tile_batch: 67994 buckets visited, 5 tiles built", naming the bucket
+// where the sweep began when that was not the first one, and after a
+// failure the bucket where it stopped.
 std::string sweepSummary(const SweepOutcome& outcome);
 
 }  // namespace terrain
