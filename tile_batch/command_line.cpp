@@ -11,9 +11,9 @@ constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kFromOption = "--from";
 constexpr std::string_view kUsagePrefix = "Usage: ";
 constexpr std::string_view kUsageArguments = " <work_base> <output_base>";
-// The --from form of the help, indented to stand under the usage line's
-// program.
-constexpr std::string_view kFromUsageIndent = "       ";
+// The --from form, on a line of its own under the usage line, so that the
+// first line stays the one scripts know.
+constexpr std::string_view kUsageOr = "   or: ";
 constexpr std::string_view kFromUsageArguments =
     " --from <index> <work_base> <output_base>";
 constexpr int kSweepArguments = 3;  // the program name and two arguments
@@ -79,15 +79,15 @@ std::string usageText(std::string_view program) {
   std::string text(kUsagePrefix);
   text += program;
   text += kUsageArguments;
+  text += '\n';
+  text += kUsageOr;
+  text += program;
+  text += kFromUsageArguments;
   return text;
 }
 
 std::string helpText(std::string_view program) {
   std::string text = usageText(program);
-  text += '\n';
-  text += kFromUsageIndent;
-  text += program;
-  text += kFromUsageArguments;
   text += '\n';
   text += kHelpBody;
   return text;

@@ -32,12 +32,14 @@ struct CommandLine {
 // the usage line.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
-// Returns the usage line, "Usage: <program> <work_base> <output_base>".
+// Returns the usage text: the line "Usage: <program> <work_base>
+// <output_base>", then "   or: <program> --from <index> <work_base>
+// <output_base>", separated by a line end; the last line has none.
 std::string usageText(std::string_view program);
 
-// Returns the text of --help: the usage line and the --from form under it,
-// then what the arguments, the builder and the exit statuses are; lines are
-// separated by line ends, and the last has none.
+// Returns the text of --help: the usage text, then what the arguments, the
+// builder and the exit statuses are; lines are separated by line ends, and the
+// last has none.
 std::string helpText(std::string_view program);
 
 // Returns "tile_batch <version>", the version being the project's.

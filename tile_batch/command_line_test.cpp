@@ -71,12 +71,12 @@ TEST(CommandLineTest, OptionsStandAloneAndEverythingElseSweeps) {
 }
 
 TEST(CommandLineTest, HelpStartsWithTheUsageLine) {
-  EXPECT_EQ(usageText("./tb"), "Usage: ./tb <work_base> <output_base>");
+  const std::string usage =
+      "Usage: ./tb <work_base> <output_base>\n"
+      "   or: ./tb --from <index> <work_base> <output_base>";
+  EXPECT_EQ(usageText("./tb"), usage);
   const std::string help = helpText("./tb");
-  EXPECT_EQ(help.rfind("Usage: ./tb <work_base> <output_base>\n"
-                       "       ./tb --from <index> <work_base> <output_base>\n",
-                       0),
-            0U);
+  EXPECT_EQ(help.rfind(usage + "\n", 0), 0U);
   EXPECT_NE(help.back(), '\n');
 }
 
