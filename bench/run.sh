@@ -512,7 +512,7 @@ fi
 
 # ---------------------------------------------------------- sweep checks
 progress "checking the sweeps"
-"$tile_batch" empty/ out/ >"$tmp/sweep.tile_batch"
+"$tile_batch" empty/ out/ >"$tmp/sweep.tile_batch" 2>>"$log"
 "$ref_sweep" empty/ >"$tmp/sweep.ref"
 cmp -s "$tmp/sweep.tile_batch" "$tmp/sweep.ref" ||
   die "tile_batch and ref_sweep print different traces"
@@ -520,7 +520,7 @@ cmp -s "$tmp/sweep.tile_batch" "$tmp/sweep.ref" ||
   die "the sweep did not visit $BUCKETS buckets"
 checked "tile_batch and ref_sweep print the same $(grouped "$BUCKETS") trace lines"
 
-"$tile_batch" populated/ out/ >"$tmp/driver.tile_batch"
+"$tile_batch" populated/ out/ >"$tmp/driver.tile_batch" 2>>"$log"
 "$ref_driver" populated/ out/ >"$tmp/driver.ref"
 cmp -s "$tmp/driver.tile_batch" "$tmp/driver.ref" ||
   die "tile_batch and ref_driver print different runs"
@@ -720,7 +720,7 @@ target="<= $SWEEP_OTHER_CALLS_LIMIT"
 sweep_others=""
 if can_time "$case" "-" "$target" "$strace_missing" ""; then
   progress "counting the system calls of a sweep under strace (slow)"
-  strace -f -qq -s 4096 -o "$tmp/strace.sweep" "$tile_batch" empty/ out/ >/dev/null
+  strace -f -qq -s 4096 -o "$tmp/strace.sweep" "$tile_batch" empty/ out/ >/dev/null 2>>"$log"
   read -r writes probes sweep_others < <(census "$tmp/strace.sweep")
   awk '{ print; print $0 ".gz" }' "$tmp/sweep_paths.txt" >"$tmp/expected_probes.txt"
   {
@@ -745,7 +745,7 @@ sweep_uncounted=""
 if can_time "$case" "baseline" "<= $build_calls_limit" \
   "$(first "$strace_missing" "$sweep_uncounted")" ""; then
   progress "counting the system calls of $PRESENT_TILES builds under strace (slow)"
-  strace -f -qq -s 4096 -o "$tmp/strace.driver" "$tile_batch" populated/ out/ >/dev/null
+  strace -f -qq -s 4096 -o "$tmp/strace.driver" "$tile_batch" populated/ out/ >/dev/null 2>>"$log"
   read -r _ _ driver_others < <(census "$tmp/strace.driver")
   # The populated run makes the sweep's calls too; what it makes beyond
   # them, over the builds, is the cost of one build.
