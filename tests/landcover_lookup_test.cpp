@@ -470,8 +470,7 @@ TEST_F(LandCoverLookupTest, BatchWithStandardInputClosedReadsNoRaster) {
   testing_support::writeFile(dir() / "world.bin", "-122.5 37.75\n");
   LaunchOptions options = pipes();
   options.in = LaunchOptions::Input::kClosed;
-  const ProgramResult result =
-      ChildProcess(argv({"world.bin"}), dir(), options).finish();
+  const ProgramResult result = runWith({"world.bin"}, options);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "landcover_lookup: cannot read standard input: Bad file "

@@ -82,18 +82,6 @@ class TileBatchTest : public testing_support::ProgramTest {
 
   ProgramResult runDefault() const { return run({"work/", "out/"}); }
 
-  // Starts tile_batch with `args` as `options` say, in dir().
-  std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args,
-                                      const LaunchOptions& options = {}) const {
-    return std::make_unique<ChildProcess>(argv(args), dir(), options);
-  }
-
-  // Runs tile_batch with `args` as `options` say, in dir(), to its end.
-  ProgramResult runWith(const std::vector<std::string>& args,
-                        const LaunchOptions& options) const {
-    return start(args, options)->finish();
-  }
-
   // Waits until the builder has made the file `name` in dir().
   bool builderMade(const std::string& name,
                    const std::function<void()>& whileWaiting = {}) const {

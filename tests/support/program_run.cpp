@@ -41,6 +41,16 @@ ProgramResult ProgramTest::run(const std::vector<std::string>& args,
   return runProgram(argv(args), dir(), input);
 }
 
+std::unique_ptr<ChildProcess> ProgramTest::start(
+    const std::vector<std::string>& args, const LaunchOptions& options) const {
+  return std::make_unique<ChildProcess>(argv(args), dir(), options);
+}
+
+ProgramResult ProgramTest::runWith(const std::vector<std::string>& args,
+                                   const LaunchOptions& options) const {
+  return ChildProcess(argv(args), dir(), options).finish();
+}
+
 std::vector<std::string> ProgramTest::argv(
     const std::vector<std::string>& args) const {
   std::vector<std::string> all = {program_};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,14 @@ class ProgramTest : public ::testing::Test {
   // Runs the program with `args` in dir(), with `input` on standard input.
   ProgramResult run(const std::vector<std::string>& args,
                     const std::string& input) const;
+
+  // Starts the program with `args` in dir() as `options` say.
+  std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args,
+                                      const LaunchOptions& options = {}) const;
+
+  // Runs the program with `args` in dir() as `options` say, to its end.
+  ProgramResult runWith(const std::vector<std::string>& args,
+                        const LaunchOptions& options) const;
 
   // Returns the program's argument vector for `args`.
   std::vector<std::string> argv(const std::vector<std::string>& args) const;
