@@ -15,9 +15,9 @@
 namespace terrain::testing_support {
 
 // Runs `argv` (argv[0] is the program's path) in the directory `cwd`, with
-// standard input empty and both outputs captured, and waits for it; kills
-// it when it runs past ChildProcess::kDeadline. Aborts the test program
-// when the program cannot be started at all.
+// standard input empty and both outputs captured, and waits for it. Past
+// ChildProcess::kDeadline it kills the program and fails the test; it
+// aborts the test program when the program cannot be started at all.
 ProgramResult runProgram(const std::vector<std::string>& argv,
                          const std::filesystem::path& cwd);
 
