@@ -28,9 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ChildProcess;
-using testing_support::ChildSetup;
 using testing_support::FileByte;
 using testing_support::kRasterBytes;
+using testing_support::LaunchOptions;
 using testing_support::ProgramResult;
 using testing_support::splitLines;
 
@@ -80,12 +80,13 @@ class LandCoverLookupTest : public testing_support::ProgramTest {
     return {std::begin(kWorldCells), std::end(kWorldCells)};
   }
 
-  // Returns the setup of a child that runs the program with `args` in dir().
-  ChildSetup setup(const std::vector<std::string>& args) const {
-    ChildSetup child;
-    child.argv = argv(args);
-    child.cwd = dir();
-    return child;
+  // Returns the options of a program fed and read through pipes.
+  static LaunchOptions pipes() {
+    LaunchOptions options;
+    options.in = LaunchOptions::Input::kPipe;
+    options.out = LaunchOptions::Output::kPipe;
+    options.err = LaunchOptions::Errors::kPipe;
+    return options;
   }
 };
 
@@ -392,7 +393,7 @@ TEST_F(LandCoverLookupTest, BatchStopsAtARasterTooShortAfterTheAnswersBefore) {
 
 TEST_F(LandCoverLookupTest, BatchAnswersEachLineBeforeWaitingForTheNext) {
   makeWorld();
-  ChildProcess child(setup({"world.bin"}));
+  ChildProcess child(argv({"world.bin"}), dir(), pipes());
   // Standard input stays open: each answer must come while the program
   // waits for more.
   ASSERT_TRUE(child.write("-122.5 37.75\n"));
@@ -442,11 +443,14 @@ TEST_F(LandCoverLookupTest, OutputThatCannotBeWrittenFailsTheRun) {
   for (const Case& form : kForms) {
     for (const Sink& sink : kSinks) {
       SCOPED_TRACE(testing::Message() << form.name << ", " << sink.name);
-      ChildSetup child = setup(form.args);
-      child.stdoutFile = sink.stdoutFile;
-      child.closeStdout = sink.closeStdout;
-      child.ignoreSigpipe = sink.ignoreSigpipe;
-      ChildProcess process(child);
+      LaunchOptions options = pipes();
+      if (*sink.stdoutFile != '\0') {
+        options.out = LaunchOptions::Output::kFile;
+        options.file = sink.stdoutFile;
+      }
+      if (sink.closeStdout) options.out = LaunchOptions::Output::kClosed;
+      if (sink.ignoreSigpipe) options.ignoredSignals = {SIGPIPE};
+      ChildProcess process(argv(form.args), dir(), options);
       if (sink.readerGone) process.closeOutput();
       process.write(form.input);
       const ProgramResult result = process.finish();
@@ -464,9 +468,9 @@ TEST_F(LandCoverLookupTest, BatchWithStandardInputClosedReadsNoRaster) {
   // would be read as the positions.
   makeRaster("world.bin", kRasterBytes, {});
   testing_support::writeFile(dir() / "world.bin", "-122.5 37.75\n");
-  ChildSetup child = setup({"world.bin"});
-  child.closeStdin = true;
-  const ProgramResult result = ChildProcess(child).finish();
+  LaunchOptions options = pipes();
+  options.in = LaunchOptions::Input::kClosed;
+  const ProgramResult result = runWith({"world.bin"}, options);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "landcover_lookup: cannot read standard input: Bad file "

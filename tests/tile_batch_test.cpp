@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.hpp"
 #include "tests/support/files.hpp"
-#include "tests/support/launch.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
 
@@ -26,7 +26,7 @@ namespace terrain {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::LaunchedProgram;
+using testing_support::ChildProcess;
 using testing_support::LaunchOptions;
 using testing_support::ProgramResult;
 using testing_support::PseudoTerminal;
@@ -82,21 +82,6 @@ class TileBatchTest : public testing_support::ProgramTest {
   }
 
   ProgramResult runDefault() const { return run({"work/", "out/"}); }
-
-  // Starts tile_batch with `args` as `options` say, in dir().
-  std::unique_ptr<LaunchedProgram> start(
-      const std::vector<std::string>& args,
-      const LaunchOptions& options = {}) const {
-    std::vector<std::string> argv = {TERRAIN_TILE_BATCH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return std::make_unique<LaunchedProgram>(argv, dir(), options);
-  }
-
-  // Runs tile_batch with `args` as `options` say, in dir(), to its end.
-  ProgramResult runWith(const std::vector<std::string>& args,
-                        const LaunchOptions& options) const {
-    return start(args, options)->finish();
-  }
 
   // Waits until the builder has made the file `name` in dir().
   bool builderMade(const std::string& name,
@@ -368,7 +353,7 @@ TEST_F(TileBatchTest, AWriterLeftByAStoppedRunNeverSpeaksForTheNext) {
   useBuilder("writer_left_behind.sh");
   addElevation(kFirstTile, ".arr");
   writeFile(dir() / "stall", "");
-  const std::unique_ptr<LaunchedProgram> first = start({"work/", "out/"});
+  const std::unique_ptr<ChildProcess> first = start({"work/", "out/"});
   ASSERT_TRUE(builderMade("started"));
   ::kill(first->pid(), SIGTERM);
   EXPECT_EQ(first->finish().exitStatus, 128 + SIGTERM);
@@ -470,8 +455,7 @@ TEST_F(TileBatchTest, ASignalDuringABuildReachesTheBuilderAndEndsTheRun) {
     addElevation(kSecondTile, ".arr");
     LaunchOptions options;
     options.ignoredSignals = c.ignoredAtStart;
-    const std::unique_ptr<LaunchedProgram> run =
-        start({"work/", "out/"}, options);
+    const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
     ASSERT_TRUE(builderMade("started"));
     ::kill(run->pid(), c.signal);
     // Ignored, the signal changes nothing: the builder is let finish.
@@ -504,9 +488,9 @@ TEST_F(TileBatchTest, CtrlCAtTheTerminalReachesTheBuilderOnce) {
   writeFile(dir() / "ask", "");
   PseudoTerminal terminal;
   LaunchOptions options;
+  options.in = LaunchOptions::Input::kTerminal;
   options.terminal = &terminal;
-  const std::unique_ptr<LaunchedProgram> run =
-      start({"work/", "out/"}, options);
+  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
   const auto drain = [&terminal] { terminal.output(); };
   terminal.type("yes\n");
   ASSERT_TRUE(builderMade("started", drain));
@@ -633,13 +617,15 @@ TEST_F(TileBatchTest, LostOutputStopsTheRunBeforeAnyBuild) {
   struct Case {
     const char* name;
     LaunchOptions::Output out;
+    const char* file;  // for Output::kFile
     std::vector<int> ignored;
     int exitStatus;
     const char* err;
   };
   const Case kCases[] = {
       {"a full disk",
-       LaunchOptions::Output::kFull,
+       LaunchOptions::Output::kFile,
+       "/dev/full",
        {},
        kFailureStatus,
        "tile_batch: cannot write standard output: No space left on device\n"
@@ -647,11 +633,13 @@ TEST_F(TileBatchTest, LostOutputStopsTheRunBeforeAnyBuild) {
        "452528\n"},
       {"closed",
        LaunchOptions::Output::kClosed,
+       "",
        {},
        kFailureStatus,
        "tile_batch: cannot write standard output: Bad file descriptor\n"},
       {"a pipe whose reader has gone, SIGPIPE ignored",
        LaunchOptions::Output::kBrokenPipe,
+       "",
        {SIGPIPE},
        kFailureStatus,
        "tile_batch: cannot write standard output: Broken pipe\n"
@@ -660,6 +648,7 @@ TEST_F(TileBatchTest, LostOutputStopsTheRunBeforeAnyBuild) {
       // As in any pipeline: the default action of SIGPIPE ends the run.
       {"a pipe whose reader has gone",
        LaunchOptions::Output::kBrokenPipe,
+       "",
        {},
        128 + SIGPIPE,
        ""},
@@ -670,6 +659,7 @@ TEST_F(TileBatchTest, LostOutputStopsTheRunBeforeAnyBuild) {
     SCOPED_TRACE(c.name);
     LaunchOptions options;
     options.out = c.out;
+    options.file = c.file;
     options.ignoredSignals = c.ignored;
     const ProgramResult result = runWith({"work/", "out/"}, options);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
@@ -696,7 +686,7 @@ TEST_F(TileBatchTest, TheReportNeverTakesThePlaceOfAClosedStandardStream) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     LaunchOptions options;
-    options.inputClosed = c.inputClosed;
+    if (c.inputClosed) options.in = LaunchOptions::Input::kClosed;
     options.err = c.err;
     const ProgramResult result = runWith({"work/", "out/"}, options);
     EXPECT_EQ(result.exitStatus, kFailureStatus);
@@ -832,7 +822,8 @@ TEST_F(TileBatchTest, HelpAndVersionStandAlone) {
 
   // Help that cannot be written is no success.
   LaunchOptions full;
-  full.out = LaunchOptions::Output::kFull;
+  full.out = LaunchOptions::Output::kFile;
+  full.file = "/dev/full";
   const ProgramResult lost = runWith({"--help"}, full);
   EXPECT_EQ(lost.exitStatus, kFailureStatus);
   EXPECT_EQ(lost.err,
@@ -845,10 +836,10 @@ TEST_F(TileBatchTest, AProgressLineStandsOnATerminalDuringASlowBuild) {
   addElevation(kFirstTile, ".arr");
   PseudoTerminal terminal;
   LaunchOptions options;
+  options.in = LaunchOptions::Input::kTerminal;
   options.err = LaunchOptions::Errors::kTerminal;
   options.terminal = &terminal;
-  const std::unique_ptr<LaunchedProgram> run =
-      start({"work/", "out/"}, options);
+  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
   const auto drain = [&terminal] { terminal.output(); };
   ASSERT_TRUE(builderMade("started", drain));
   const auto showsBuild = [&terminal] {
@@ -886,8 +877,7 @@ TEST_F(TileBatchTest, NoProgressLineGoesToAFileOrAPipe) {
     fs::remove(dir() / "started");
     LaunchOptions options;
     options.err = c.err;
-    const std::unique_ptr<LaunchedProgram> run =
-        start({"work/", "out/"}, options);
+    const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
     ASSERT_TRUE(builderMade("started"));
     // Long enough for a terminal to have had several redraws.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));

@@ -1,9 +1,10 @@
 #include "tests/support/child_process.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 #include <thread>
+#include <utility>
+
+#include "tests/support/files.hpp"
+#include "tests/support/pseudo_terminal.hpp"
 
 // POSIX has programs declare it themselves; glibc's <unistd.h> does only
 // under _GNU_SOURCE.
@@ -22,48 +26,40 @@ extern char** environ;  // NOLINT(readability-redundant-declaration)
 namespace terrain::testing_support {
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using Input = LaunchOptions::Input;
+using Output = LaunchOptions::Output;
+using Errors = LaunchOptions::Errors;
 
+constexpr std::chrono::milliseconds kPollInterval{5};
 constexpr std::size_t kReadChunk = 4096;
-constexpr std::chrono::milliseconds kReapInterval{1};
+constexpr int kCannotExec = 127;
 constexpr int kSignalExitBase = 128;
+constexpr int kStreams = 3;  // standard input, output and error
+constexpr mode_t kShellCreateMode = 0666;
+constexpr mode_t kCaptureMode = 0600;
 
-// Ignores SIGPIPE while it lives, so that writing to a child that no longer
-// reads fails with EPIPE instead of ending the test program.
-class SigpipeIgnored {
- public:
-  SigpipeIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &previous_);
-  }
-  SigpipeIgnored(const SigpipeIgnored&) = delete;
-  SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
-  ~SigpipeIgnored() { sigaction(SIGPIPE, &previous_, nullptr); }
-
- private:
-  struct sigaction previous_ {};
-};
-
-[[noreturn]] void abortWith(const char* what, int errorNumber) {
+[[noreturn]] void abortTests(const std::string& what, int errorNumber) {
   std::cerr << what << ": " << std::strerror(errorNumber) << std::endl;
   std::abort();
 }
 
-// Makes a pipe whose ends are closed in the child unless made one of its
-// standard streams.
-void makePipe(int (&ends)[2]) {
-  if (::pipe2(ends, O_CLOEXEC) != 0) abortWith("cannot make a pipe", errno);
+// Opens `path` for the program, closed in the test's own children unless
+// made one of their standard streams; aborts the test program when it
+// cannot.
+int openForChild(const fs::path& path, int flags, mode_t mode = 0) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  if (fd < 0) abortTests("cannot open " + path.string(), errno);
+  return fd;
 }
 
-// Makes the test's end of a pipe non-blocking, so that neither side ever
-// waits on the other while both have something to do.
-void makeNonBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-    abortWith("cannot make a pipe non-blocking", errno);
-  }
+// Returns the reading and the writing end of a new pipe, closed in children
+// unless made one of their standard streams.
+std::pair<int, int> makePipe() {
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) abortTests("cannot make a pipe", errno);
+  return {ends[0], ends[1]};
 }
 
 void closeEnd(int& fd) {
@@ -71,75 +67,211 @@ void closeEnd(int& fd) {
   fd = -1;
 }
 
-int exitStatusOf(int status) {
-  return WIFEXITED(status) ? WEXITSTATUS(status)
-                           : kSignalExitBase + WTERMSIG(status);
+// Ignores SIGPIPE while it lives, so that writing to a program that no
+// longer reads fails with EPIPE instead of ending the test program.
+class SigpipeIgnored {
+ public:
+  SigpipeIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previous_);
+  }
+  SigpipeIgnored(const SigpipeIgnored&) = delete;
+  SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
+  ~SigpipeIgnored() { ::sigaction(SIGPIPE, &previous_, nullptr); }
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// Reads what `fd` holds onto `collected`; closes `fd` at its end. Returns
+// whether it read anything.
+bool collect(int& fd, std::string& collected) {
+  char chunk[kReadChunk];
+  const ssize_t got = ::read(fd, chunk, sizeof chunk);
+  if (got > 0) {
+    collected.append(chunk, static_cast<std::size_t>(got));
+    return true;
+  }
+  if (got == 0 || (errno != EAGAIN && errno != EINTR)) closeEnd(fd);
+  return false;
+}
+
+// Writes what it can of `input` to `fd`; closes `fd` when nothing reads it.
+void feed(int& fd, std::string_view& input) {
+  const SigpipeIgnored ignored;
+  const ssize_t written = ::write(fd, input.data(), input.size());
+  if (written > 0) {
+    input.remove_prefix(static_cast<std::size_t>(written));
+  } else if (errno != EAGAIN && errno != EINTR) {
+    closeEnd(fd);
+  }
+}
+
+// Everything the child needs, made before fork: after it, the child makes
+// only async-signal-safe calls.
+struct ChildPlan {
+  std::vector<char*> argv;
+  const char* cwd;
+  int streams[kStreams];  // what becomes descriptors 0, 1, 2; -1: closed
+  int terminal;           // the controlling terminal to be, or -1
+  int report;             // where the child writes errno when it fails
+  sigset_t ignored;
+  sigset_t blocked;
+};
+
+// Reports errno to the test and ends the child.
+[[noreturn]] void failChild(int report) {
+  const int error = errno;
+  [[maybe_unused]] const ssize_t written =
+      ::write(report, &error, sizeof error);
+  ::_exit(kCannotExec);
+}
+
+[[noreturn]] void runChild(const ChildPlan& plan) {
+  struct sigaction action {};
+  ::sigemptyset(&action.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal == SIGKILL || signal == SIGSTOP) continue;
+    action.sa_handler =
+        ::sigismember(&plan.ignored, signal) == 1 ? SIG_IGN : SIG_DFL;
+    ::sigaction(signal, &action, nullptr);
+  }
+  if (plan.terminal >= 0 &&
+      (::setsid() < 0 || ::ioctl(plan.terminal, TIOCSCTTY, 0) != 0)) {
+    failChild(plan.report);
+  }
+  for (int target = 0; target < kStreams; ++target) {
+    const int fd = plan.streams[target];
+    if (fd >= 0 && ::dup2(fd, target) < 0) failChild(plan.report);
+  }
+  // Last, so that nothing placed above could take their places.
+  for (int target = 0; target < kStreams; ++target) {
+    if (plan.streams[target] < 0) ::close(target);
+  }
+  if (::chdir(plan.cwd) != 0) failChild(plan.report);
+  ::sigprocmask(SIG_SETMASK, &plan.blocked, nullptr);
+  ::execve(plan.argv[0], plan.argv.data(), environ);
+  failChild(plan.report);
 }
 
 }  // namespace
 
-ChildProcess::ChildProcess(const ChildSetup& setup)
-    : deadline_(Clock::now() + kDeadline) {
-  int input[2] = {-1, -1};
-  int output[2] = {-1, -1};
-  int error[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (setup.closeStdin) {
-    posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
-  } else {
-    makePipe(input);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const fs::path& cwd, const LaunchOptions& options)
+    : program_(argv.at(0)), deadline_(Clock::now() + kDeadline) {
+  std::vector<int> childEnds;  // the test's copies, closed once forked
+  const auto forChild = [&childEnds](int fd) {
+    childEnds.push_back(fd);
+    return fd;
+  };
+  const auto capture = [&](const char* name, fs::path& file) {
+    file = capture_.path() / name;
+    return forChild(
+        openForChild(file, O_WRONLY | O_CREAT | O_TRUNC, kCaptureMode));
+  };
+  const auto pipeTo = [&](int& testEnd, bool childReads) {
+    const auto [readEnd, writeEnd] = makePipe();
+    testEnd = childReads ? writeEnd : readEnd;
+    return forChild(childReads ? readEnd : writeEnd);
+  };
+
+  ChildPlan plan{};
+  plan.terminal = -1;
+  int* const streams = plan.streams;
+  std::fill_n(streams, kStreams, -1);
+  if (options.terminal != nullptr) {
+    plan.terminal =
+        forChild(openForChild(options.terminal->path(), O_RDWR | O_NOCTTY));
   }
-  if (setup.closeStdout) {
-    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-  } else if (!setup.stdoutFile.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
-                                     setup.stdoutFile.c_str(), O_WRONLY, 0);
-  } else {
-    makePipe(output);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  const bool wantsTerminal =
+      options.in == Input::kTerminal || options.err == Errors::kTerminal;
+  if (wantsTerminal && plan.terminal < 0) {
+    abortTests("a terminal stream without LaunchOptions::terminal", EINVAL);
   }
-  makePipe(error);
-  posix_spawn_file_actions_adddup2(&actions, error[1], STDERR_FILENO);
 
-  // The child's SIGPIPE starts at its default action, whatever the test
-  // inherited; a shell ignoring it passes that on through exec.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t sigpipe;
-  sigemptyset(&sigpipe);
-  sigaddset(&sigpipe, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &sigpipe);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-  // The child changes into `cwd` itself, so that this process's working
-  // directory is never touched while tests run.
-  std::vector<std::string> shellArgv = {
-      "/bin/sh", "-c",
-      std::string(setup.ignoreSigpipe ? "trap '' PIPE; " : "") +
-          "cd \"$1\" && shift && exec \"$@\"",
-      "run", setup.cwd.string()};
-  shellArgv.insert(shellArgv.end(), setup.argv.begin(), setup.argv.end());
-  std::vector<char*> cArgv;
-  cArgv.reserve(shellArgv.size() + 1);
-  std::transform(shellArgv.begin(), shellArgv.end(), std::back_inserter(cArgv),
-                 [](std::string& arg) { return arg.data(); });
-  cArgv.push_back(nullptr);
-  const int spawnError = posix_spawn(&pid_, "/bin/sh", &actions, &attributes,
-                                     cArgv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawnError != 0) abortWith("cannot start /bin/sh", spawnError);
-
-  closeEnd(input[0]);
-  closeEnd(output[1]);
-  closeEnd(error[1]);
-  stdin_ = input[1];
-  stdout_ = output[0];
-  stderr_ = error[0];
+  switch (options.in) {
+    case Input::kEmpty:
+      streams[0] = forChild(openForChild("/dev/null", O_RDONLY));
+      break;
+    case Input::kPipe:
+      streams[0] = pipeTo(stdin_, true);
+      break;
+    case Input::kClosed:
+      break;
+    case Input::kTerminal:
+      streams[0] = plan.terminal;
+      break;
+  }
+  switch (options.out) {
+    case Output::kCaptured:
+      streams[1] = capture("stdout", outFile_);
+      break;
+    case Output::kPipe:
+      streams[1] = pipeTo(stdout_, false);
+      break;
+    case Output::kClosed:
+      break;
+    case Output::kFile:
+      streams[1] = forChild(openForChild(
+          cwd / options.file, O_WRONLY | O_CREAT | O_TRUNC, kShellCreateMode));
+      break;
+    case Output::kBrokenPipe:
+      streams[1] = pipeTo(stdout_, false);
+      closeEnd(stdout_);
+      break;
+  }
+  switch (options.err) {
+    case Errors::kCaptured:
+      streams[2] = capture("stderr", errFile_);
+      break;
+    case Errors::kPipe:
+      streams[2] = pipeTo(stderr_, false);
+      break;
+    case Errors::kTerminal:
+      streams[2] = plan.terminal;
+      break;
+    case Errors::kClosed:
+      break;
+  }
   for (const int fd : {stdin_, stdout_, stderr_}) {
-    if (fd >= 0) makeNonBlocking(fd);
+    // Neither side ever waits on the other while both have work to do.
+    if (fd >= 0 && ::fcntl(fd, F_SETFL, O_NONBLOCK) != 0) {
+      abortTests("cannot make a pipe non-blocking", errno);
+    }
+  }
+
+  std::vector<std::string> args = argv;
+  for (std::string& arg : args) plan.argv.push_back(arg.data());
+  plan.argv.push_back(nullptr);
+  const std::string cwdText = cwd.string();
+  plan.cwd = cwdText.c_str();
+  ::sigemptyset(&plan.ignored);
+  for (const int signal : options.ignoredSignals) {
+    ::sigaddset(&plan.ignored, signal);
+  }
+  ::sigemptyset(&plan.blocked);
+  for (const int signal : options.blockedSignals) {
+    ::sigaddset(&plan.blocked, signal);
+  }
+  const auto [report, reportToTest] = makePipe();
+  plan.report = reportToTest;
+
+  pid_ = ::fork();
+  if (pid_ < 0) abortTests("cannot fork", errno);
+  if (pid_ == 0) runChild(plan);
+  for (const int fd : childEnds) ::close(fd);
+  ::close(plan.report);
+  // The report pipe closes at exec; an errno on it says the start failed.
+  int error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report, &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(report);
+  if (got == sizeof error) {
+    abortTests("cannot start " + program_ + " in " + cwdText, error);
   }
 }
 
@@ -147,7 +279,7 @@ ChildProcess::~ChildProcess() {
   closeEnd(stdin_);
   closeEnd(stdout_);
   closeEnd(stderr_);
-  if (!exited_) {
+  if (!reaped_) {
     ::kill(pid_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -157,24 +289,23 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::pastDeadline() const { return Clock::now() >= deadline_; }
 
-void ChildProcess::pump(std::string_view& input) {
-  pollfd fds[3];
+void ChildProcess::pump(std::string_view& input,
+                        std::chrono::milliseconds timeout) {
+  pollfd fds[kStreams];
   nfds_t count = 0;
   const bool feeding = stdin_ >= 0 && !input.empty();
   if (feeding) fds[count++] = {stdin_, POLLOUT, 0};
   for (const int fd : {stdout_, stderr_}) {
     if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
   }
-  if (count == 0) return;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline_ - Clock::now());
-  const int timeout = static_cast<int>(std::max<long long>(left.count(), 0));
-  if (::poll(fds, count, timeout) <= 0) return;
-
+  const auto wait = std::clamp(left, std::chrono::milliseconds(0), timeout);
+  if (::poll(fds, count, static_cast<int>(wait.count())) <= 0) return;
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
     if (feeding && fds[i].fd == stdin_) {
-      feed(input);
+      feed(stdin_, input);
     } else if (fds[i].fd == stdout_) {
       collect(stdout_, out_);
     } else {
@@ -183,30 +314,10 @@ void ChildProcess::pump(std::string_view& input) {
   }
 }
 
-void ChildProcess::feed(std::string_view& input) {
-  const SigpipeIgnored ignored;
-  const ssize_t written = ::write(stdin_, input.data(), input.size());
-  if (written > 0) {
-    input.remove_prefix(static_cast<std::size_t>(written));
-  } else if (errno != EAGAIN && errno != EINTR) {
-    closeEnd(stdin_);  // the child no longer reads
-  }
-}
-
-void ChildProcess::collect(int& fd, std::string& collected) {
-  char chunk[kReadChunk];
-  const ssize_t got = ::read(fd, chunk, sizeof chunk);
-  if (got > 0) {
-    collected.append(chunk, static_cast<std::size_t>(got));
-  } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-    closeEnd(fd);
-  }
-}
-
 bool ChildProcess::write(std::string_view text) {
   while (!text.empty()) {
     if (stdin_ < 0 || pastDeadline()) return false;
-    pump(text);
+    pump(text, kDeadline);
   }
   return true;
 }
@@ -221,37 +332,53 @@ std::optional<std::string> ChildProcess::readLine() {
     }
     if (stdout_ < 0 || pastDeadline()) return std::nullopt;
     std::string_view nothing;
-    pump(nothing);
+    pump(nothing, kDeadline);
   }
 }
 
 void ChildProcess::closeOutput() { closeEnd(stdout_); }
 
-ProgramResult ChildProcess::finish() {
+ProgramResult ChildProcess::finish(const std::function<void()>& whileWaiting) {
   closeEnd(stdin_);
-  std::string_view nothing;
-  while ((stdout_ >= 0 || stderr_ >= 0) && !pastDeadline()) pump(nothing);
   ProgramResult result;
   int status = 0;
   for (;;) {
+    std::string_view nothing;
+    pump(nothing, kPollInterval);
+    if (whileWaiting) whileWaiting();
     const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
     if (ended == pid_) break;
-    if (ended < 0 && errno != EINTR)
-      abortWith("cannot wait for a child", errno);
-    if (pastDeadline()) {
+    if (ended < 0 && errno != EINTR) abortTests("cannot wait", errno);
+    if (!result.timedOut && pastDeadline()) {
+      ADD_FAILURE() << program_ << " ran past its deadline and was killed";
       result.timedOut = true;
       ::kill(pid_, SIGKILL);
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-      break;
     }
-    std::this_thread::sleep_for(kReapInterval);
   }
-  exited_ = true;
-  result.exitStatus = exitStatusOf(status);
-  result.out = out_;
-  result.err = err_;
+  reaped_ = true;
+  // All the program wrote is in the pipes now; anything it left running
+  // that holds them open speaks no more for it.
+  while (stdout_ >= 0 && collect(stdout_, out_)) {
+  }
+  while (stderr_ >= 0 && collect(stderr_, err_)) {
+  }
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status)
+                                        : kSignalExitBase + WTERMSIG(status);
+  result.out = outFile_.empty() ? out_ : readFile(outFile_);
+  result.err = errFile_.empty() ? err_ : readFile(errFile_);
   return result;
+}
+
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit,
+               const std::function<void()>& whileWaiting) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    if (whileWaiting) whileWaiting();
+    if (condition()) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
 }
 
 }  // namespace terrain::testing_support

@@ -4,30 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/child_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace terrain::testing_support {
 
-// What one run of a program left behind.
-struct ProgramResult {
-  int exitStatus = -1;    // 0..255, or 128 + signal number when killed
-  std::string out;        // everything written to standard output
-  std::string err;        // everything written to standard error
-  bool timedOut = false;  // killed for running past its deadline
-};
-
 // Runs `argv` (argv[0] is the program's path) in the directory `cwd`, with
-// standard input empty, and waits for it. Aborts the test program when the
-// program cannot be started at all.
+// standard input empty and both outputs captured, and waits for it. Past
+// ChildProcess::kDeadline it kills the program and fails the test; it
+// aborts the test program when the program cannot be started at all.
 ProgramResult runProgram(const std::vector<std::string>& argv,
                          const std::filesystem::path& cwd);
 
 // Runs `argv` in `cwd` as above, with `input` on standard input through a
-// pipe; kills it when it runs past ChildProcess::kDeadline.
+// pipe.
 ProgramResult runProgram(const std::vector<std::string>& argv,
                          const std::filesystem::path& cwd,
                          const std::string& input);
@@ -50,6 +45,14 @@ class ProgramTest : public ::testing::Test {
   // Runs the program with `args` in dir(), with `input` on standard input.
   ProgramResult run(const std::vector<std::string>& args,
                     const std::string& input) const;
+
+  // Starts the program with `args` in dir() as `options` say.
+  std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args,
+                                      const LaunchOptions& options = {}) const;
+
+  // Runs the program with `args` in dir() as `options` say, to its end.
+  ProgramResult runWith(const std::vector<std::string>& args,
+                        const LaunchOptions& options) const;
 
   // Returns the program's argument vector for `args`.
   std::vector<std::string> argv(const std::vector<std::string>& args) const;
