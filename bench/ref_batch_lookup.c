@@ -17,31 +17,12 @@
 
 #include "ref_cell.h"
 
-enum { EXIT_FAILURE_STATUS = 1, LINE_BYTES = 256 };
-
-/* Ends the process when writing the output failed: a reference that lost
- * part of its work must not be timed as if it had done it all. */
-static void check_output(int result) {
-  if (result < 0) exit(EXIT_FAILURE_STATUS);
-}
+enum { LINE_BYTES = 256 };
 
 /* Returns `text` past its leading blanks and tabs. */
 static char* skip_blanks(char* text) {
   while (*text == ' ' || *text == '\t') ++text;
   return text;
-}
-
-/* Returns the code of the cell at `offset` (-1 for none), or ends the
- * process when it cannot be read. */
-static int read_cell(int fd, long offset) {
-  unsigned char byte;
-  if (offset < 0) return REF_NO_VALUE;
-  if (pread(fd, &byte, 1, offset) != 1) {
-    /* Already failing: a lost message changes nothing. */
-    (void)fputs("Died with exception: Failed to read character\n", stderr);
-    exit(EXIT_FAILURE_STATUS);
-  }
-  return byte;
 }
 
 int main(int argc, char** argv) {
@@ -51,12 +32,12 @@ int main(int argc, char** argv) {
   int fd;
   if (argc != 2) {
     (void)fprintf(stderr, "Usage: %s <filename> < positions\n", argv[0]);
-    return EXIT_FAILURE_STATUS;
+    return REF_EXIT_FAILURE;
   }
   fd = open(argv[1], O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    check_output(printf("Failed to open %s\n", argv[1]));
-    return EXIT_FAILURE_STATUS;
+    ref_check_output(printf("Failed to open %s\n", argv[1]));
+    return REF_EXIT_FAILURE;
   }
   while (fgets(line, sizeof line, stdin) != NULL) {
     char* const lon_text = skip_blanks(line);
@@ -69,17 +50,17 @@ int main(int argc, char** argv) {
     ++number;
     if (lon_end == lon_text || lat_end == lat_text) {
       (void)fprintf(stderr, "line %ld: not a position\n", number);
-      status = EXIT_FAILURE_STATUS;
+      status = REF_EXIT_FAILURE;
       continue;
     }
-    code = read_cell(fd, ref_cell_offset(lon, lat));
-    check_output(printf("%.*s\t%.*s\t%d\t%s\n", (int)(lon_end - lon_text),
-                        lon_text, (int)(lat_end - lat_text), lat_text, code,
-                        ref_describe(code)));
+    code = ref_read_cell(fd, ref_cell_offset(lon, lat));
+    ref_check_output(printf("%.*s\t%.*s\t%d\t%s\n", (int)(lon_end - lon_text),
+                            lon_text, (int)(lat_end - lat_text), lat_text, code,
+                            ref_describe(code)));
   }
   /* Opened for reading only: closing it cannot lose anything. */
   (void)close(fd);
-  if (ferror(stdin)) return EXIT_FAILURE_STATUS;
-  check_output(fflush(stdout));
+  if (ferror(stdin)) return REF_EXIT_FAILURE;
+  ref_check_output(fflush(stdout));
   return status;
 }

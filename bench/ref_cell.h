@@ -15,12 +15,16 @@
 #define TERRAIN_BENCH_REF_CELL_H_
 
 #include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 enum {
   REF_CELLS_PER_DEGREE = 120,
   REF_COLUMNS = 360 * REF_CELLS_PER_DEGREE,
   REF_ROWS = 180 * REF_CELLS_PER_DEGREE,
-  REF_NO_VALUE = -1
+  REF_NO_VALUE = -1,
+  REF_EXIT_FAILURE = 1
 };
 
 static const double REF_CELL_TOLERANCE = 1e-9;
@@ -86,6 +90,25 @@ static long ref_cell_offset(double lon, double lat) {
 static const char* ref_describe(int code) {
   return code >= 1 && code <= REF_LEGEND_SIZE ? REF_LEGEND[code - 1]
                                               : REF_UNKNOWN;
+}
+
+/* Ends the process when writing the output failed: a reference that lost
+ * part of its work must not be timed as if it had done it all. */
+static void ref_check_output(int result) {
+  if (result < 0) exit(REF_EXIT_FAILURE);
+}
+
+/* Returns the code of the cell at `offset` (-1 for none), or ends the
+ * process when it cannot be read. */
+static int ref_read_cell(int fd, long offset) {
+  unsigned char byte;
+  if (offset < 0) return REF_NO_VALUE;
+  if (pread(fd, &byte, 1, offset) != 1) {
+    /* Already failing: a lost message changes nothing. */
+    (void)fputs("Died with exception: Failed to read character\n", stderr);
+    exit(REF_EXIT_FAILURE);
+  }
+  return byte;
 }
 
 #endif /* TERRAIN_BENCH_REF_CELL_H_ */

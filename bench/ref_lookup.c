@@ -11,31 +11,10 @@
 
 #include "ref_cell.h"
 
-enum { EXIT_FAILURE_STATUS = 1 };
-
-/* Ends the process when writing the output failed: a reference that lost
- * part of its work must not be timed as if it had done it all. */
-static void check_output(int result) {
-  if (result < 0) exit(EXIT_FAILURE_STATUS);
-}
-
 /* Prints one line and flushes it, as landcover_lookup does every line. */
 static void print_line_flushed(int printed) {
-  check_output(printed);
-  check_output(fflush(stdout));
-}
-
-/* Returns the code of the cell at `offset` (-1 for none), or ends the
- * process when it cannot be read. */
-static int read_cell(int fd, long offset) {
-  unsigned char byte;
-  if (offset < 0) return REF_NO_VALUE;
-  if (pread(fd, &byte, 1, offset) != 1) {
-    /* Already failing: a lost message changes nothing. */
-    (void)fputs("Died with exception: Failed to read character\n", stderr);
-    exit(EXIT_FAILURE_STATUS);
-  }
-  return byte;
+  ref_check_output(printed);
+  ref_check_output(fflush(stdout));
 }
 
 int main(int argc, char** argv) {
@@ -45,7 +24,7 @@ int main(int argc, char** argv) {
   int value;
   if (argc != 4) {
     (void)fprintf(stderr, "Usage: %s <filename> <lon> <lat>\n", argv[0]);
-    return EXIT_FAILURE_STATUS;
+    return REF_EXIT_FAILURE;
   }
   lon = strtod(argv[2], NULL);
   lat = strtod(argv[3], NULL);
@@ -56,9 +35,9 @@ int main(int argc, char** argv) {
   fd = open(argv[1], O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     print_line_flushed(printf("Failed to open %s\n", argv[1]));
-    return EXIT_FAILURE_STATUS;
+    return REF_EXIT_FAILURE;
   }
-  value = read_cell(fd, ref_cell_offset(lon, lat));
+  value = ref_read_cell(fd, ref_cell_offset(lon, lat));
   /* Opened for reading only: closing it cannot lose anything. */
   (void)close(fd);
   print_line_flushed(
