@@ -28,8 +28,11 @@ bool LineReader::next(std::string& line) {
 }
 
 bool LineReader::fill() {
+  const auto wanted = static_cast<std::size_t>(std::min(
+      static_cast<off_t>(buffer_.size()), std::max(size_ - offset_, off_t{0})));
+  if (wanted == 0) return false;
   for (;;) {
-    const ssize_t got = ::pread(fd_, buffer_.data(), buffer_.size(), offset_);
+    const ssize_t got = ::pread(fd_, buffer_.data(), wanted, offset_);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) error_ = errno;
     if (got <= 0) return false;

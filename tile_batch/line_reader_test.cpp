@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,17 @@
 namespace terrain {
 namespace {
 
-// Returns every line LineReader reads from a file holding `content`.
-std::vector<std::string> readLines(const std::string& content) {
+// Returns every line LineReader reads from the first `size` bytes of a file
+// holding `content`, all of it by default.
+std::vector<std::string> readLines(const std::string& content,
+                                   std::size_t size = std::string::npos) {
   const testing_support::TempDir dir;
   const std::string path = (dir.path() / "report").string();
   testing_support::writeFile(path, content);
   const testing_support::Descriptor file(path, O_RDONLY);
   EXPECT_GE(file.get(), 0);
-  LineReader reader(file.get());
+  LineReader reader(file.get(),
+                    static_cast<off_t>(std::min(size, content.size())));
   std::vector<std::string> lines;
   std::string line;
   while (reader.next(line)) lines.push_back(line);
@@ -63,6 +67,29 @@ TEST(LineReaderTest, ReadsLinesOfAnyLengthAcrossItsBuffer) {
   }
 }
 
+TEST(LineReaderTest, ReadsNothingBeyondItsSize) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::vector<std::string> lines;
+  };
+  const Case kCases[] = {
+      {"nothing", 0, {}},
+      {"up to a line end", 6, {"first"}},
+      {"into a line, which ends there", 9, {"first", "sec"}},
+      {"into a CR LF, whose CR stays", 13, {"first", "second\r"}},
+      {"the whole file", 14, {"first", "second"}},
+  };
+  // Far beyond the buffer too, so that the size also cuts a refill short.
+  const std::string longLine(10000, 'x');
+  for (const Case& c : kCases) {
+    EXPECT_EQ(readLines("first\nsecond\r\n" + longLine, c.size), c.lines)
+        << c.name;
+  }
+  EXPECT_EQ(readLines(longLine + "\n" + longLine, longLine.size() + 2),
+            (std::vector<std::string>{longLine, "x"}));
+}
+
 TEST(LineReaderTest, ReadsFromTheStartWhereverTheOffsetIs) {
   const testing_support::TempDir dir;
   const std::string path = (dir.path() / "report").string();
@@ -71,7 +98,7 @@ TEST(LineReaderTest, ReadsFromTheStartWhereverTheOffsetIs) {
   const std::string content = "first\nsecond\n";
   ASSERT_EQ(::write(file.get(), content.data(), content.size()),
             static_cast<ssize_t>(content.size()));
-  LineReader reader(file.get());
+  LineReader reader(file.get(), static_cast<off_t>(content.size()));
   std::string line;
   ASSERT_TRUE(reader.next(line));
   EXPECT_EQ(line, "first");
@@ -82,7 +109,8 @@ TEST(LineReaderTest, ReadsFromTheStartWhereverTheOffsetIs) {
 TEST(LineReaderTest, AFailedReadIsReported) {
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
-  LineReader reader(pipeEnds[0]);  // a pipe cannot be read at an offset
+  // A pipe cannot be read at an offset.
+  LineReader reader(pipeEnds[0], 1);
   std::string line;
   EXPECT_FALSE(reader.next(line));
   EXPECT_EQ(reader.error(), ESPIPE);

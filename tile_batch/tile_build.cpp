@@ -90,18 +90,30 @@ class Report {
   int error_ = 0;
 };
 
-// Echoes the report from its start and returns kBuilt once the success line
-// has been echoed; the lines after it are left unread.
+// Prints `line` as the reason the build failed.
+BuildOutcome::End failWith(Console& console, const std::string& line) {
+  return console.printLine(line) ? BuildOutcome::End::kFailed
+                                 : BuildOutcome::End::kOutputLost;
+}
+
+// Echoes the report from its start, as far as it reached once the builder
+// had ended: a process the builder left behind may still write to it, and
+// nothing written after the build can speak for it (nor keep the echo going
+// for ever). Returns kBuilt once the success line has been echoed; the lines
+// after it are left unread.
 BuildOutcome::End echoReport(const Report& report, Console& console) {
-  LineReader reader(report.fd());
+  struct stat status {};
+  if (::fstat(report.fd(), &status) != 0) {
+    return failWith(console, failure(kCannotReadReport, errno));
+  }
+  LineReader reader(report.fd(), status.st_size);
   std::string line;
   while (reader.next(line)) {
     if (!console.printLine(line)) return BuildOutcome::End::kOutputLost;
     if (line == kSuccessLine) return BuildOutcome::End::kBuilt;
   }
-  if (reader.error() != 0 &&
-      !console.printLine(failure(kCannotReadReport, reader.error()))) {
-    return BuildOutcome::End::kOutputLost;
+  if (reader.error() != 0) {
+    return failWith(console, failure(kCannotReadReport, reader.error()));
   }
   return BuildOutcome::End::kFailed;
 }
@@ -115,12 +127,6 @@ std::string startFailure(const BuilderRun& run) {
   text += run.interpreter;
   text += kNotFound;
   return text;
-}
-
-// Prints `line` as the reason the build failed.
-BuildOutcome::End failWith(Console& console, const std::string& line) {
-  return console.printLine(line) ? BuildOutcome::End::kFailed
-                                 : BuildOutcome::End::kOutputLost;
 }
 
 }  // namespace
