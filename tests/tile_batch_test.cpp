@@ -625,6 +625,10 @@ TEST_F(TileBatchTest, OnlyATextScriptIsRunByTheShell) {
       {"a #! line naming a missing interpreter",
        "#!/no/such/interpreter -x\necho '[Finished successfully]'\n",
        "interpreter /no/such/interpreter not found"},
+      // As a script saved with CR LF line ends names its interpreter.
+      {"a #! line ended by CR LF",
+       "#!/bin/sh\r\necho '[Finished successfully]'\r\n",
+       "interpreter $'/bin/sh\\r' not found"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -124,7 +124,9 @@ std::string startFailure(const BuilderRun& run) {
   std::string text(kCannotStartBuilder);
   text += ": ";
   text += kInterpreter;
-  text += run.interpreter;
+  // Quoted as the command line is, so that a CR or a blank in the name
+  // shows and the line stays one line.
+  text += shellWord(run.interpreter);
   text += kNotFound;
   return text;
 }
