@@ -232,10 +232,7 @@ BuilderRun waitFor(pid_t pid, const Supervision& supervision,
 
 }  // namespace
 
-Supervision::Supervision() {
-  ::sigemptyset(&supervised_);
-  ::sigemptyset(&waited_);
-}
+Supervision::Supervision() { ::sigemptyset(&waited_); }
 
 Supervision Supervision::takeOver() {
   Supervision supervision;
@@ -243,7 +240,6 @@ Supervision Supervision::takeOver() {
     struct sigaction current {};
     ::sigaction(signal, nullptr, &current);
     if (current.sa_handler == SIG_IGN) continue;
-    ::sigaddset(&supervision.supervised_, signal);
     ::sigaddset(&supervision.waited_, signal);
   }
   // An ignored SIGCHLD would have the system reap every builder on its own,
