@@ -430,7 +430,7 @@ TEST_F(TileBatchTest, WhatIsWrittenAfterTheBuildEndedNeverSpeaksForIt) {
   EXPECT_EQ(result.exitStatus, kFailureStatus);
   const std::vector<std::string> lines = buildLines(out);
   ASSERT_GE(lines.size(), 2U);
-  EXPECT_EQ(lines.end()[-2], "building tile 452528 failed");
+  EXPECT_EQ(lines[lines.size() - 2], "building tile 452528 failed");
   EXPECT_EQ(lines.back(), kBuildFailed);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), kSuccess), 0);
   const std::string report = readFile(dir() / "result");

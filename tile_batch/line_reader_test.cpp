@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,17 +14,14 @@
 namespace terrain {
 namespace {
 
-// Returns every line LineReader reads from the first `size` bytes of a file
-// holding `content`, all of it by default.
-std::vector<std::string> readLines(const std::string& content,
-                                   std::size_t size = std::string::npos) {
+// Returns every line LineReader reads from a file holding `content`.
+std::vector<std::string> readLines(const std::string& content) {
   const testing_support::TempDir dir;
   const std::string path = (dir.path() / "report").string();
   testing_support::writeFile(path, content);
   const testing_support::Descriptor file(path, O_RDONLY);
   EXPECT_GE(file.get(), 0);
-  LineReader reader(file.get(),
-                    static_cast<off_t>(std::min(size, content.size())));
+  LineReader reader(file.get());
   std::vector<std::string> lines;
   std::string line;
   while (reader.next(line)) lines.push_back(line);
@@ -67,27 +63,43 @@ TEST(LineReaderTest, ReadsLinesOfAnyLengthAcrossItsBuffer) {
   }
 }
 
-TEST(LineReaderTest, ReadsNothingBeyondItsSize) {
+TEST(LineReaderTest, ReadsOnlyWhatTheFileHeldWhenMade) {
   struct Case {
     const char* name;
-    std::size_t size;
+    std::string before;  // in the file when the reader is made
+    std::string after;   // written to it later
     std::vector<std::string> lines;
   };
+  const std::string longLine(10000, 'x');  // longer than the buffer
   const Case kCases[] = {
-      {"nothing", 0, {}},
-      {"up to a line end", 6, {"first"}},
-      {"into a line, which ends there", 9, {"first", "sec"}},
-      {"into a CR LF, whose CR stays", 13, {"first", "second\r"}},
-      {"the whole file", 14, {"first", "second"}},
+      {"an empty file", "", "late\n", {}},
+      {"after a line end", "first\n", "late\n", {"first"}},
+      {"inside a line, which ends there",
+       "first\nsec",
+       "ond\n",
+       {"first", "sec"}},
+      {"inside a CR LF, whose CR stays", "first\r", "\n", {"first\r"}},
+      {"inside a long line",
+       longLine + "\n" + longLine,
+       "x\n",
+       {longLine, longLine}},
   };
-  // Far beyond the buffer too, so that the size also cuts a refill short.
-  const std::string longLine(10000, 'x');
   for (const Case& c : kCases) {
-    EXPECT_EQ(readLines("first\nsecond\r\n" + longLine, c.size), c.lines)
-        << c.name;
+    SCOPED_TRACE(c.name);
+    const testing_support::TempDir dir;
+    const std::string path = (dir.path() / "report").string();
+    testing_support::writeFile(path, c.before);
+    const testing_support::Descriptor file(path, O_RDWR | O_APPEND);
+    ASSERT_GE(file.get(), 0);
+    LineReader reader(file.get());
+    ASSERT_EQ(::write(file.get(), c.after.data(), c.after.size()),
+              static_cast<ssize_t>(c.after.size()));
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.next(line)) lines.push_back(line);
+    EXPECT_EQ(reader.error(), 0);
+    EXPECT_EQ(lines, c.lines);
   }
-  EXPECT_EQ(readLines(longLine + "\n" + longLine, longLine.size() + 2),
-            (std::vector<std::string>{longLine, "x"}));
 }
 
 TEST(LineReaderTest, ReadsFromTheStartWhereverTheOffsetIs) {
@@ -98,7 +110,7 @@ TEST(LineReaderTest, ReadsFromTheStartWhereverTheOffsetIs) {
   const std::string content = "first\nsecond\n";
   ASSERT_EQ(::write(file.get(), content.data(), content.size()),
             static_cast<ssize_t>(content.size()));
-  LineReader reader(file.get(), static_cast<off_t>(content.size()));
+  LineReader reader(file.get());
   std::string line;
   ASSERT_TRUE(reader.next(line));
   EXPECT_EQ(line, "first");
@@ -107,15 +119,25 @@ TEST(LineReaderTest, ReadsFromTheStartWhereverTheOffsetIs) {
 }
 
 TEST(LineReaderTest, AFailedReadIsReported) {
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  // A pipe cannot be read at an offset.
-  LineReader reader(pipeEnds[0], 1);
-  std::string line;
-  EXPECT_FALSE(reader.next(line));
-  EXPECT_EQ(reader.error(), ESPIPE);
-  ::close(pipeEnds[0]);
-  ::close(pipeEnds[1]);
+  const testing_support::TempDir dir;
+  const std::string path = (dir.path() / "report").string();
+  testing_support::writeFile(path, "a line\n");
+  const testing_support::Descriptor writeOnly(path, O_WRONLY);
+  ASSERT_GE(writeOnly.get(), 0);
+  struct Case {
+    const char* name;
+    int fd;
+  };
+  const Case kCases[] = {
+      {"no open file: its size cannot be learnt", -1},
+      {"a file open for writing only: it cannot be read", writeOnly.get()},
+  };
+  for (const Case& c : kCases) {
+    LineReader reader(c.fd);
+    std::string line;
+    EXPECT_FALSE(reader.next(line)) << c.name;
+    EXPECT_EQ(reader.error(), EBADF) << c.name;
+  }
 }
 
 }  // namespace

@@ -102,11 +102,7 @@ BuildOutcome::End failWith(Console& console, const std::string& line) {
 // for ever). Returns kBuilt once the success line has been echoed; the lines
 // after it are left unread.
 BuildOutcome::End echoReport(const Report& report, Console& console) {
-  struct stat status {};
-  if (::fstat(report.fd(), &status) != 0) {
-    return failWith(console, failure(kCannotReadReport, errno));
-  }
-  LineReader reader(report.fd(), status.st_size);
+  LineReader reader(report.fd());
   std::string line;
   while (reader.next(line)) {
     if (!console.printLine(line)) return BuildOutcome::End::kOutputLost;
