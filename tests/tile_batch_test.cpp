@@ -1,14 +1,17 @@
 // Drives the real tile_batch program in temporary directories, with small
 // shell scripts standing in for the tile builder.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/child_process.hpp"
+#include "tests/support/descriptor.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
@@ -369,6 +373,56 @@ TEST_F(TileBatchTest, AWriterLeftByAStoppedRunNeverSpeaksForTheNext) {
   EXPECT_EQ(readFile(dir() / "result"), "building tile 452528 failed\n");
 }
 
+TEST_F(TileBatchTest, WhatIsWrittenAfterTheBuildEndedNeverSpeaksForIt) {
+  // Standard output is a pipe read only a little at first: the echo of the
+  // long report stalls on it, and meanwhile the writer the builder left
+  // behind appends the success line to the report.
+  useBuilder("writer_after_the_end.sh");
+  addElevation(kFirstTile, ".arr");
+  ASSERT_EQ(::mkfifo((dir() / "trace").c_str(), 0600), 0);
+  LaunchOptions options;
+  options.out = LaunchOptions::Output::kFile;
+  options.file = "trace";
+  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+  const testing_support::Descriptor trace((dir() / "trace").string(),
+                                          O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(trace.get(), 0);
+  std::string out;
+  // Reads one piece of what is waiting; returns false when nothing was.
+  const auto readPiece = [&trace, &out] {
+    constexpr std::size_t kPiece = 4096;
+    std::string piece(kPiece, '\0');
+    const ssize_t got = ::read(trace.get(), piece.data(), piece.size());
+    if (got <= 0) return false;
+    out.append(piece, 0, static_cast<std::size_t>(got));
+    return true;
+  };
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        readPiece();
+        return out.find("report line 1\n") != std::string::npos;
+      },
+      kBuilderPatience));
+  writeFile(dir() / "go", "");
+  ASSERT_TRUE(builderMade("written"));
+  const ProgramResult result = run->finish([&] {
+    while (readPiece()) {
+    }
+  });
+  while (readPiece()) {
+  }
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  const std::vector<std::string> lines = buildLines(out);
+  ASSERT_GE(lines.size(), 2U);
+  EXPECT_EQ(lines[lines.size() - 2], "building tile 452528 failed");
+  EXPECT_EQ(lines.back(), kBuildFailed);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), kSuccess), 0);
+  const std::string report = readFile(dir() / "result");
+  EXPECT_EQ(report.substr(report.size() - std::strlen(kSuccess) - 1),
+            std::string(kSuccess) + "\n")
+      << "the writer never wrote into the report";
+}
+
 TEST_F(TileBatchTest, WhateverTheReportNameStandsForIsReplacedNeverFollowed) {
   struct Case {
     const char* name;
@@ -554,6 +608,10 @@ TEST_F(TileBatchTest, OnlyATextScriptIsRunByTheShell) {
       {"a #! line naming a missing interpreter",
        "#!/no/such/interpreter -x\necho '[Finished successfully]'\n",
        "interpreter /no/such/interpreter not found"},
+      // As a script saved with CR LF line ends names its interpreter.
+      {"a #! line ended by CR LF",
+       "#!/bin/sh\r\necho '[Finished successfully]'\r\n",
+       "interpreter $'/bin/sh\\r' not found"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

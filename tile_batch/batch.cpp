@@ -74,8 +74,8 @@ int runBatch(const CommandLine& command, Console& console) {
   const SweepOutcome outcome = runSweep(
       walk, command.workBase, command.outputBase, supervision, console);
   if (outcome.end == SweepOutcome::End::kOutputLost) reportLostOutput(console);
+  // Like every note, the summary takes the place of the progress line.
   console.printNote(sweepSummary(outcome));
-  console.clearProgress();
   if (outcome.end == SweepOutcome::End::kInterrupted) {
     endBySignal(outcome.signal);
   }

@@ -30,6 +30,9 @@ constexpr std::string_view kElfMagic =
     "ELF";
 constexpr std::string_view kInterpreterMark = "#!";
 constexpr std::string_view kBlanks = " \t";
+// What ends the interpreter's name for the system: a CR is part of it, as
+// in the "#!/bin/sh\r" of a script saved with CR LF line ends.
+constexpr std::string_view kInterpreterEnd{" \t\n\0", 4};
 // The shortest wait between two checks on the builder while a progress
 // line is kept, so that a redraw falling due never spins.
 constexpr std::chrono::milliseconds kShortestWait{1};
@@ -123,7 +126,7 @@ std::string missingInterpreter(const std::string& path) {
   const std::size_t start =
       bytes.find_first_not_of(kBlanks, kInterpreterMark.size());
   if (start == std::string::npos) return "";
-  const std::size_t end = bytes.find_first_of(" \t\r\n", start);
+  const std::size_t end = bytes.find_first_of(kInterpreterEnd, start);
   std::string interpreter = bytes.substr(start, end - start);
   if (::access(interpreter.c_str(), F_OK) == 0) return "";
   return interpreter;
@@ -229,10 +232,7 @@ BuilderRun waitFor(pid_t pid, const Supervision& supervision,
 
 }  // namespace
 
-Supervision::Supervision() {
-  ::sigemptyset(&supervised_);
-  ::sigemptyset(&waited_);
-}
+Supervision::Supervision() { ::sigemptyset(&waited_); }
 
 Supervision Supervision::takeOver() {
   Supervision supervision;
@@ -240,7 +240,6 @@ Supervision Supervision::takeOver() {
     struct sigaction current {};
     ::sigaction(signal, nullptr, &current);
     if (current.sa_handler == SIG_IGN) continue;
-    ::sigaddset(&supervision.supervised_, signal);
     ::sigaddset(&supervision.waited_, signal);
   }
   // An ignored SIGCHLD would have the system reap every builder on its own,

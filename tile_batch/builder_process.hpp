@@ -23,9 +23,6 @@ class Supervision {
   // left blocked.
   static Supervision takeOver();
 
-  // Returns the supervised signals.
-  const sigset_t& supervised() const { return supervised_; }
-
   // Returns the supervised signals and SIGCHLD: those waited for during a
   // build, and those the builder starts with at their default action.
   const sigset_t& waited() const { return waited_; }
@@ -33,7 +30,6 @@ class Supervision {
  private:
   Supervision();
 
-  sigset_t supervised_{};
   sigset_t waited_{};
 };
 

@@ -50,9 +50,6 @@ class Console {
   // nothing when no progress line is kept.
   std::optional<std::chrono::steady_clock::duration> untilProgressDue() const;
 
-  // Removes the progress line, for the end of the run.
-  void clearProgress() { progressLine_.clear(); }
-
  private:
   LineWriter out_;
   LineWriter err_;

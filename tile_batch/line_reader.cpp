@@ -1,11 +1,21 @@
 #include "tile_batch/line_reader.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 namespace terrain {
+
+LineReader::LineReader(int fd) : fd_(fd) {
+  struct stat status {};
+  if (::fstat(fd_, &status) == 0) {
+    size_ = status.st_size;
+  } else {
+    error_ = errno;
+  }
+}
 
 bool LineReader::next(std::string& line) {
   line.clear();
@@ -28,8 +38,11 @@ bool LineReader::next(std::string& line) {
 }
 
 bool LineReader::fill() {
+  const auto wanted = static_cast<std::size_t>(
+      std::min(static_cast<off_t>(buffer_.size()), size_ - offset_));
+  if (wanted == 0) return false;
   for (;;) {
-    const ssize_t got = ::pread(fd_, buffer_.data(), buffer_.size(), offset_);
+    const ssize_t got = ::pread(fd_, buffer_.data(), wanted, offset_);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) error_ = errno;
     if (got <= 0) return false;

@@ -8,17 +8,21 @@
 
 namespace terrain {
 
-// Reads the lines of an open regular file from its start, through a buffer
-// of its own. Reads are positioned (pread), so the descriptor's file offset,
-// which other processes may share, neither matters nor moves.
+// Reads the lines an open regular file holds when the reader is made, from
+// its start, through a buffer of its own. Reads are positioned (pread), so
+// the descriptor's file offset, which other processes may share, neither
+// matters nor moves.
 class LineReader {
  public:
-  // Reads from `fd`, which stays owned by the caller.
-  explicit LineReader(int fd) : fd_(fd) {}
+  // Reads from `fd`, which stays owned by the caller, the bytes it holds
+  // now: whatever is written to the file later is never read. When its size
+  // cannot be learnt, nothing is read and error() tells why.
+  explicit LineReader(int fd);
 
   // Reads the next line, of any length, into `line` without its line end
   // (LF, or CR LF); a last line without LF is taken whole. Returns false at
-  // the end of the file or when a read failed, which error() then tells.
+  // the end of what the file held or when a read failed, which error() then
+  // tells.
   bool next(std::string& line);
 
   // Returns the error number of the read that failed, or 0.
@@ -31,6 +35,7 @@ class LineReader {
   static constexpr std::size_t kBufferSize = 8192;
 
   int fd_;
+  off_t size_ = 0;    // of the file when the reader was made
   off_t offset_ = 0;  // of the next read in the file
   std::array<char, kBufferSize> buffer_{};
   std::size_t begin_ = 0;  // of the unread bytes in buffer_

@@ -63,6 +63,45 @@ TEST(LineReaderTest, ReadsLinesOfAnyLengthAcrossItsBuffer) {
   }
 }
 
+TEST(LineReaderTest, ReadsOnlyWhatTheFileHeldWhenMade) {
+  struct Case {
+    const char* name;
+    std::string before;  // in the file when the reader is made
+    std::string after;   // written to it later
+    std::vector<std::string> lines;
+  };
+  const std::string longLine(10000, 'x');  // longer than the buffer
+  const Case kCases[] = {
+      {"an empty file", "", "late\n", {}},
+      {"after a line end", "first\n", "late\n", {"first"}},
+      {"inside a line, which ends there",
+       "first\nsec",
+       "ond\n",
+       {"first", "sec"}},
+      {"inside a CR LF, whose CR stays", "first\r", "\n", {"first\r"}},
+      {"inside a long line",
+       longLine + "\n" + longLine,
+       "x\n",
+       {longLine, longLine}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const testing_support::TempDir dir;
+    const std::string path = (dir.path() / "report").string();
+    testing_support::writeFile(path, c.before);
+    const testing_support::Descriptor file(path, O_RDWR | O_APPEND);
+    ASSERT_GE(file.get(), 0);
+    LineReader reader(file.get());
+    ASSERT_EQ(::write(file.get(), c.after.data(), c.after.size()),
+              static_cast<ssize_t>(c.after.size()));
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.next(line)) lines.push_back(line);
+    EXPECT_EQ(reader.error(), 0);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
 TEST(LineReaderTest, ReadsFromTheStartWhereverTheOffsetIs) {
   const testing_support::TempDir dir;
   const std::string path = (dir.path() / "report").string();
@@ -80,14 +119,25 @@ TEST(LineReaderTest, ReadsFromTheStartWhereverTheOffsetIs) {
 }
 
 TEST(LineReaderTest, AFailedReadIsReported) {
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  LineReader reader(pipeEnds[0]);  // a pipe cannot be read at an offset
-  std::string line;
-  EXPECT_FALSE(reader.next(line));
-  EXPECT_EQ(reader.error(), ESPIPE);
-  ::close(pipeEnds[0]);
-  ::close(pipeEnds[1]);
+  const testing_support::TempDir dir;
+  const std::string path = (dir.path() / "report").string();
+  testing_support::writeFile(path, "a line\n");
+  const testing_support::Descriptor writeOnly(path, O_WRONLY);
+  ASSERT_GE(writeOnly.get(), 0);
+  struct Case {
+    const char* name;
+    int fd;
+  };
+  const Case kCases[] = {
+      {"no open file: its size cannot be learnt", -1},
+      {"a file open for writing only: it cannot be read", writeOnly.get()},
+  };
+  for (const Case& c : kCases) {
+    LineReader reader(c.fd);
+    std::string line;
+    EXPECT_FALSE(reader.next(line)) << c.name;
+    EXPECT_EQ(reader.error(), EBADF) << c.name;
+  }
 }
 
 }  // namespace

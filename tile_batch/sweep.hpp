@@ -28,13 +28,12 @@ struct SweepOutcome {
 };
 
 // Sweeps the buckets in SweepWalk's order from where `walk` stands, printing
-// a trace line
-// "Bucket = lon:x, lat:y" for every bucket and building every tile whose
-// elevation data is present under `workBase`. Stops at the first bucket
-// whose tile failed to build or could not be checked (after printing why
-// and "error building last tile"), at the first line that cannot be written
-// to standard output, or after a build during which a supervised signal
-// came; returns how far it got.
+// a trace line "Bucket = lon:x, lat:y" for every bucket and building every
+// tile whose elevation data is present under `workBase`. Stops at the first
+// bucket whose tile failed to build or could not be checked (after printing
+// why and "error building last tile"), at the first line that cannot be
+// written to standard output, or after a build during which a supervised
+// signal came; returns how far it got.
 SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
                       const Supervision& supervision, Console& console);

@@ -90,8 +90,17 @@ class Report {
   int error_ = 0;
 };
 
-// Echoes the report from its start and returns kBuilt once the success line
-// has been echoed; the lines after it are left unread.
+// Prints `line` as the reason the build failed.
+BuildOutcome::End failWith(Console& console, const std::string& line) {
+  return console.printLine(line) ? BuildOutcome::End::kFailed
+                                 : BuildOutcome::End::kOutputLost;
+}
+
+// Echoes the report from its start, as far as it reached once the builder
+// had ended: a process the builder left behind may still write to it, and
+// nothing written after the build can speak for it (nor keep the echo going
+// for ever). Returns kBuilt once the success line has been echoed; the lines
+// after it are left unread.
 BuildOutcome::End echoReport(const Report& report, Console& console) {
   LineReader reader(report.fd());
   std::string line;
@@ -99,9 +108,8 @@ BuildOutcome::End echoReport(const Report& report, Console& console) {
     if (!console.printLine(line)) return BuildOutcome::End::kOutputLost;
     if (line == kSuccessLine) return BuildOutcome::End::kBuilt;
   }
-  if (reader.error() != 0 &&
-      !console.printLine(failure(kCannotReadReport, reader.error()))) {
-    return BuildOutcome::End::kOutputLost;
+  if (reader.error() != 0) {
+    return failWith(console, failure(kCannotReadReport, reader.error()));
   }
   return BuildOutcome::End::kFailed;
 }
@@ -112,15 +120,11 @@ std::string startFailure(const BuilderRun& run) {
   std::string text(kCannotStartBuilder);
   text += ": ";
   text += kInterpreter;
-  text += run.interpreter;
+  // Quoted as the command line is, so that a CR or a blank in the name
+  // shows and the line stays one line.
+  text += shellWord(run.interpreter);
   text += kNotFound;
   return text;
-}
-
-// Prints `line` as the reason the build failed.
-BuildOutcome::End failWith(Console& console, const std::string& line) {
-  return console.printLine(line) ? BuildOutcome::End::kFailed
-                                 : BuildOutcome::End::kOutputLost;
 }
 
 }  // namespace
