@@ -380,13 +380,15 @@ TEST_F(TileBatchTest, WhatIsWrittenAfterTheBuildEndedNeverSpeaksForIt) {
   useBuilder("writer_after_the_end.sh");
   addElevation(kFirstTile, ".arr");
   ASSERT_EQ(::mkfifo((dir() / "trace").c_str(), 0600), 0);
+  // The reading end is open before the start, so that the program's
+  // opening of the writing end never waits.
+  const testing_support::Descriptor trace((dir() / "trace").string(),
+                                          O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(trace.get(), 0);
   LaunchOptions options;
   options.out = LaunchOptions::Output::kFile;
   options.file = "trace";
   const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
-  const testing_support::Descriptor trace((dir() / "trace").string(),
-                                          O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(trace.get(), 0);
   std::string out;
   // Reads one piece of what is waiting; returns false when nothing was.
   const auto readPiece = [&trace, &out] {

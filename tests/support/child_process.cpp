@@ -264,6 +264,21 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   for (const int fd : childEnds) ::close(fd);
   ::close(plan.report);
   // The report pipe closes at exec; an errno on it says the start failed.
+  // A child that blocks before its exec (opening a FIFO no one reads, say)
+  // must not stall the tests either.
+  pollfd started = {report, POLLIN, 0};
+  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline_ - Clock::now());
+  int ready = 0;
+  do {
+    ready = ::poll(&started, 1, static_cast<int>(limit.count()));
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) {
+    ::kill(pid_, SIGKILL);
+    std::cerr << "cannot start " << program_ << " in " << cwdText
+              << ": it did not reach its exec before the deadline" << std::endl;
+    std::abort();
+  }
   int error = 0;
   ssize_t got = 0;
   do {
