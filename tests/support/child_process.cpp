@@ -45,6 +45,34 @@ constexpr mode_t kCaptureMode = 0600;
   std::abort();
 }
 
+// What awaitExec saw besides an errno: the exec, or no word by the deadline.
+constexpr int kStarted = 0;
+constexpr int kStillStarting = -1;
+
+// Waits on the child's report pipe, which closes at its exec, and returns
+// kStarted then, the errno it sent when the start failed, or kStillStarting
+// at `deadline` (a child blocked before its exec, opening a FIFO no one
+// reads, say, must not stall the tests). Closes `report`.
+int awaitExec(int report, Clock::time_point deadline) {
+  pollfd started = {report, POLLIN, 0};
+  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - Clock::now());
+  int ready = 0;
+  do {
+    ready = ::poll(&started, 1, static_cast<int>(limit.count()));
+  } while (ready < 0 && errno == EINTR);
+  int error = kStillStarting;
+  if (ready > 0) {
+    ssize_t got = 0;
+    do {
+      got = ::read(report, &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got != sizeof error) error = kStarted;
+  }
+  ::close(report);
+  return error;
+}
+
 // Opens `path` for the program, closed in the test's own children unless
 // made one of their standard streams; aborts the test program when it
 // cannot.
@@ -263,30 +291,17 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   if (pid_ == 0) runChild(plan);
   for (const int fd : childEnds) ::close(fd);
   ::close(plan.report);
-  // The report pipe closes at exec; an errno on it says the start failed.
-  // A child that blocks before its exec (opening a FIFO no one reads, say)
-  // must not stall the tests either.
-  pollfd started = {report, POLLIN, 0};
-  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline_ - Clock::now());
-  int ready = 0;
-  do {
-    ready = ::poll(&started, 1, static_cast<int>(limit.count()));
-  } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) {
-    ::kill(pid_, SIGKILL);
-    std::cerr << "cannot start " << program_ << " in " << cwdText
-              << ": it did not reach its exec before the deadline" << std::endl;
-    std::abort();
-  }
-  int error = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(report, &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  ::close(report);
-  if (got == sizeof error) {
-    abortTests("cannot start " + program_ + " in " + cwdText, error);
+  switch (const int error = awaitExec(report, deadline_)) {
+    case kStarted:
+      break;
+    case kStillStarting:
+      ::kill(pid_, SIGKILL);
+      std::cerr << "cannot start " << program_ << " in " << cwdText
+                << ": it did not reach its exec before the deadline"
+                << std::endl;
+      std::abort();
+    default:
+      abortTests("cannot start " + program_ + " in " + cwdText, error);
   }
 }
 
