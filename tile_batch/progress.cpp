@@ -1,6 +1,6 @@
 #include "tile_batch/progress.hpp"
 
-#include <charconv>
+#include <string>
 
 namespace terrain {
 namespace {
@@ -9,31 +9,23 @@ constexpr long kSecondsPerMinute = 60;
 constexpr long kSecondsPerHour = 3600;
 constexpr long kTwoDigits = 10;
 
-void appendNumber(std::string& text, long value) {
-  constexpr std::size_t kDigits = 24;
-  char digits[kDigits];
-  const std::to_chars_result end =
-      std::to_chars(std::begin(digits), std::end(digits), value);
-  text.append(std::begin(digits), end.ptr);
-}
-
 void appendTwoDigits(std::string& text, long value) {
   if (value < kTwoDigits) text += '0';
-  appendNumber(text, value);
+  text += std::to_string(value);
 }
 
 }  // namespace
 
 std::string progressText(const Progress& progress) {
   std::string text = "bucket ";
-  appendNumber(text, progress.bucket);
+  text += std::to_string(progress.bucket);
   text += " of ";
-  appendNumber(text, progress.buckets);
+  text += std::to_string(progress.buckets);
   text += ", ";
-  appendNumber(text, progress.built);
+  text += std::to_string(progress.built);
   text += progress.built == 1 ? " tile built, " : " tiles built, ";
   const long seconds = static_cast<long>(progress.elapsed.count());
-  appendNumber(text, seconds / kSecondsPerHour);
+  text += std::to_string(seconds / kSecondsPerHour);
   text += ':';
   appendTwoDigits(text, seconds % kSecondsPerHour / kSecondsPerMinute);
   text += ':';

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "tile_batch/dem_probe.hpp"
@@ -30,7 +31,6 @@ constexpr std::string_view kPlaceholder = "%s";
 
 // "Bucket = -153:0, 68:6" and room to spare: the fields are small integers.
 constexpr std::size_t kTraceCapacity = 64;
-constexpr std::size_t kNumberCapacity = 24;
 
 // Formats the trace line of one bucket in a buffer of its own, allocating
 // nothing.
@@ -61,13 +61,6 @@ class TraceLine {
 
   std::array<char, kTraceCapacity> text_{};
 };
-
-std::string decimal(long value) {
-  std::array<char, kNumberCapacity> digits{};
-  const std::to_chars_result end =
-      std::to_chars(digits.begin(), digits.end(), value);
-  return std::string(digits.begin(), end.ptr);
-}
 
 // Returns `pattern` with each "%s" replaced by the next of `values`.
 std::string fill(std::string_view pattern,
@@ -167,14 +160,14 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
 std::string sweepSummary(const SweepOutcome& outcome) {
   std::string line(kSummaryPrefix);
   if (!outcome.fromStart) {
-    const std::string first = decimal(outcome.firstIndex);
+    const std::string first = std::to_string(outcome.firstIndex);
     line += fill(kStartedAt, {first});
   }
-  line += decimal(outcome.visited);
+  line += std::to_string(outcome.visited);
   line += outcome.visited == 1 ? kBucketVisited : kBucketsVisited;
-  line += decimal(outcome.built);
+  line += std::to_string(outcome.built);
   line += outcome.built == 1 ? kTileBuilt : kTilesBuilt;
-  const std::string index = decimal(outcome.lastIndex);
+  const std::string index = std::to_string(outcome.lastIndex);
   switch (outcome.end) {
     case SweepOutcome::End::kComplete:
       break;
