@@ -449,9 +449,11 @@ TEST_F(LandCoverLookupTest, OutputThatCannotBeWrittenFailsTheRun) {
         options.file = sink.stdoutFile;
       }
       if (sink.closeStdout) options.out = LaunchOptions::Output::kClosed;
+      // Gone before the start: closed after it, a short answer could still
+      // reach the pipe first.
+      if (sink.readerGone) options.out = LaunchOptions::Output::kBrokenPipe;
       if (sink.ignoreSigpipe) options.ignoredSignals = {SIGPIPE};
       ChildProcess process(argv(form.args), dir(), options);
-      if (sink.readerGone) process.closeOutput();
       process.write(form.input);
       const ProgramResult result = process.finish();
       EXPECT_FALSE(result.timedOut);

@@ -366,8 +366,6 @@ std::optional<std::string> ChildProcess::readLine() {
   }
 }
 
-void ChildProcess::closeOutput() { closeEnd(stdout_); }
-
 ProgramResult ChildProcess::finish(const std::function<void()>& whileWaiting) {
   closeEnd(stdin_);
   ProgramResult result;

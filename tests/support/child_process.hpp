@@ -103,9 +103,6 @@ class ChildProcess {
   // deadline passed first.
   std::optional<std::string> readLine();
 
-  // Closes the reading end of the standard output pipe: its reader is gone.
-  void closeOutput();
-
   // Closes the program's standard input, waits until the program has ended
   // while collecting its piped output and calling `whileWaiting` (when set)
   // every few milliseconds, and returns what it left behind. Past the
