@@ -1,6 +1,9 @@
 #include "tile_batch/command_line.hpp"
 
+#include <utility>
+
 #include "terrain/version.hpp"
+#include "tile_batch/argument_scan.hpp"
 
 namespace terrain {
 namespace {
@@ -16,9 +19,7 @@ constexpr std::string_view kUsageArguments = " <work_base> <output_base>";
 constexpr std::string_view kUsageOr = "   or: ";
 constexpr std::string_view kFromUsageArguments =
     " --from <index> <work_base> <output_base>";
-constexpr int kSweepArguments = 3;  // the program name and two arguments
-constexpr int kFromArguments = 5;   // and --from with its index before them
-constexpr int kOptionArguments = 2;
+constexpr std::size_t kSweepOperands = 2;  // <work_base> <output_base>
 
 constexpr std::string_view kHelpBody =
     R"(Builds the terrain tiles of the northern tile grid in bulk. Sweeps the
@@ -56,22 +57,24 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   CommandLine command;
   command.program = argc > 0 && argv[0] != nullptr ? std::string(argv[0])
                                                    : std::string(kProgramName);
-  if (argc == kOptionArguments && argv[1] == kHelpOption) {
+  if (argc > 1 && argv[1] == kHelpOption) {
     command.action = CommandLine::Action::kHelp;
-  } else if (argc == kOptionArguments && argv[1] == kVersionOption) {
-    command.action = CommandLine::Action::kVersion;
-  } else if (argc >= kOptionArguments && argv[1] == kFromOption) {
-    if (argc >= kFromArguments) {
-      command.action = CommandLine::Action::kSweep;
-      command.from = argv[2];
-      command.workBase = argv[3];
-      command.outputBase = argv[4];
-    }
-  } else if (argc >= kSweepArguments) {
-    command.action = CommandLine::Action::kSweep;
-    command.workBase = argv[1];
-    command.outputBase = argv[2];
+    return command;
   }
+  if (argc > 1 && argv[1] == kVersionOption) {
+    command.action = CommandLine::Action::kVersion;
+    return command;
+  }
+  ScannedArguments scanned =
+      scanArguments(argc, argv, {{kFromOption, true}}, kSweepOperands);
+  if (scanned.missingValue || scanned.operands.size() < kSweepOperands) {
+    return command;
+  }
+  command.action = CommandLine::Action::kSweep;
+  command.workBase = std::move(scanned.operands[0]);
+  command.outputBase = std::move(scanned.operands[1]);
+  command.from = scanned.option(kFromOption);
+  command.extras = std::move(scanned.extras);
   return command;
 }
 
