@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "tests/support/child_process.hpp"
-#include "tests/support/descriptor.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
@@ -382,8 +381,8 @@ TEST_F(TileBatchTest, WhatIsWrittenAfterTheBuildEndedNeverSpeaksForIt) {
   ASSERT_EQ(::mkfifo((dir() / "trace").c_str(), 0600), 0);
   // The reading end is open before the start, so that the program's
   // opening of the writing end never waits.
-  const testing_support::Descriptor trace((dir() / "trace").string(),
-                                          O_RDONLY | O_NONBLOCK);
+  const posix::Descriptor trace =
+      testing_support::openFile(dir() / "trace", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(trace.get(), 0);
   LaunchOptions options;
   options.out = LaunchOptions::Output::kFile;

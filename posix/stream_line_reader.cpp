@@ -1,4 +1,4 @@
-#include "landcover/line_reader.hpp"
+#include "posix/stream_line_reader.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
-namespace terrain {
+namespace terrain::posix {
 namespace {
 
 constexpr char kLineFeed = '\n';
@@ -20,14 +19,15 @@ constexpr int kNoTimeout = -1;
 
 }  // namespace
 
-LineReader::LineReader(int fd, Sizes sizes, std::function<bool()> beforeWait)
+StreamLineReader::StreamLineReader(int fd, Sizes sizes,
+                                   std::function<bool()> beforeWait)
     : fd_(fd),
       maxLineBytes_(sizes.maxLineBytes),
       beforeWait_(std::move(beforeWait)),
       buffer_(std::max(sizes.bufferBytes, sizes.maxLineBytes + kLineEndBytes)) {
 }
 
-std::optional<Line> LineReader::next() {
+std::optional<StreamLineReader::Line> StreamLineReader::next() {
   for (;;) {
     const char* const data = buffer_.data();
     const std::size_t from = begin_ + scanned_;
@@ -60,7 +60,8 @@ std::optional<Line> LineReader::next() {
     }
     if (stopped_) return std::nullopt;
     if (!ended_ && !fill()) ended_ = true;
-    if (stopped_) return std::nullopt;
+    // A failed read ends the input without the line it cut short.
+    if (stopped_ || error_ != 0) return std::nullopt;
     if (ended_) {
       // The last line has no LF; a line being skipped ends here too.
       if (skipping_ || begin_ == end_) return std::nullopt;
@@ -72,13 +73,14 @@ std::optional<Line> LineReader::next() {
   }
 }
 
-Line LineReader::takeLine(std::size_t start, std::size_t stop) {
+StreamLineReader::Line StreamLineReader::takeLine(std::size_t start,
+                                                  std::size_t stop) {
   std::string_view text(buffer_.data() + start, stop - start);
   if (!text.empty() && text.back() == kCarriageReturn) text.remove_suffix(1);
   return Line{text, ++lineNumber_, text.size() > maxLineBytes_};
 }
 
-bool LineReader::fill() {
+bool StreamLineReader::fill() {
   char* const data = buffer_.data();
   if (begin_ > 0) {
     std::memmove(data, data + begin_, end_ - begin_);
@@ -104,8 +106,9 @@ bool LineReader::fill() {
       static_cast<void>(::poll(&input, 1, kNoTimeout));
       continue;
     }
-    throw std::system_error(errno, std::generic_category());
+    error_ = errno;
+    return false;
   }
 }
 
-}  // namespace terrain
+}  // namespace terrain::posix
