@@ -50,6 +50,12 @@ constexpr double kCutShortWidth = 4.0;
 
 constexpr int kDegreesPerTenChunk = 10;
 
+// Where in its cell a packed index's bucket is looked for: the centre.
+constexpr double kHalf = 0.5;
+// Columns are as wide as the row's span up to one degree; a wider bucket has
+// only column 0, and its cell is found from any point of its first degree.
+constexpr double kWidestColumn = 1.0;
+
 // Returns floor(v), except that a negative v less than kEpsilon below a whole
 // number is taken as that number.
 int wholeDegrees(double v) {
@@ -122,6 +128,22 @@ long Bucket::index() const {
   return (lon_ + kLonOffset) * (1L << kLonShift) +
          (lat_ + kLatOffset) * (1L << kLatShift) + y_ * (1L << kYShift) +
          x_ * (1L << kXShift);
+}
+
+std::optional<Bucket> Bucket::fromIndex(long index) {
+  if (index < 0 || index > kLargestIndex) return std::nullopt;
+  const long lon = (index >> kLonShift & kLonMask) - kLonOffset;
+  const long lat = (index >> kLatShift & kLatMask) - kLatOffset;
+  const long y = index >> kYShift & kYMask;
+  const long x = index >> kXShift & kXMask;
+  const double latitude =
+      static_cast<double>(lat) + (static_cast<double>(y) + kHalf) * kHeight;
+  const double column = std::min(bucketSpan(latitude), kWidestColumn);
+  const double longitude =
+      static_cast<double>(lon) + (static_cast<double>(x) + kHalf) * column;
+  const Bucket bucket(longitude, latitude);
+  if (bucket.index() != index) return std::nullopt;
+  return bucket;
 }
 
 std::string Bucket::indexString() const { return std::to_string(index()); }
