@@ -102,6 +102,8 @@ TEST(OutputBufferTest, TheFirstFailedWriteIsKeptAndEndsTheWriting) {
     file.close();
     EXPECT_FALSE(printLine(writer, "never tried")) << c.name;
     EXPECT_EQ(writer.error(), c.error) << c.name;
+    const Descriptor again = testing_support::openFile(c.path, c.flags);
+    EXPECT_EQ(writeAll(again.get(), "x"), c.error) << c.name;
   }
 }
 

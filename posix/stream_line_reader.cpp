@@ -1,12 +1,13 @@
 #include "posix/stream_line_reader.hpp"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "posix/readiness.hpp"
 
 namespace terrain::posix {
 namespace {
@@ -15,7 +16,6 @@ constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 // A line of the limit's length still fits the buffer with its CR and LF.
 constexpr std::size_t kLineEndBytes = 2;
-constexpr int kNoTimeout = -1;
 
 }  // namespace
 
@@ -99,11 +99,8 @@ bool StreamLineReader::fill() {
     }
     if (count == 0) return false;
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // A descriptor left non-blocking by whoever passed it: wait for input
-      // as a blocking one would. Should the wait fail, the read says why.
-      pollfd input{fd_, POLLIN, 0};
-      static_cast<void>(::poll(&input, 1, kNoTimeout));
+    if (wouldBlock(errno)) {
+      awaitReady(fd_, true);
       continue;
     }
     error_ = errno;

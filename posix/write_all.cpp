@@ -1,16 +1,12 @@
 #include "posix/write_all.hpp"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "posix/readiness.hpp"
+
 namespace terrain::posix {
-namespace {
-
-constexpr int kNoTimeout = -1;
-
-}  // namespace
 
 int writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -22,10 +18,8 @@ int writeAll(int fd, std::string_view text) {
     // A write of something that writes nothing would only repeat itself.
     if (count == 0) return EIO;
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // Should the wait itself fail, the next write says why.
-      pollfd output{fd, POLLOUT, 0};
-      static_cast<void>(::poll(&output, 1, kNoTimeout));
+    if (wouldBlock(errno)) {
+      awaitReady(fd, false);
       continue;
     }
     return errno;

@@ -61,24 +61,13 @@ TEST(WriteAllTest, WaitsOnAFullNonBlockingDescriptorAndLosesNothing) {
       << received.size() << " bytes received of " << sent.size() + text.size();
 }
 
-TEST(WriteAllTest, ReturnsTheErrorNumberOfTheFailedWrite) {
-  struct Case {
-    const char* name;
-    const char* path;
-    int flags;
-    int error;
-  };
-  constexpr Case kCases[] = {
-      {"full disk", "/dev/full", O_WRONLY, ENOSPC},
-      {"opened for reading only", "/dev/null", O_RDONLY, EBADF},
-      {"an empty text writes nothing and cannot fail", "/dev/full", O_WRONLY,
-       0},
-  };
-  for (const Case& c : kCases) {
-    const Descriptor file(::open(c.path, c.flags | O_CLOEXEC));
-    ASSERT_TRUE(file.valid()) << c.name;
-    EXPECT_EQ(writeAll(file.get(), c.error == 0 ? "" : "x"), c.error) << c.name;
-  }
+// Failed writes: see OutputBufferTest, whose table of failures checks
+// writeAll as well.
+TEST(WriteAllTest, AnEmptyTextWritesNothingAndCannotFail) {
+  const Descriptor full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(full.valid());
+  EXPECT_EQ(writeAll(full.get(), ""), 0);
+  EXPECT_EQ(writeAll(full.get(), "x"), ENOSPC);
   EXPECT_EQ(writeAll(-1, "x"), EBADF) << "no descriptor";
 }
 

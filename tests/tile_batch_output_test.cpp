@@ -15,10 +15,7 @@ namespace terrain {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ChildProcess;
-using testing_support::LaunchOptions;
-using testing_support::ProgramResult;
-using testing_support::splitLines;
+namespace ts = testing_support;
 
 constexpr std::size_t kBucketsInSweep = 67994;
 constexpr const char* kEmptySweepSummary =
@@ -34,16 +31,17 @@ TEST_F(TileBatchOutputTest, ANonBlockingPipeReadLateGetsEveryLine) {
   // meets a full pipe long before its reader starts; it must wait for room
   // rather than fail with EAGAIN.
   fs::create_directories(dir() / "work/DEM-3");
-  const ProgramResult expected = run({"work/", "out/"});
+  const ts::ProgramResult expected = run({"work/", "out/"});
   ASSERT_EQ(expected.exitStatus, 0);
-  LaunchOptions options;
-  options.out = LaunchOptions::Output::kNonBlockingPipe;
-  const std::unique_ptr<ChildProcess> late = start({"work/", "out/"}, options);
+  ts::LaunchOptions options;
+  options.out = ts::LaunchOptions::Output::kNonBlockingPipe;
+  const std::unique_ptr<ts::ChildProcess> late =
+      start({"work/", "out/"}, options);
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  const ProgramResult result = late->finish();
+  const ts::ProgramResult result = late->finish();
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, kEmptySweepSummary);
-  EXPECT_EQ(splitLines(result.out).size(), kBucketsInSweep);
+  EXPECT_EQ(ts::splitLines(result.out).size(), kBucketsInSweep);
   EXPECT_TRUE(result.out == expected.out)
       << "not the output of a run to a file";
 }
