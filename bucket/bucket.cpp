@@ -132,15 +132,15 @@ long Bucket::index() const {
 
 std::optional<Bucket> Bucket::fromIndex(long index) {
   if (index < 0 || index > kLargestIndex) return std::nullopt;
-  const long lon = (index >> kLonShift & kLonMask) - kLonOffset;
-  const long lat = (index >> kLatShift & kLatMask) - kLatOffset;
-  const long y = index >> kYShift & kYMask;
-  const long x = index >> kXShift & kXMask;
-  const double latitude =
-      static_cast<double>(lat) + (static_cast<double>(y) + kHalf) * kHeight;
-  const double column = std::min(bucketSpan(latitude), kWidestColumn);
-  const double longitude =
-      static_cast<double>(lon) + (static_cast<double>(x) + kHalf) * column;
+  const long fieldLon = (index >> kLonShift & kLonMask) - kLonOffset;
+  const long fieldLat = (index >> kLatShift & kLatMask) - kLatOffset;
+  const long fieldY = index >> kYShift & kYMask;
+  const long fieldX = index >> kXShift & kXMask;
+  const double latitude = static_cast<double>(fieldLat) +
+                          (static_cast<double>(fieldY) + kHalf) * kHeight;
+  const double columnWidth = std::min(bucketSpan(latitude), kWidestColumn);
+  const double longitude = static_cast<double>(fieldLon) +
+                           (static_cast<double>(fieldX) + kHalf) * columnWidth;
   const Bucket bucket(longitude, latitude);
   if (bucket.index() != index) return std::nullopt;
   return bucket;

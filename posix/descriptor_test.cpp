@@ -13,11 +13,11 @@ namespace {
 bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 TEST(DescriptorTest, ClosesWhatItOwnsExactlyOnce) {
-  const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
+  int fd = -1;
   {
-    Descriptor first(fd);
-    EXPECT_TRUE(first.valid());
+    Descriptor first(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(first.valid());
+    fd = first.get();
     Descriptor second(std::move(first));
     EXPECT_FALSE(first.valid());  // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(second.get(), fd);
