@@ -12,15 +12,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "posix/descriptor.hpp"
 #include "tests/support/child_process.hpp"
-#include "tests/support/descriptor.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
@@ -90,10 +90,11 @@ class TileBatchEnvironmentTest : public testing_support::ProgramTest {
 
 // Returns the lines of `out` that are not bucket trace lines.
 std::vector<std::string> buildLines(const std::string& out) {
+  const std::vector<std::string> all = splitLines(out);
   std::vector<std::string> lines;
-  for (const std::string& line : splitLines(out)) {
-    if (line.rfind("Bucket = ", 0) != 0) lines.push_back(line);
-  }
+  std::copy_if(
+      all.begin(), all.end(), std::back_inserter(lines),
+      [](const std::string& line) { return line.rfind("Bucket = ", 0) != 0; });
   return lines;
 }
 
@@ -153,29 +154,31 @@ TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
 
 // Returns the work-tree path, without suffix, of the tile in column `x` of
 // the whole degree `lon` (west, negative) of the sweep's first row.
-std::string firstRowTile(int lon, int x) {
-  constexpr int kLatitude = 68;
-  constexpr int kRowInDegree = 6;
+std::string firstRowTile(long lon, long x) {
+  constexpr long kLatitude = 68;
+  constexpr long kRowInDegree = 6;
   constexpr long kLonShift = 16384;
   constexpr long kLatShift = 64;
-  constexpr int kRowShift = 8;
+  constexpr long kRowShift = 8;
   const long index = (lon + 180) * kLonShift + (kLatitude + 90) * kLatShift +
                      kRowInDegree * kRowShift + x;
-  const int tenLon = -((-lon + 9) / 10) * 10;
-  char path[64];
-  std::snprintf(path, sizeof path, "DEM-3/w%03dn60/w%03dn%02d/%ld", -tenLon,
-                -lon, kLatitude, index);
-  return path;
+  const long tenLon = (-lon + 9) / 10 * 10;  // west, as a positive number
+  const auto padded = [](long value, std::size_t width) {
+    std::string digits = std::to_string(value);
+    return std::string(width - std::min(width, digits.size()), '0') + digits;
+  };
+  return "DEM-3/w" + padded(tenLon, 3) + "n60/w" + padded(-lon, 3) + "n" +
+         std::to_string(kLatitude) + "/" + std::to_string(index);
 }
 
 TEST_F(TileBatchEnvironmentTest, TwoRunsInOneDirectoryEachJudgeTheirOwnBuilds) {
   constexpr int kRounds = 3;
-  constexpr int kFirstLon = -153;
-  constexpr int kLastLon = -4;  // two tiles a degree: 300 tiles
+  constexpr long kFirstLon = -153;
+  constexpr long kLastLon = -4;  // two tiles a degree: 300 tiles
   constexpr std::size_t kTiles = 2 * (kLastLon - kFirstLon + 1);
   useBuilder("echo_tile.sh");
-  for (int lon = kFirstLon; lon <= kLastLon; ++lon) {
-    for (int x = 0; x < 2; ++x) addElevation(firstRowTile(lon, x), ".arr");
+  for (long lon = kFirstLon; lon <= kLastLon; ++lon) {
+    for (long x = 0; x < 2; ++x) addElevation(firstRowTile(lon, x), ".arr");
   }
   ASSERT_EQ(firstRowTile(kFirstLon, 0), kFirstTile);
   for (int round = 0; round < kRounds; ++round) {
@@ -271,7 +274,7 @@ TEST_F(TileBatchEnvironmentTest, AStopBetweenBuildsEndsWithTheSummary) {
     // the last bucket traced.
     const std::vector<std::string> screen = terminalScreen(terminal.output());
     ASSERT_EQ(screen.size(), 1U);
-    const std::string summary = screen[0];
+    const std::string& summary = screen[0];
     const std::string visited =
         std::to_string(trace.size()) +
         (trace.size() == 1 ? " bucket visited" : " buckets visited");
@@ -286,9 +289,13 @@ TEST_F(TileBatchEnvironmentTest, AStopBetweenBuildsEndsWithTheSummary) {
 
 // --- A terminal shared with the builder -------------------------------------
 
+// What the prompt_on_terminal.sh builder asks on the terminal.
+constexpr const char* kPrompt = "Passphrase: ";
+
 // Gives the terminal `path` a width of `columns`.
 void setColumns(const std::string& path, unsigned short columns) {
-  testing_support::Descriptor terminal(path, O_RDWR | O_NOCTTY);
+  const posix::Descriptor terminal =
+      testing_support::openFile(path, O_RDWR | O_NOCTTY);
   winsize size{};
   size.ws_row = 24;
   size.ws_col = columns;
@@ -297,7 +304,6 @@ void setColumns(const std::string& path, unsigned short columns) {
 
 TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
   constexpr unsigned short kColumns = 40;
-  constexpr const char* kPrompt = "Passphrase: ";
   useBuilder("prompt_on_terminal.sh");
   addElevation(kFirstTile, ".arr");
   PseudoTerminal terminal;
@@ -307,7 +313,7 @@ TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
   options.err = LaunchOptions::Errors::kTerminal;
   options.terminal = &terminal;
   const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
-  const auto prompted = [&terminal, kPrompt] {
+  const auto prompted = [&terminal] {
     return terminal.output().find(kPrompt) != std::string::npos;
   };
   ASSERT_TRUE(waitUntil(prompted, kBuilderPatience));
@@ -331,7 +337,7 @@ TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
       drawing += byte;
       continue;
     }
-    drawing = drawing.substr(0, drawing.find(kPrompt));
+    drawing.resize(std::min(drawing.size(), drawing.find(kPrompt)));
     if (drawing.rfind("bucket ", 0) == 0) {
       EXPECT_LT(drawing.size(), kColumns) << drawing;
       ++drawings;

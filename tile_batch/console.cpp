@@ -16,12 +16,18 @@ bool Console::printLine(std::string_view line) {
   if (outputOnTerminal_ && progressLine_.shown()) {
     progressLine_.clear(terminalColumns(STDERR_FILENO));
   }
-  return out_.printLine(line);
+  out_.append(line);
+  out_.append("\n");
+  return out_.flush();
 }
 
 void Console::printNote(std::string_view line) {
-  progressLine_.clear(terminalColumns(STDERR_FILENO));
-  err_.printLine(line);
+  if (progressLine_.shown()) {
+    progressLine_.clear(terminalColumns(STDERR_FILENO));
+  }
+  err_.append(line);
+  err_.append("\n");
+  static_cast<void>(err_.flush());
 }
 
 void Console::refreshProgress() {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "tile_batch/line_writer.hpp"
+#include "posix/output_buffer.hpp"
 #include "tile_batch/progress.hpp"
 
 namespace terrain {
@@ -49,8 +49,10 @@ class Console {
   void drawProgress();
 
  private:
-  LineWriter out_;
-  LineWriter err_;
+  // Flushed after each line, so that a script reading the output sees
+  // every line at once.
+  posix::OutputBuffer out_;
+  posix::OutputBuffer err_;
   ProgressLine progressLine_;
   Progress progress_;
   bool showsProgress_;

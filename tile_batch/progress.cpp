@@ -72,7 +72,8 @@ void ProgressLine::draw(std::string_view text,
   if (text.size() < covered) buffer_.append(covered - text.size(), ' ');
   // A terminal that cannot be written to any more loses only this line; the
   // run's own results are on standard output.
-  terminal_->print(buffer_);
+  terminal_->append(buffer_);
+  static_cast<void>(terminal_->flush());
   shownLength_ = text.size();
   drawn_ = true;
   lastDrawing_ = now;
@@ -83,7 +84,8 @@ void ProgressLine::clear(std::size_t columns) {
   buffer_.assign(1, '\r');
   buffer_.append(fitted(shownLength_, columns), ' ');
   buffer_ += '\r';
-  terminal_->print(buffer_);
+  terminal_->append(buffer_);
+  static_cast<void>(terminal_->flush());
   shownLength_ = 0;
 }
 

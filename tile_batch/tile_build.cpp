@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "tile_batch/line_reader.hpp"
+#include "posix/descriptor.hpp"
+#include "posix/report_reader.hpp"
+#include "posix/standard_streams.hpp"
+#include "posix/write_all.hpp"
 #include "tile_batch/shell_words.hpp"
 
 namespace terrain {
@@ -21,9 +24,6 @@ constexpr const char* kReport = "result";
 constexpr std::string_view kRedirection = " > result 2>&1";
 constexpr std::string_view kSuccessLine = "[Finished successfully]";
 constexpr mode_t kReportMode = 0666;
-// Descriptors 0, 1 and 2 are the standard streams, even when one of them
-// was closed at start; the report never takes their place.
-constexpr int kFirstFreeDescriptor = STDERR_FILENO + 1;
 // How often the report is made again when the name was taken between the
 // removal and the creation: by another run in the same directory, which
 // does the same between its own builds. Each round needs that run to hit
@@ -48,31 +48,23 @@ class Report {
       if (!removeName()) return;
       // Exclusive creation: whatever took the name meanwhile is never
       // written through; it is removed again, and the report made again.
-      fd_ =
+      fd_ = posix::Descriptor(
           ::open(kReport,
                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                 kReportMode);
-      if (fd_ >= 0 || errno != EEXIST) break;
+                 kReportMode));
+      if (fd_.valid() || errno != EEXIST) break;
     }
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
       error_ = errno;
       return;
     }
-    if (fd_ < kFirstFreeDescriptor) {
-      const int moved = ::fcntl(fd_, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
-      error_ = moved < 0 ? errno : 0;
-      ::close(fd_);
-      fd_ = moved;
-    }
-  }
-  Report(const Report&) = delete;
-  Report& operator=(const Report&) = delete;
-  ~Report() {
-    if (fd_ >= 0) ::close(fd_);
+    // Opened while a standard stream was closed at start, the report would
+    // take its number.
+    error_ = posix::moveAboveStandardStreams(fd_);
   }
 
-  bool valid() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool valid() const { return fd_.valid(); }
+  int fd() const { return fd_.get(); }
   int error() const { return error_; }
 
  private:
@@ -90,7 +82,7 @@ class Report {
     return false;
   }
 
-  int fd_ = -1;
+  posix::Descriptor fd_;
   int error_ = 0;
 };
 
@@ -110,7 +102,7 @@ BuildOutcome failWith(Console& console, std::string reason) {
 // (the lines after it are left unread), or why not.
 BuildOutcome echoReport(const Report& report, Console& console,
                         BuildOutcome ran) {
-  LineReader reader(report.fd());
+  posix::ReportReader reader(report.fd());
   std::string line;
   while (reader.next(line)) {
     if (!console.printLine(line)) {
@@ -156,10 +148,9 @@ BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket) {
     case BuildOutcome::End::kFailed: {
       // The report tells the same story as the console to whoever reads it
       // after the run; for a builder that never started it is new and
-      // empty, so this is its only line.
-      const std::string reportLine = outcome.reason + "\n";
-      [[maybe_unused]] const ssize_t written =
-          ::write(report.fd(), reportLine.data(), reportLine.size());
+      // empty, so this is its only line. Should it fail, the console still
+      // says why.
+      static_cast<void>(posix::writeAll(report.fd(), outcome.reason + "\n"));
       return failWith(console, std::move(outcome.reason));
     }
     case BuildOutcome::End::kUnchecked:
