@@ -32,9 +32,11 @@ Arguments:
                  separator added: end it with "/"
   <output_base>  the builder's output directory, passed on unchanged
   --from <index> start at the bucket of this index, as a failed run's
-                 summary names it, instead of the first bucket
-  --help         print this help and exit
-  --version      print the version and exit
+                 summary names it, instead of the first bucket; it may
+                 stand anywhere (a directory named --from is ./--from)
+  --help         first: print this help and exit, whatever follows
+  --version      first: print the version and exit, whatever follows
+Further arguments are named on standard error and ignored.
 
 The builder is ./construct in the current directory, started directly as
 ./construct <work_base> <output_base> <index> with its standard output and
@@ -48,8 +50,11 @@ Exit status:
   255  too few arguments, an index that names no bucket of the sweep, a
        tile that failed to build or could not be checked, or standard
        output that could not be written
-A run stopped by SIGINT, SIGTERM or SIGHUP ends by that signal, once its
-builder has ended.)";
+A signal that ends a process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+SIGALRM, ...) reaches a running builder, and the run ends by it, with its
+summary, once the builder has ended; SIGINT, SIGTERM or SIGHUP between
+builds ends the run at the next bucket. The summary of a failed run says
+why it failed.)";
 
 }  // namespace
 
