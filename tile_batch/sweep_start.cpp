@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "bucket/bucket.hpp"
-#include "tile_batch/shell_words.hpp"
+#include "text/shell_words.hpp"
 
 namespace terrain {
 namespace {

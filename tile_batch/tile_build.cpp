@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tile_batch/line_reader.hpp"
-#include "tile_batch/shell_words.hpp"
+#include "text/shell_words.hpp"
 
 namespace terrain {
 namespace {

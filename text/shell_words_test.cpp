@@ -1,4 +1,4 @@
-#include "tile_batch/shell_words.hpp"
+#include "text/shell_words.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +62,38 @@ TEST(ShellWordTest, EveryByteButNulStaysOnOneLine) {
     const std::string word = shellWord(arg);
     EXPECT_EQ(word.find('\n'), std::string::npos) << "byte " << byte;
     EXPECT_EQ(word.find('\r'), std::string::npos) << "byte " << byte;
+  }
+}
+
+TEST(VisibleTextTest, OnlyTextWithControlCharactersChanges) {
+  struct Case {
+    std::string text;
+    const char* shown;
+  };
+  const Case kCases[] = {
+      // Printable text stays as it is, quotes, blanks and UTF-8 included.
+      {"", ""},
+      {"1 2 'x' \"y\", $(id)", "1 2 'x' \"y\", $(id)"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"\x1b]0;title\x07", "$'\\x1b]0;title\\x07'"},
+      {"1 2\r", "$'1 2\\r'"},
+      {std::string("1\0 2", 4), "$'1\\x00 2'"},
+      {"a,\"b\nc\"", "$'a,\"b\\nc\"'"},
+      {"\x1b[2J\x7f", "$'\\x1b[2J\\x7f'"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(visibleText(c.text), c.shown) << "text " << shellWord(c.text);
+  }
+}
+
+TEST(VisibleTextTest, NoByteShownIsAControlCharacter) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string shown =
+        visibleText("a" + std::string(1, static_cast<char>(byte)) + "b");
+    for (const char c : shown) {
+      const auto u = static_cast<unsigned char>(c);
+      EXPECT_TRUE(u >= 0x20 && u != 0x7f) << "byte " << byte;
+    }
   }
 }
 

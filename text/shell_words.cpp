@@ -1,4 +1,4 @@
-#include "tile_batch/shell_words.hpp"
+#include "text/shell_words.hpp"
 
 #include <algorithm>
 
@@ -88,6 +88,13 @@ std::string shellWord(std::string_view arg) {
   }
   if (std::any_of(arg.begin(), arg.end(), isControl)) return dollarQuoted(arg);
   return singleQuoted(arg);
+}
+
+std::string visibleText(std::string_view text) {
+  if (std::any_of(text.begin(), text.end(), isControl)) {
+    return dollarQuoted(text);
+  }
+  return std::string(text);
 }
 
 std::string shellCommandLine(const std::vector<std::string>& args) {

@@ -1,5 +1,5 @@
-#ifndef TERRAIN_TILE_BATCH_SHELL_WORDS_HPP_
-#define TERRAIN_TILE_BATCH_SHELL_WORDS_HPP_
+#ifndef TERRAIN_TEXT_SHELL_WORDS_HPP_
+#define TERRAIN_TEXT_SHELL_WORDS_HPP_
 
 #include <string>
 #include <string_view>
@@ -15,9 +15,15 @@ namespace terrain {
 // - anything else is put in single quotes, a quote inside as '\''.
 std::string shellWord(std::string_view arg);
 
+// Returns `text` as it stands when it holds no control character (a byte
+// below 0x20, or 0x7f), and otherwise as the $'...' shell word shellWord()
+// gives it: a message that echoes a user's text never carries a raw escape
+// sequence, CR or NUL to a terminal, and the text can still be read back.
+std::string visibleText(std::string_view text);
+
 // Returns `args` as one command line of shellWord()s separated by blanks.
 std::string shellCommandLine(const std::vector<std::string>& args);
 
 }  // namespace terrain
 
-#endif  // TERRAIN_TILE_BATCH_SHELL_WORDS_HPP_
+#endif  // TERRAIN_TEXT_SHELL_WORDS_HPP_
