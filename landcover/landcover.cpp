@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/shell_words.hpp"
+
 namespace terrain {
 namespace {
 
@@ -78,12 +80,13 @@ constexpr int kFirstFreeDescriptor = STDERR_FILENO + 1;
 
 // Prints the open failure and the reason for it, and ends the process.
 [[noreturn]] void failToOpen(const std::string& path, const char* reason) {
-  std::printf(kOpenFailedFormat, path.c_str());
+  const std::string shown = visibleText(path);
+  std::printf(kOpenFailedFormat, shown.c_str());
   // Standard output first, so that the two lines keep their order when both
   // streams go to one file. Should the flush fail, the exit status still
   // tells what happened: there is nothing else to do about it.
   static_cast<void>(std::fflush(stdout));
-  static_cast<void>(std::fprintf(stderr, kReasonFormat, path.c_str(), reason));
+  static_cast<void>(std::fprintf(stderr, kReasonFormat, shown.c_str(), reason));
   std::exit(kExitLookupFailure);
 }
 
@@ -117,6 +120,13 @@ class LandCover::File {
       if (errno == EINTR) continue;
       return errno == ESPIPE || errno == EINVAL ? kCannotSeek : kCannotRead;
     }
+  }
+
+  // Returns the file's length in bytes, or -1 when fstat fails.
+  std::int64_t size() const {
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) return -1;
+    return static_cast<std::int64_t>(status.st_size);
   }
 
  private:
@@ -199,6 +209,8 @@ std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
   if (byte == File::kCannotRead) throw std::string(kReadFailed);
   return byte;
 }
+
+std::int64_t LandCover::fileBytes() const { return input_->size(); }
 
 std::string LandCover::describe(std::int32_t value) const {
   if (value < kFirstClass || value > kLastClass) return kUnknown;

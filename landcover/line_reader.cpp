@@ -89,18 +89,20 @@ bool LineReader::fill() {
     stopped_ = true;
     return false;
   }
+  const std::size_t count = readSome(fd_, data + end_, buffer_.size() - end_);
+  end_ += count;
+  return count > 0;
+}
+
+std::size_t readSome(int fd, char* data, std::size_t size) {
   for (;;) {
-    const ssize_t count = ::read(fd_, data + end_, buffer_.size() - end_);
-    if (count > 0) {
-      end_ += static_cast<std::size_t>(count);
-      return true;
-    }
-    if (count == 0) return false;
+    const ssize_t count = ::read(fd, data, size);
+    if (count >= 0) return static_cast<std::size_t>(count);
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // A descriptor left non-blocking by whoever passed it: wait for input
       // as a blocking one would. Should the wait fail, the read says why.
-      pollfd input{fd_, POLLIN, 0};
+      pollfd input{fd, POLLIN, 0};
       static_cast<void>(::poll(&input, 1, kNoTimeout));
       continue;
     }

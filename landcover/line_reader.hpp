@@ -21,6 +21,12 @@ struct Line {
   bool tooLong = false;
 };
 
+// Reads up to `size` bytes from the open descriptor `fd` into `data`, going
+// on after interrupted reads and waiting while a non-blocking descriptor has
+// nothing. Returns the count read, 0 at the end of the input. Throws
+// std::system_error with the system's reason when reading fails.
+std::size_t readSome(int fd, char* data, std::size_t size);
+
 // Splits what a descriptor delivers into lines, in a fixed buffer: memory
 // stays the same whatever the length of the input or of its lines.
 //

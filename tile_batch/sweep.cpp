@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/fill.hpp"
 #include "tile_batch/dem_probe.hpp"
 #include "tile_batch/sweep_walk.hpp"
 #include "tile_batch/tile_build.hpp"
@@ -27,7 +28,6 @@ constexpr std::string_view kTileUnchecked = ", tile %s could not be checked";
 constexpr std::string_view kOutputStopped = ", stopped at bucket %s";
 constexpr std::string_view kSignalStopped =
     ", stopped by %s during the build of tile %s";
-constexpr std::string_view kPlaceholder = "%s";
 
 // "Bucket = -153:0, 68:6" and room to spare: the fields are small integers.
 constexpr std::size_t kTraceCapacity = 64;
@@ -61,22 +61,6 @@ class TraceLine {
 
   std::array<char, kTraceCapacity> text_{};
 };
-
-// Returns `pattern` with each "%s" replaced by the next of `values`.
-std::string fill(std::string_view pattern,
-                 std::initializer_list<std::string_view> values) {
-  std::string text;
-  const std::string_view* value = values.begin();
-  for (;;) {
-    const std::size_t mark = pattern.find(kPlaceholder);
-    if (mark == std::string_view::npos || value == values.end()) break;
-    text += pattern.substr(0, mark);
-    text += *value++;
-    pattern.remove_prefix(mark + kPlaceholder.size());
-  }
-  text += pattern;
-  return text;
-}
 
 std::string_view signalName(int signal) {
   switch (signal) {
