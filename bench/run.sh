@@ -466,6 +466,24 @@ else
   fi
 fi
 
+# The CSV form on the same positions, as a CSV of "lon,lat" records under a
+# header: it must add the codes the C reference reads, record for record.
+csv_missing="" csv_problem=""
+csv_positions=$tmp/positions.csv
+{ echo "lon,lat"; tr ' ' ',' <"$positions"; } >"$csv_positions"
+answer=$(printf 'lon,lat\n%s\n' "${single_positions[0]// /,}" |
+  "$lookup" --csv "$raster" 2>&1) || true
+if [[ $answer != "lon,lat,landcover_code,landcover_name"* ]]; then
+  csv_missing="no CSV form in this build (landcover_lookup --csv printed: ${answer%%$'\n'*})"
+else
+  "$lookup" --csv "$raster" <"$csv_positions" >"$tmp/csv.ours" 2>>"$log" || true
+  if cmp -s <(tail -n +2 "$tmp/csv.ours") <(tr '\t' ',' <"$tmp/batch.ref"); then
+    checked "landcover_lookup --csv adds the codes and names ref_batch_lookup prints to $(grouped "$BATCH_POSITIONS") records"
+  else
+    csv_problem="its records differ from ref_batch_lookup's lines: $(cmp <(tail -n +2 "$tmp/csv.ours") <(tr '\t' ',' <"$tmp/batch.ref") 2>&1 | head -n 1)"
+  fi
+fi
+
 gdal_batch_problem=""
 if [[ -z $gdal_missing ]]; then
   gdallocationinfo -valonly -geoloc "$vrt" <"$gis_positions" \
@@ -610,6 +628,20 @@ if can_time "$case" "ref_batch_lookup" "<= 1.2" \
     "$(show "${seconds[ref_batch]}")" "$r" "<= 1.2" "$(at_most "$r" 1.2)"
   cost "landcover_lookup, batch|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[batch]}" "$BATCH_POSITIONS")")"
   cost "ref_batch_lookup, batch|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[ref_batch]}" "$BATCH_POSITIONS")")"
+fi
+
+case="CSV, $(grouped "$BATCH_POSITIONS") records"
+if can_time "$case" "batch form" "<= 1.5" \
+  "$(first "$batch_missing" "$csv_missing" "$timing_missing")" \
+  "$(first "$batch_problem" "$csv_problem")"; then
+  progress "timing the CSV form on $BATCH_POSITIONS records"
+  compare shell "$BATCH_WARMUP" "$BATCH_RUNS" "$BATCH_ROUNDS" "$tmp/timed.out" \
+    plain "$(quoted "$lookup" "$raster") < $(quoted "$positions")" \
+    csv "$(quoted "$lookup" --csv "$raster") < $(quoted "$csv_positions")"
+  r=$(fixed "${ratio[csv]}")
+  row "$case" "batch form" "$(show "${seconds[csv]}")" \
+    "$(show "${seconds[plain]}")" "$r" "<= 1.5" "$(at_most "$r" 1.5)"
+  cost "landcover_lookup --csv|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[csv]}" "$BATCH_POSITIONS")")"
 fi
 
 # The GIS tools take 15 to 75 us a position, so they get GIS_POSITIONS of
@@ -778,6 +810,12 @@ case="peak RSS, batch, $(grouped "$BATCH_POSITIONS")"
 if can_time "$case" "ref_batch_lookup" "<= 4 MiB" "$batch_missing" "$batch_problem"; then
   rss_row "$case" "ref_batch_lookup" \
     "$(kib /dev/null "$lookup" "$raster" <"$positions")" \
+    "$(kib /dev/null "$ref_batch" "$raster" <"$positions")"
+fi
+case="peak RSS, CSV, $(grouped "$BATCH_POSITIONS")"
+if can_time "$case" "ref_batch_lookup" "<= 4 MiB" "$csv_missing" "$csv_problem"; then
+  rss_row "$case" "ref_batch_lookup" \
+    "$(kib /dev/null "$lookup" --csv "$raster" <"$csv_positions")" \
     "$(kib /dev/null "$ref_batch" "$raster" <"$positions")"
 fi
 section=tile_batch
