@@ -427,14 +427,6 @@ bool lookUpCsvRecords(LandCover& landCover, OutputBuffer& out,
       out.append(record->lineEnd);
       continue;
     }
-    // Reading the rest of a record too long moves its start.
-    const std::string excerpt =
-        record->tooLong ? std::string(record->text.substr(0, kExcerptBytes))
-                        : std::string();
-    out.append(record->text);
-    while (const std::optional<std::string_view> part = reader.nextPart()) {
-      out.append(*part);
-    }
     std::string_view reason;
     std::string longitudeText;
     std::string latitudeText;
@@ -458,7 +450,14 @@ bool lookUpCsvRecords(LandCover& landCover, OutputBuffer& out,
     }
     if (!reason.empty()) {
       // Still written, with the new fields empty: the output keeps the
-      // input's rows, one for one.
+      // input's rows, one for one. Reading the rest of a record too long
+      // moves its start, so its excerpt is taken first.
+      const std::string excerpt(
+          record->text.substr(0, record->tooLong ? kExcerptBytes : 0));
+      out.append(record->text);
+      while (const std::optional<std::string_view> part = reader.nextPart()) {
+        out.append(*part);
+      }
       out.append(kCsvEmptyFields);
       out.append(reader.lineEnd());
       allAnswered = false;
@@ -468,9 +467,11 @@ bool lookUpCsvRecords(LandCover& landCover, OutputBuffer& out,
       }
       continue;
     }
+    // A warning goes out before the record, never inside it.
     const std::int32_t value =
         lookUp(landCover, out, record->line, {longitudeText, latitudeText},
                *longitude, *latitude);
+    out.append(record->text);
     out.append(kCsvSeparator);
     appendCode(out, value);
     out.append(kCsvSeparator);

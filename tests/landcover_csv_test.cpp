@@ -97,6 +97,25 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
             "5,Bad,abc,37.75\n");
   EXPECT_EQ(result.exitStatus, kFailureStatus);
 
+  // On one stream, as on a terminal, each message stands between whole
+  // records: a warning before its record, a rejection after it.
+  const ProgramResult both = testing_support::runProgram(
+      {"/bin/sh", "-c", "exec \"$0\" --csv world.bin 2>&1",
+       TERRAIN_LANDCOVER_LOOKUP},
+      dir(), testing_support::readFile(input));
+  EXPECT_EQ(both.out,
+            "id,name,lon,lat,landcover_code,landcover_name\r\n"
+            "1,\"Bay, San Francisco\",-122.5,37.75,16,Water Bodies\r\n"
+            "2,\"North-west\ncorner\",-180,90,24,Snow or Ice\n"
+            "3,Crossing,\"0\",\"0\",1,Urban and Built-Up Land\r\n"
+            "line 6: warning: longitude 200 is off the globe (-180 to 180)\n"
+            "4,\"Off \"\"the\"\" globe\",200,0,-1,Unknown\n"
+            "5,Bad,abc,37.75,,\n"
+            "line 7: the longitude is not a finite number of degrees: "
+            "5,Bad,abc,37.75\n"
+            "\n"
+            "6,Edge,-122.4,37.8,17,Herbaceous Wetland");
+
   testing_support::writeFile(dir() / "out.csv", result.out);
   expectReadBack(input, dir() / "out.csv",
                  {"16", "Water Bodies", "24", "Snow or Ice", "1",
