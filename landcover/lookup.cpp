@@ -371,29 +371,33 @@ std::optional<std::size_t> findColumn(
   return std::nullopt;
 }
 
+// Returns the index of the column that findColumn finds, or nothing after
+// saying on standard error that there is none: `missing` when no name was
+// given.
+template <std::size_t kNames>
+std::optional<std::size_t> findColumnOrSay(
+    const std::vector<std::string_view>& header,
+    const std::optional<std::string>& wanted,
+    const std::string_view (&names)[kNames], std::string_view missing) {
+  const std::optional<std::size_t> column = findColumn(header, wanted, names);
+  if (!column) {
+    printError(wanted ? fill(kNoNamedColumn, {visibleText(*wanted)})
+                      : std::string(missing));
+  }
+  return column;
+}
+
 // Returns the coordinates' columns in the CSV header `header`, or nothing
 // after saying on standard error which is missing.
 std::optional<CsvColumns> findColumns(
     const std::vector<std::string_view>& header,
     const LookupCommandLine& command) {
-  const std::optional<std::size_t> longitude =
-      findColumn(header, command.longitudeColumn, kLongitudeNames);
-  if (!longitude) {
-    printError(
-        command.longitudeColumn
-            ? fill(kNoNamedColumn, {visibleText(*command.longitudeColumn)})
-            : std::string(kNoLongitudeColumn));
-    return std::nullopt;
-  }
-  const std::optional<std::size_t> latitude =
-      findColumn(header, command.latitudeColumn, kLatitudeNames);
-  if (!latitude) {
-    printError(
-        command.latitudeColumn
-            ? fill(kNoNamedColumn, {visibleText(*command.latitudeColumn)})
-            : std::string(kNoLatitudeColumn));
-    return std::nullopt;
-  }
+  const std::optional<std::size_t> longitude = findColumnOrSay(
+      header, command.longitudeColumn, kLongitudeNames, kNoLongitudeColumn);
+  if (!longitude) return std::nullopt;
+  const std::optional<std::size_t> latitude = findColumnOrSay(
+      header, command.latitudeColumn, kLatitudeNames, kNoLatitudeColumn);
+  if (!latitude) return std::nullopt;
   return CsvColumns{*longitude, *latitude};
 }
 
