@@ -1,10 +1,7 @@
 #include "landcover/csv_reader.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
-
-#include "landcover/line_reader.hpp"
 
 namespace terrain {
 namespace {
@@ -26,23 +23,22 @@ constexpr std::string_view kNoLineEnd;
 }  // namespace
 
 CsvReader::CsvReader(int fd, Sizes sizes, std::function<bool()> beforeWait)
-    : fd_(fd),
-      maxRecordBytes_(sizes.maxRecordBytes),
-      beforeWait_(std::move(beforeWait)),
-      buffer_(std::max(sizes.bufferBytes, sizes.maxRecordBytes + kSlackBytes)) {
-}
+    : maxRecordBytes_(sizes.maxRecordBytes),
+      input_(fd,
+             std::max(sizes.bufferBytes, sizes.maxRecordBytes + kSlackBytes),
+             std::move(beforeWait)) {}
 
 std::optional<std::size_t> CsvReader::scan() {
-  const char* const data = buffer_.data();
+  const std::string_view bytes = input_.bytes();
   State state = state_;
   std::size_t i = scanned_;
-  for (; i < end_; ++i) {
-    const char c = data[i];
+  for (; i < bytes.size(); ++i) {
+    const char c = bytes[i];
     if (c == kLineFeed) {
       ++linesEnded_;
       if (state != State::kQuoted) {
         state_ = State::kFieldStart;
-        scanned_ = i + 1;
+        scanned_ = 0;
         return i;
       }
       continue;
@@ -84,13 +80,10 @@ std::string_view CsvReader::takeLineEnd(std::string_view& text, bool lf) {
 
 void CsvReader::skipByteOrderMark() {
   started_ = true;
-  while (end_ - begin_ < kByteOrderMark.size() && !ended_ && !stopped_) {
-    if (!fill()) ended_ = true;
+  while (input_.bytes().size() < kByteOrderMark.size() && input_.fill()) {
   }
-  const std::string_view start(buffer_.data() + begin_, end_ - begin_);
-  if (start.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    begin_ += kByteOrderMark.size();
-    scanned_ = begin_;
+  if (input_.bytes().substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    input_.drop(kByteOrderMark.size());
   }
 }
 
@@ -100,31 +93,37 @@ std::optional<CsvRecord> CsvReader::next() {
   if (!started_) skipByteOrderMark();
   const std::uint64_t line = linesEnded_ + 1;
   for (;;) {
+    // Dropping bytes moves nothing: the views stay valid until the next
+    // fill.
+    const std::string_view bytes = input_.bytes();
     if (const std::optional<std::size_t> lineFeed = scan()) {
-      std::string_view text(buffer_.data() + begin_, *lineFeed - begin_);
-      begin_ = *lineFeed + 1;
+      std::string_view text = bytes.substr(0, *lineFeed);
+      input_.drop(*lineFeed + 1);
       lineEnd_ = takeLineEnd(text, true);
       return CsvRecord{text, lineEnd_, line, text.size() > maxRecordBytes_,
                        false};
     }
-    const std::size_t scanned = scanned_ - begin_;
-    if (scanned > maxRecordBytes_ + 1 ||
-        (scanned == maxRecordBytes_ + 1 &&
-         buffer_[scanned_ - 1] != kCarriageReturn)) {
+    if (scanned_ > maxRecordBytes_ + 1 ||
+        (scanned_ == maxRecordBytes_ + 1 &&
+         bytes[scanned_ - 1] != kCarriageReturn)) {
       // Too long even if its last byte is the CR of its line end, which
       // stays behind until the next byte tells.
-      std::string_view text(buffer_.data() + begin_, scanned);
+      std::string_view text = bytes.substr(0, scanned_);
       if (text.back() == kCarriageReturn) text.remove_suffix(1);
-      begin_ += text.size();
+      input_.drop(text.size());
+      scanned_ -= text.size();
       inParts_ = true;
       lineEnd_ = kNoLineEnd;
       return CsvRecord{text, kNoLineEnd, line, true, false};
     }
-    if (ended_ || stopped_ || !fill()) {
-      ended_ = true;
-      if (begin_ == end_) return std::nullopt;
-      std::string_view text(buffer_.data() + begin_, end_ - begin_);
-      begin_ = end_;
+    if (!input_.fill()) {
+      // A failed read ends the input without the record it cut short.
+      std::string_view text = input_.bytes();
+      if (input_.stopped() || input_.error() != 0 || text.empty()) {
+        return std::nullopt;
+      }
+      input_.drop(text.size());
+      scanned_ = 0;
       const bool unclosed = state_ == State::kQuoted;
       state_ = State::kFieldStart;
       lineEnd_ = takeLineEnd(text, false);
@@ -137,46 +136,31 @@ std::optional<CsvRecord> CsvReader::next() {
 std::optional<std::string_view> CsvReader::nextPart() {
   if (!inParts_) return std::nullopt;
   for (;;) {
+    const std::string_view bytes = input_.bytes();
     if (const std::optional<std::size_t> lineFeed = scan()) {
-      std::string_view text(buffer_.data() + begin_, *lineFeed - begin_);
-      begin_ = *lineFeed + 1;
+      std::string_view text = bytes.substr(0, *lineFeed);
+      input_.drop(*lineFeed + 1);
       lineEnd_ = takeLineEnd(text, true);
       inParts_ = false;
       return text;
     }
-    std::string_view text(buffer_.data() + begin_, scanned_ - begin_);
+    std::string_view text = bytes.substr(0, scanned_);
     if (!text.empty() && text.back() == kCarriageReturn) text.remove_suffix(1);
     if (!text.empty()) {
-      begin_ += text.size();
+      input_.drop(text.size());
+      scanned_ -= text.size();
       return text;
     }
-    if (ended_ || stopped_ || !fill()) {
-      ended_ = true;
-      text = std::string_view(buffer_.data() + begin_, end_ - begin_);
-      begin_ = end_;
+    if (!input_.fill()) {
+      text = input_.bytes();
+      input_.drop(text.size());
+      scanned_ = 0;
       state_ = State::kFieldStart;
       lineEnd_ = takeLineEnd(text, false);
       inParts_ = false;
       return text;
     }
   }
-}
-
-bool CsvReader::fill() {
-  char* const data = buffer_.data();
-  if (begin_ > 0) {
-    std::memmove(data, data + begin_, end_ - begin_);
-    end_ -= begin_;
-    scanned_ -= begin_;
-    begin_ = 0;
-  }
-  if (!beforeWait_()) {
-    stopped_ = true;
-    return false;
-  }
-  const std::size_t count = readSome(fd_, data + end_, buffer_.size() - end_);
-  end_ += count;
-  return count > 0;
 }
 
 }  // namespace terrain

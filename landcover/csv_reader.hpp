@@ -6,7 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <vector>
+
+#include "posix/stream_buffer.hpp"
 
 namespace terrain {
 
@@ -54,15 +55,18 @@ class CsvReader {
   // ends there.
   CsvReader(int fd, Sizes sizes, std::function<bool()> beforeWait);
 
-  // Returns the next record, or nothing at the end of the input; the parts
-  // of a record too long that were not read are skipped. Throws
-  // std::system_error with the system's reason when reading fails.
+  // Returns the next record, or nothing at the end of the input or when a
+  // read failed, which error() then tells; the parts of a record too long
+  // that were not read are skipped.
   std::optional<CsvRecord> next();
 
   // Returns the next part of the record too long that next() returned last,
   // or nothing once it has all been returned; lineEnd() then tells how it
-  // ended. Throws as next() does.
+  // ended. A failed read ends the record there.
   std::optional<std::string_view> nextPart();
+
+  // Returns the error number of the read that failed, or 0.
+  int error() const { return input_.error(); }
 
   // Returns the line end of the record next() returned last; for one
   // returned in parts, once nextPart() has returned nothing.
@@ -77,13 +81,9 @@ class CsvReader {
     kQuoteInQuoted,  // after a quote inside quotes: a "" or the closing one
   };
 
-  // Scans on from scanned_ and returns the offset of the LF that ends the
-  // record, or nothing when the buffer holds no such LF.
+  // Scans on from scanned_ and returns the offset in input_ of the LF that
+  // ends the record, or nothing when input_ holds no such LF.
   std::optional<std::size_t> scan();
-
-  // Moves what is left to the front of the buffer and reads once more after
-  // beforeWait. Returns false at the end of the input.
-  bool fill();
 
   // Skips a byte order mark at the start of the input.
   void skipByteOrderMark();
@@ -92,20 +92,14 @@ class CsvReader {
   // CR that is part of it from `text`.
   static std::string_view takeLineEnd(std::string_view& text, bool lf);
 
-  int fd_;
   std::size_t maxRecordBytes_;
-  std::function<bool()> beforeWait_;
-  std::vector<char> buffer_;
-  std::size_t begin_ = 0;    // the first byte not yet returned
-  std::size_t scanned_ = 0;  // the first byte not yet scanned
-  std::size_t end_ = 0;      // one past the last byte read
+  posix::StreamBuffer input_;
+  std::size_t scanned_ = 0;  // bytes of input_ scanned, all of the record
   State state_ = State::kFieldStart;
   std::uint64_t linesEnded_ = 0;  // LFs scanned so far
   std::string_view lineEnd_;
   bool started_ = false;  // the byte order mark has been looked for
   bool inParts_ = false;  // inside a record too long, returning its parts
-  bool ended_ = false;    // the descriptor is at its end
-  bool stopped_ = false;  // beforeWait ended the input
 };
 
 }  // namespace terrain

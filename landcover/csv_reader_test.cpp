@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/descriptor.hpp"
+#include "posix/descriptor.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "text/shell_words.hpp"
@@ -46,8 +46,8 @@ std::vector<ReadRecord> readAll(const std::string& input,
                                 std::size_t bufferBytes) {
   const testing_support::TempDir dir;
   testing_support::writeFile(dir.path() / "in.csv", input);
-  const testing_support::Descriptor fd((dir.path() / "in.csv").string(),
-                                       O_RDONLY);
+  const posix::Descriptor fd =
+      testing_support::openFile(dir.path() / "in.csv", O_RDONLY);
   CsvReader reader(fd.get(), {maxRecordBytes, bufferBytes},
                    [] { return true; });
   std::vector<ReadRecord> records;

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "landcover/command_line.hpp"
@@ -22,14 +21,18 @@
 #include "landcover/csv_reader.hpp"
 #include "landcover/globe_edge.hpp"
 #include "landcover/landcover.hpp"
-#include "landcover/line_reader.hpp"
-#include "landcover/output_buffer.hpp"
 #include "landcover/position_text.hpp"
+#include "posix/output_buffer.hpp"
+#include "posix/stream_line_reader.hpp"
+#include "posix/write_all.hpp"
 #include "text/fill.hpp"
 #include "text/shell_words.hpp"
 
 namespace terrain {
 namespace {
+
+using posix::OutputBuffer;
+using Line = posix::StreamLineReader::Line;
 
 // The lines of the one-position form.
 constexpr std::string_view kFileLine = "File: %s\n";
@@ -116,7 +119,7 @@ constexpr std::string_view kLineEnd = "\n";
 // Writes `text` to standard error. Already reporting a failure, a lost
 // message changes nothing: the exit status still tells.
 void printError(std::string_view text) {
-  static_cast<void>(writeAll(STDERR_FILENO, text));
+  static_cast<void>(posix::writeAll(STDERR_FILENO, text));
 }
 
 // Reports that standard output could not be written, with the system's
@@ -283,14 +286,15 @@ std::int32_t lookUp(LandCover& landCover, OutputBuffer& out, std::uint64_t line,
 }
 
 // Answers every position line of standard input. Returns false when a line
-// was rejected.
-bool lookUpPositionLines(LandCover& landCover, OutputBuffer& out) {
+// was rejected; sets `readError` to the error number of a failed read.
+bool lookUpPositionLines(LandCover& landCover, OutputBuffer& out,
+                         int& readError) {
   bool allAnswered = true;
   // Answers go out in large blocks, and all of them before the program
   // waits for input: a script that writes one line and reads its answer
   // gets it.
-  LineReader reader(STDIN_FILENO, {kMaxLineBytes},
-                    [&out] { return out.flush(); });
+  posix::StreamLineReader reader(STDIN_FILENO, {kMaxLineBytes},
+                                 [&out] { return out.flush(); });
   while (std::optional<Line> line = reader.next()) {
     // Editors that save "UTF-8 with BOM" put one before the first line.
     if (line->number == 1 &&
@@ -329,6 +333,7 @@ bool lookUpPositionLines(LandCover& landCover, OutputBuffer& out) {
     out.append(kLineEnd);
     if (out.failed()) break;
   }
+  readError = reader.error();
   return allAnswered;
 }
 
@@ -402,9 +407,10 @@ std::optional<CsvColumns> findColumns(
 }
 
 // Answers every record of the CSV on standard input after its header.
-// Returns false when the header lacks a column or a record was rejected.
+// Returns false when the header lacks a column or a record was rejected;
+// sets `readError` to the error number of a failed read.
 bool lookUpCsvRecords(LandCover& landCover, OutputBuffer& out,
-                      const LookupCommandLine& command) {
+                      const LookupCommandLine& command, int& readError) {
   CsvReader reader(STDIN_FILENO, {kMaxLineBytes},
                    [&out] { return out.flush(); });
   // The name fields of every code, as CSV fields, made once.
@@ -483,6 +489,8 @@ bool lookUpCsvRecords(LandCover& landCover, OutputBuffer& out,
     out.append(record->lineEnd);
     if (out.failed()) break;
   }
+  readError = reader.error();
+  if (readError != 0) return false;
   // Not even a header.
   if (!columns) return findColumns({}, command).has_value();
   return allAnswered;
@@ -493,24 +501,25 @@ bool lookUpCsvRecords(LandCover& landCover, OutputBuffer& out,
 int lookUpStream(const LookupCommandLine& command) {
   OutputBuffer out(STDOUT_FILENO);
   bool allAnswered = true;
+  int readError = 0;
   // The raster is closed before a failure is reported: leaving the try block
   // destroys it.
   try {
     LandCover landCover(command.file);
     warnOfWrongSize(landCover, command.file);
     allAnswered = command.action == LookupCommandLine::Action::kCsv
-                      ? lookUpCsvRecords(landCover, out, command)
-                      : lookUpPositionLines(landCover, out);
+                      ? lookUpCsvRecords(landCover, out, command, readError)
+                      : lookUpPositionLines(landCover, out, readError);
   } catch (const std::string& message) {
     if (!out.flush()) return failToWrite(out.error());
     printError(fill(kDiedWithException, {message}));
     return kExitLookupFailure;
-  } catch (const std::system_error& error) {
-    if (!out.flush()) return failToWrite(out.error());
-    printError(fill(kCannotRead, {error.code().message()}));
-    return kExitLookupFailure;
   }
   if (!out.flush()) return failToWrite(out.error());
+  if (readError != 0) {
+    printError(fill(kCannotRead, {std::strerror(readError)}));
+    return kExitLookupFailure;
+  }
   return allAnswered ? EXIT_SUCCESS : kExitLookupFailure;
 }
 
