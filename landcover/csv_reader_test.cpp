@@ -30,7 +30,7 @@ struct ReadRecord {
 };
 
 std::ostream& operator<<(std::ostream& out, const ReadRecord& record) {
-  return out << record.line << ":" << visibleText(record.text) << " end \""
+  return out << record.line << ":" << displayWord(record.text) << " end \""
              << (record.lineEnd == "\r\n" ? "CRLF"
                  : record.lineEnd == "\n" ? "LF"
                  : record.lineEnd == "\r" ? "CR"

@@ -80,7 +80,7 @@ constexpr const char* kReasonFormat = "%s: %s\n";
 
 // Prints the open failure and the reason for it, and ends the process.
 [[noreturn]] void failToOpen(const std::string& path, const char* reason) {
-  const std::string shown = visibleText(path);
+  const std::string shown = displayWord(path);
   std::printf(kOpenFailedFormat, shown.c_str());
   // Standard output first, so that the two lines keep their order when both
   // streams go to one file. Should the flush fail, the exit status still

@@ -188,8 +188,8 @@ std::optional<std::string> offTheGlobe(PositionText text, double longitude,
   const bool longitudeOn = within(longitude, LandCover::kEastEdge);
   const bool latitudeOn = within(latitude, LandCover::kNorthEdge);
   if (longitudeOn && latitudeOn) return std::nullopt;
-  const std::string longitudeText = visibleText(text.longitude);
-  const std::string latitudeText = visibleText(text.latitude);
+  const std::string longitudeText = displayWord(text.longitude);
+  const std::string latitudeText = displayWord(text.latitude);
   if (!longitudeOn && !latitudeOn) {
     return fill(kBothOffTheGlobe, {longitudeText, latitudeText});
   }
@@ -207,7 +207,7 @@ std::optional<std::string> offTheGlobe(PositionText text, double longitude,
 void warnOfWrongSize(const LandCover& landCover, std::string_view file) {
   const std::int64_t bytes = landCover.fileBytes();
   if (bytes < 0 || bytes == LandCover::kFileBytes) return;
-  printError(fill(kWrongRasterSize, {visibleText(file), codeText(bytes)}));
+  printError(fill(kWrongRasterSize, {displayWord(file), codeText(bytes)}));
 }
 
 // `<program> <filename> <lon> <lat>`: prints the inputs and the class.
@@ -215,12 +215,12 @@ int lookUpOnePosition(const LookupCommandLine& command) {
   const PositionText text{command.longitude, command.latitude};
   const std::optional<double> longitude = readLongitude(text.longitude);
   if (!longitude) {
-    printError(fill(kInvalidLongitude, {visibleText(text.longitude)}));
+    printError(fill(kInvalidLongitude, {displayWord(text.longitude)}));
     return kExitLookupFailure;
   }
   const std::optional<double> latitude = readLatitude(text.latitude);
   if (!latitude) {
-    printError(fill(kInvalidLatitude, {visibleText(text.latitude)}));
+    printError(fill(kInvalidLatitude, {displayWord(text.latitude)}));
     return kExitLookupFailure;
   }
 
@@ -263,8 +263,8 @@ bool reject(OutputBuffer& out, std::uint64_t line, std::string_view reason,
             std::string_view text, bool tooLong) {
   if (!out.flush()) return false;
   const std::string shown =
-      tooLong ? visibleText(text.substr(0, kExcerptBytes)).append(kExcerptEnd)
-              : visibleText(text);
+      tooLong ? displayWord(text.substr(0, kExcerptBytes)).append(kExcerptEnd)
+              : displayWord(text);
   printError(fill(kRejected,
                   {codeText(static_cast<std::int64_t>(line)), reason, shown}));
   return true;
@@ -386,7 +386,7 @@ std::optional<std::size_t> findColumnOrSay(
     const std::string_view (&names)[kNames], std::string_view missing) {
   const std::optional<std::size_t> column = findColumn(header, wanted, names);
   if (!column) {
-    printError(wanted ? fill(kNoNamedColumn, {visibleText(*wanted)})
+    printError(wanted ? fill(kNoNamedColumn, {displayWord(*wanted)})
                       : std::string(missing));
   }
   return column;
@@ -529,7 +529,7 @@ int runLookup(int argc, char** argv) {
   const LookupCommandLine command = parseLookupCommandLine(argc, argv);
   switch (command.action) {
     case LookupCommandLine::Action::kHelp:
-      return printAll(lookupHelpText(visibleText(command.program)));
+      return printAll(lookupHelpText(displayWord(command.program)));
     case LookupCommandLine::Action::kVersion:
       return printAll(lookupVersionText());
     case LookupCommandLine::Action::kOnePosition:
@@ -540,7 +540,7 @@ int runLookup(int argc, char** argv) {
     case LookupCommandLine::Action::kUsage:
       break;
   }
-  printError(lookupUsageText(visibleText(command.program)));
+  printError(lookupUsageText(displayWord(command.program)));
   return kExitLookupFailure;
 }
 

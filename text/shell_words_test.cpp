@@ -22,6 +22,10 @@ TEST(ShellCommandLineTest, QuotesWhatAShellWouldSplitOrExpand) {
        "'x;rm -rf y' '$(id)' '`id`' 'a*b'"},
       {{"-_@%+=:,./"}, "-_@%+=:,./"},
       {{"caf\xc3\xa9"}, "'caf\xc3\xa9'"},
+      // zsh takes a leading "=" for a command's path, and shells a leading
+      // "~" for a home directory.
+      {{"=ls", "a=b", "~", "~root/x", "a=~b"},
+       "'=ls' a=b '~' '~root/x' 'a=~b'"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(shellCommandLine(c.args), c.line);
@@ -56,6 +60,27 @@ TEST(ShellWordTest, ControlCharactersTakeTheDollarQuoteForm) {
   }
 }
 
+TEST(DisplayWordTest, OnlyControlCharactersAreQuoted) {
+  struct Case {
+    std::string text;
+    const char* shown;
+  };
+  const Case kCases[] = {
+      {"work dir/DEM-3", "work dir/DEM-3"},
+      {"it's $HOME", "it's $HOME"},
+      {"", ""},
+      {"w\nx", "$'w\\nx'"},
+      {"\x1b]0;title\x07", "$'\\x1b]0;title\\x07'"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"1 2\r", "$'1 2\\r'"},
+      {std::string("1\0 2", 4), "$'1\\x00 2'"},
+      {"a,\"b\nc\"", "$'a,\"b\\nc\"'"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(displayWord(c.text), c.shown) << c.text;
+  }
+}
+
 TEST(ShellWordTest, EveryByteButNulStaysOnOneLine) {
   for (int byte = 1; byte < 256; ++byte) {
     const std::string arg = "a" + std::string(1, static_cast<char>(byte)) + "b";
@@ -65,31 +90,10 @@ TEST(ShellWordTest, EveryByteButNulStaysOnOneLine) {
   }
 }
 
-TEST(VisibleTextTest, OnlyTextWithControlCharactersChanges) {
-  struct Case {
-    std::string text;
-    const char* shown;
-  };
-  const Case kCases[] = {
-      // Printable text stays as it is, quotes, blanks and UTF-8 included.
-      {"", ""},
-      {"1 2 'x' \"y\", $(id)", "1 2 'x' \"y\", $(id)"},
-      {"caf\xc3\xa9", "caf\xc3\xa9"},
-      {"\x1b]0;title\x07", "$'\\x1b]0;title\\x07'"},
-      {"1 2\r", "$'1 2\\r'"},
-      {std::string("1\0 2", 4), "$'1\\x00 2'"},
-      {"a,\"b\nc\"", "$'a,\"b\\nc\"'"},
-      {"\x1b[2J\x7f", "$'\\x1b[2J\\x7f'"},
-  };
-  for (const Case& c : kCases) {
-    EXPECT_EQ(visibleText(c.text), c.shown) << "text " << shellWord(c.text);
-  }
-}
-
-TEST(VisibleTextTest, NoByteShownIsAControlCharacter) {
+TEST(DisplayWordTest, NoByteShownIsAControlCharacter) {
   for (int byte = 0; byte < 256; ++byte) {
     const std::string shown =
-        visibleText("a" + std::string(1, static_cast<char>(byte)) + "b");
+        displayWord("a" + std::string(1, static_cast<char>(byte)) + "b");
     for (const char c : shown) {
       const auto u = static_cast<unsigned char>(c);
       EXPECT_TRUE(u >= 0x20 && u != 0x7f) << "byte " << byte;
