@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,8 @@ TEST(CsvFieldsTest, SplitsARecordIntoItsFieldsAndTheirValues) {
   for (const Case& c : kCases) {
     std::vector<std::string_view> fields;
     splitCsvFields(c.record, fields);
-    std::vector<std::string> values;
-    for (const std::string_view field : fields) {
-      values.push_back(csvFieldValue(field));
-    }
+    std::vector<std::string> values(fields.size());
+    std::transform(fields.begin(), fields.end(), values.begin(), csvFieldValue);
     EXPECT_EQ(values, c.values) << c.record;
   }
 }

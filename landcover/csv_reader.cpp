@@ -28,6 +28,27 @@ CsvReader::CsvReader(int fd, Sizes sizes, std::function<bool()> beforeWait)
              std::max(sizes.bufferBytes, sizes.maxRecordBytes + kSlackBytes),
              std::move(beforeWait)) {}
 
+CsvReader::State CsvReader::after(State state, char c) {
+  switch (state) {
+    case State::kFieldStart:
+      return c == kQuote   ? State::kQuoted
+             : c == kComma ? State::kFieldStart
+                           : State::kUnquoted;
+    case State::kUnquoted:
+      return c == kComma ? State::kFieldStart : State::kUnquoted;
+    case State::kQuoted:
+      return c == kQuote ? State::kQuoteInQuoted : State::kQuoted;
+    case State::kQuoteInQuoted:
+      // A quote after the closing one is a "" inside the field; anything
+      // else but a comma is taken, as readers of CSV commonly take it, as
+      // more of the field.
+      return c == kQuote   ? State::kQuoted
+             : c == kComma ? State::kFieldStart
+                           : State::kUnquoted;
+  }
+  return state;
+}
+
 std::optional<std::size_t> CsvReader::scan() {
   const std::string_view bytes = input_.bytes();
   State state = state_;
@@ -43,27 +64,7 @@ std::optional<std::size_t> CsvReader::scan() {
       }
       continue;
     }
-    switch (state) {
-      case State::kFieldStart:
-        state = c == kQuote   ? State::kQuoted
-                : c == kComma ? State::kFieldStart
-                              : State::kUnquoted;
-        break;
-      case State::kUnquoted:
-        if (c == kComma) state = State::kFieldStart;
-        break;
-      case State::kQuoted:
-        if (c == kQuote) state = State::kQuoteInQuoted;
-        break;
-      case State::kQuoteInQuoted:
-        // A quote after the closing one is a "" inside the field; anything
-        // else but a comma is taken, as readers of CSV commonly take it, as
-        // more of the field.
-        state = c == kQuote   ? State::kQuoted
-                : c == kComma ? State::kFieldStart
-                              : State::kUnquoted;
-        break;
-    }
+    state = after(state, c);
   }
   state_ = state;
   scanned_ = i;

@@ -81,6 +81,10 @@ class CsvReader {
     kQuoteInQuoted,  // after a quote inside quotes: a "" or the closing one
   };
 
+  // Returns where scanning stands after the byte `c`, an LF aside, read in
+  // `state`.
+  static State after(State state, char c);
+
   // Scans on from scanned_ and returns the offset in input_ of the LF that
   // ends the record, or nothing when input_ holds no such LF.
   std::optional<std::size_t> scan();

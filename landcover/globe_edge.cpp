@@ -21,6 +21,48 @@ struct Decimal {
   int exponent = 0;
 };
 
+// Reads the digits of a decimal number's mantissa from the start of `text`
+// into `decimal`, and returns the count of bytes they take; 0 for no digit.
+std::size_t readMantissa(std::string_view text, Decimal& decimal) {
+  bool seenPoint = false;
+  bool seenDigit = false;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !seenPoint) {
+      seenPoint = true;
+    } else if (kDigits.find(c) == std::string_view::npos) {
+      break;
+    } else if (decimal.digits.empty() && c == '0') {
+      // A leading zero adds nothing but a place after the point.
+      seenDigit = true;
+      if (seenPoint) --decimal.exponent;
+    } else {
+      seenDigit = true;
+      decimal.digits += c;
+      if (!seenPoint) ++decimal.exponent;
+    }
+  }
+  return seenDigit ? i : 0;
+}
+
+// Returns the exponent that `text`, what follows a mantissa, starts with:
+// "e" or "E", an optional sign and digits; 0 for none.
+int readExponent(std::string_view text) {
+  if (text.empty() || (text.front() != 'e' && text.front() != 'E')) return 0;
+  text.remove_prefix(1);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    text.remove_prefix(1);
+  }
+  int exponent = 0;
+  for (const char c : text) {
+    if (kDigits.find(c) == std::string_view::npos) break;
+    if (exponent < kExponentCap) exponent = exponent * kDecimalBase + (c - '0');
+  }
+  return negative ? -exponent : exponent;
+}
+
 // Reads the magnitude of the decimal number in `text`, as strtod would read
 // it. Returns false for anything else, a hexadecimal number included.
 bool readDecimal(std::string_view text, Decimal& decimal) {
@@ -31,41 +73,9 @@ bool readDecimal(std::string_view text, Decimal& decimal) {
   if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     return false;
   }
-  bool seenPoint = false;
-  bool seenDigit = false;
-  std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.' && !seenPoint) {
-      seenPoint = true;
-      continue;
-    }
-    if (kDigits.find(c) == std::string_view::npos) break;
-    seenDigit = true;
-    if (decimal.digits.empty() && c == '0') {
-      if (seenPoint) --decimal.exponent;
-      continue;
-    }
-    decimal.digits += c;
-    if (!seenPoint) ++decimal.exponent;
-  }
-  if (!seenDigit) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t j = i + 1;
-    bool negative = false;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-      negative = text[j] == '-';
-      ++j;
-    }
-    int exponent = 0;
-    for (; j < text.size() && kDigits.find(text[j]) != std::string_view::npos;
-         ++j) {
-      if (exponent < kExponentCap) {
-        exponent = exponent * kDecimalBase + (text[j] - '0');
-      }
-    }
-    decimal.exponent += negative ? -exponent : exponent;
-  }
+  const std::size_t mantissa = readMantissa(text, decimal);
+  if (mantissa == 0) return false;
+  decimal.exponent += readExponent(text.substr(mantissa));
   const std::size_t last = decimal.digits.find_last_not_of('0');
   decimal.digits.resize(last == std::string::npos ? 0 : last + 1);
   return true;
@@ -74,14 +84,15 @@ bool readDecimal(std::string_view text, Decimal& decimal) {
 // Returns -1, 0 or 1 as `a` is less than, equal to or greater than `b`.
 int compare(const Decimal& a, const Decimal& b) {
   if (a.digits.empty() || b.digits.empty()) {
-    return static_cast<int>(!a.digits.empty()) -
-           static_cast<int>(!b.digits.empty());
+    if (a.digits.empty() == b.digits.empty()) return 0;
+    return a.digits.empty() ? -1 : 1;
   }
   if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
   // Without trailing zeros, a shorter text that is a prefix of the longer
   // is the smaller number.
   const int order = a.digits.compare(b.digits);
-  return (order > 0) - (order < 0);
+  if (order == 0) return 0;
+  return order < 0 ? -1 : 1;
 }
 
 }  // namespace

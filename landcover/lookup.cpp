@@ -180,8 +180,8 @@ std::optional<double> readLatitude(std::string_view text) {
 
 // Returns what is off the globe in a position, as the texts give it, or
 // nothing for a position on the globe.
-std::optional<std::string> offTheGlobe(PositionText text, double longitude,
-                                       double latitude) {
+std::optional<std::string> offTheGlobe(const PositionText& text,
+                                       double longitude, double latitude) {
   const auto within = [](double value, double edge) {
     return value >= -edge && value <= edge;
   };
@@ -256,17 +256,28 @@ int lookUpOnePosition(const LookupCommandLine& command) {
   return EXIT_SUCCESS;
 }
 
+// A line or record of the input that is not answered.
+struct Rejection {
+  std::uint64_t line;
+  std::string_view reason;
+  // The line or record; for one too long, its first bytes.
+  std::string_view text;
+  bool tooLong;
+};
+
 // Reports a line or record of the input that is not answered on standard
 // error, after the answers before it; a text too long shows only its start.
 // Returns false when those answers could not be written.
-bool reject(OutputBuffer& out, std::uint64_t line, std::string_view reason,
-            std::string_view text, bool tooLong) {
+bool reject(OutputBuffer& out, const Rejection& rejection) {
   if (!out.flush()) return false;
+  const std::string_view text = rejection.text;
   const std::string shown =
-      tooLong ? displayWord(text.substr(0, kExcerptBytes)).append(kExcerptEnd)
-              : displayWord(text);
-  printError(fill(kRejected,
-                  {codeText(static_cast<std::int64_t>(line)), reason, shown}));
+      rejection.tooLong
+          ? displayWord(text.substr(0, kExcerptBytes)).append(kExcerptEnd)
+          : displayWord(text);
+  printError(
+      fill(kRejected, {codeText(static_cast<std::int64_t>(rejection.line)),
+                       rejection.reason, shown}));
   return true;
 }
 
@@ -274,7 +285,8 @@ bool reject(OutputBuffer& out, std::uint64_t line, std::string_view reason,
 // input, warning on standard error, after the answers before it, of a
 // position off the globe. Throws what LandCover::valueAt throws.
 std::int32_t lookUp(LandCover& landCover, OutputBuffer& out, std::uint64_t line,
-                    PositionText text, double longitude, double latitude) {
+                    const PositionText& text, double longitude,
+                    double latitude) {
   if (const std::optional<std::string> off =
           offTheGlobe(text, longitude, latitude)) {
     if (out.flush()) {
@@ -318,7 +330,9 @@ bool lookUpPositionLines(LandCover& landCover, OutputBuffer& out,
     }
     if (!reason.empty()) {
       allAnswered = false;
-      if (!reject(out, line->number, reason, line->text, line->tooLong)) break;
+      if (!reject(out, {line->number, reason, line->text, line->tooLong})) {
+        break;
+      }
       continue;
     }
     const std::int32_t value =
@@ -406,6 +420,57 @@ std::optional<CsvColumns> findColumns(
   return CsvColumns{*longitude, *latitude};
 }
 
+// The coordinates of a CSV record, as written and as read.
+struct CsvPosition {
+  std::string longitudeText;
+  std::string latitudeText;
+  double longitude = 0;
+  double latitude = 0;
+};
+
+// Reads the coordinates of `record` in `columns` into `position`, with
+// `fields` to split it in. Returns why the record cannot be answered, or
+// nothing when it can.
+std::string_view readCsvPosition(const CsvRecord& record,
+                                 const CsvColumns& columns,
+                                 std::vector<std::string_view>& fields,
+                                 CsvPosition& position) {
+  if (record.tooLong) return kLineTooLong;
+  if (record.unclosedQuote) return kUnclosedQuote;
+  splitCsvFields(record.text, fields);
+  if (fields.size() <= columns.longitude) return kNoLongitudeField;
+  if (fields.size() <= columns.latitude) return kNoLatitudeField;
+  position.longitudeText = csvFieldValue(fields[columns.longitude]);
+  const std::optional<double> longitude = readLongitude(position.longitudeText);
+  if (!longitude) return kLongitudeNotANumber;
+  position.latitudeText = csvFieldValue(fields[columns.latitude]);
+  const std::optional<double> latitude = readLatitude(position.latitudeText);
+  if (!latitude) return kLatitudeNotANumber;
+  position.longitude = *longitude;
+  position.latitude = *latitude;
+  return {};
+}
+
+// Writes `record` back, all of it, with the two new fields empty, and
+// reports why on standard error. Returns false when the output could not be
+// written.
+bool writeUnanswered(CsvReader& reader, OutputBuffer& out,
+                     const CsvRecord& record, std::string_view reason) {
+  // Reading the rest of a record too long moves its start, so its excerpt
+  // is taken first.
+  const std::string excerpt(
+      record.text.substr(0, record.tooLong ? kExcerptBytes : 0));
+  out.append(record.text);
+  while (const std::optional<std::string_view> part = reader.nextPart()) {
+    out.append(*part);
+  }
+  out.append(kCsvEmptyFields);
+  out.append(reader.lineEnd());
+  return reject(out, {record.line, reason,
+                      record.tooLong ? std::string_view(excerpt) : record.text,
+                      record.tooLong});
+}
+
 // Answers every record of the CSV on standard input after its header.
 // Returns false when the header lacks a column or a record was rejected;
 // sets `readError` to the error number of a failed read.
@@ -422,11 +487,13 @@ bool lookUpCsvRecords(LandCover& landCover, OutputBuffer& out,
   std::vector<std::string_view> fields;
   std::optional<CsvColumns> columns;
   bool allAnswered = true;
+  CsvPosition position;
   while (const std::optional<CsvRecord> record = reader.next()) {
     if (!columns) {
       fields.clear();
       if (!record->tooLong) splitCsvFields(record->text, fields);
-      if (!(columns = findColumns(fields, command))) return false;
+      columns = findColumns(fields, command);
+      if (!columns) return false;
       out.append(record->text);
       out.append(kCsvHeaderFields);
       out.append(record->lineEnd);
@@ -437,50 +504,20 @@ bool lookUpCsvRecords(LandCover& landCover, OutputBuffer& out,
       out.append(record->lineEnd);
       continue;
     }
-    std::string_view reason;
-    std::string longitudeText;
-    std::string latitudeText;
-    std::optional<double> longitude;
-    std::optional<double> latitude;
-    if (record->tooLong) {
-      reason = kLineTooLong;
-    } else if (record->unclosedQuote) {
-      reason = kUnclosedQuote;
-    } else if (splitCsvFields(record->text, fields),
-               fields.size() <= columns->longitude) {
-      reason = kNoLongitudeField;
-    } else if (fields.size() <= columns->latitude) {
-      reason = kNoLatitudeField;
-    } else if (!(longitude = readLongitude(longitudeText = csvFieldValue(
-                                               fields[columns->longitude])))) {
-      reason = kLongitudeNotANumber;
-    } else if (!(latitude = readLatitude(latitudeText = csvFieldValue(
-                                             fields[columns->latitude])))) {
-      reason = kLatitudeNotANumber;
-    }
+    // Still written, with the new fields empty: the output keeps the
+    // input's rows, one for one.
+    const std::string_view reason =
+        readCsvPosition(*record, *columns, fields, position);
     if (!reason.empty()) {
-      // Still written, with the new fields empty: the output keeps the
-      // input's rows, one for one. Reading the rest of a record too long
-      // moves its start, so its excerpt is taken first.
-      const std::string excerpt(
-          record->text.substr(0, record->tooLong ? kExcerptBytes : 0));
-      out.append(record->text);
-      while (const std::optional<std::string_view> part = reader.nextPart()) {
-        out.append(*part);
-      }
-      out.append(kCsvEmptyFields);
-      out.append(reader.lineEnd());
       allAnswered = false;
-      if (!reject(out, record->line, reason,
-                  record->tooLong ? excerpt : record->text, record->tooLong)) {
-        break;
-      }
+      if (!writeUnanswered(reader, out, *record, reason)) break;
       continue;
     }
     // A warning goes out before the record, never inside it.
     const std::int32_t value =
-        lookUp(landCover, out, record->line, {longitudeText, latitudeText},
-               *longitude, *latitude);
+        lookUp(landCover, out, record->line,
+               {position.longitudeText, position.latitudeText},
+               position.longitude, position.latitude);
     out.append(record->text);
     out.append(kCsvSeparator);
     appendCode(out, value);

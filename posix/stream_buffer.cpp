@@ -10,6 +10,8 @@
 
 namespace terrain::posix {
 
+// A descriptor and a size: no caller has them as two numbers to mix up.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 StreamBuffer::StreamBuffer(int fd, std::size_t capacity,
                            std::function<bool()> beforeWait)
     : fd_(fd), beforeWait_(std::move(beforeWait)), buffer_(capacity) {}

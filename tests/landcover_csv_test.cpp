@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -63,7 +64,7 @@ void expectReadBack(const std::filesystem::path& input,
                     const std::filesystem::path& output,
                     const std::vector<std::string>& answers) {
   const std::string python = TERRAIN_PYTHON3;
-  if (python.empty() || python.find("NOTFOUND") != std::string::npos) {
+  if (python.find("NOTFOUND") != std::string::npos) {
     if (std::getenv("CI") != nullptr) FAIL() << "python3 is not installed";
     GTEST_SKIP() << "python3 is not installed";
   }
@@ -287,7 +288,8 @@ TEST_F(LandCoverCsvTest, TheTextDecidesOnWhichSideOfTheGlobesEdgeItLies) {
 
     const ProgramResult csv = run({"--csv", "world.bin"}, "x,y\n" + position);
     const std::string csvAnswer = splitLines(csv.out).at(1);
-    EXPECT_EQ(csvAnswer.substr(0, csvAnswer.rfind(',')), position + "," + code);
+    EXPECT_EQ(csvAnswer.substr(0, csvAnswer.rfind(',')),
+              std::string(position).append(",").append(code));
     // Off the globe is said, in each form.
     for (const ProgramResult* result : {&one, &batch, &csv}) {
       EXPECT_EQ(result->err.find("is off the globe") != std::string::npos,
@@ -375,11 +377,10 @@ TEST_F(LandCoverCsvTest, ARasterNotOfTheGridsSizeIsSaidAndStillRead) {
 
 // Returns whether `text` holds a control character other than LF.
 bool holdsRawControl(const std::string& text) {
-  for (const char c : text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\n') || u == 0x7f) return true;
-  }
-  return false;
+    return (u < 0x20 && c != '\n') || u == 0x7f;
+  });
 }
 
 TEST_F(LandCoverCsvTest, MessagesShowControlCharactersInsteadOfWritingThem) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "tile_batch/builder_process.hpp"
 #include "text/shell_words.hpp"
+#include "tile_batch/builder_process.hpp"
 #include "tile_batch/sweep.hpp"
 #include "tile_batch/sweep_start.hpp"
 #include "tile_batch/sweep_walk.hpp"

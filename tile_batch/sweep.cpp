@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "tile_batch/dem_probe.hpp"
 #include "text/shell_words.hpp"
+#include "tile_batch/dem_probe.hpp"
 #include "tile_batch/sweep_walk.hpp"
 #include "tile_batch/tile_build.hpp"
 
