@@ -143,11 +143,17 @@ TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
       {"--from"},
       {"--from", "452528"},
       {"--from", "452528", "work/"},
+      {"--list", "work/"},
+      {"--list", "--from", "452528", "work/"},
+      {"--tile", "452528", "work/"},
   };
   const std::string usage =
       std::string("Usage: ") + TERRAIN_TILE_BATCH +
       " <work_base> <output_base>\n   or: " + TERRAIN_TILE_BATCH +
-      " --from <index> <work_base> <output_base>\n";
+      " --from <index> <work_base> <output_base>\n   or: " +
+      TERRAIN_TILE_BATCH +
+      " --list [--from <index>] <work_base> <output_base>\n   or: " +
+      TERRAIN_TILE_BATCH + " --tile <index> <work_base> <output_base>\n";
   for (const std::vector<std::string>& args : kArgumentLists) {
     const std::string row = std::to_string(args.size()) + " arguments";
     const ProgramResult result = run(args);

@@ -14,6 +14,8 @@ struct CommandLine {
     kHelp,     // --help alone: print the help, succeed
     kVersion,  // --version alone: print the version, succeed
     kSweep,    // sweep with workBase and outputBase, from `from` if set
+    kList,     // list the tiles a sweep from `from` (if set) would build
+    kTile,     // build the one tile `tile` as a sweep would
   };
   Action action = Action::kUsage;
   // The name the program was invoked under, for the usage line.
@@ -22,19 +24,27 @@ struct CommandLine {
   std::string outputBase;
   // The text after --from: the index of the bucket to start at, unchecked.
   std::optional<std::string> from;
+  // The text after --tile: the index of the one tile to build, unchecked.
+  std::optional<std::string> tile;
 };
+
+// The options that name a bucket, as the messages about them show them.
+inline constexpr std::string_view kFromOption = "--from";
+inline constexpr std::string_view kTileOption = "--tile";
 
 // Reads the argument vector: `tile_batch --help` and `tile_batch --version`
 // (each as the only argument); `tile_batch --from <index> <work_base>
-// <output_base>` when the first argument is --from; otherwise `tile_batch
-// <work_base> <output_base>`. Further arguments are ignored. Fewer than two
-// arguments, or --from without an index and two arguments after it, ask for
-// the usage line.
+// <output_base>` when the first argument is --from; `tile_batch --list`
+// followed by either of those forms; `tile_batch --tile <index> <work_base>
+// <output_base>`; otherwise `tile_batch <work_base> <output_base>`. Further
+// arguments are ignored. Fewer than two arguments, or an option without an
+// index and two arguments after it, ask for the usage line.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // Returns the usage text: the line "Usage: <program> <work_base>
-// <output_base>", then "   or: <program> --from <index> <work_base>
-// <output_base>", separated by a line end; the last line has none.
+// <output_base>", then one "   or: <program> ..." line for each of the
+// --from, --list and --tile forms, separated by line ends; the last line has
+// none.
 std::string usageText(std::string_view program);
 
 // Returns the text of --help: the usage text, then what the arguments, the

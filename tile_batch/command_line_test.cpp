@@ -15,7 +15,8 @@ TEST(CommandLineTest, OptionsStandAloneAndEverythingElseSweeps) {
     Action action;
     const char* workBase;
     const char* outputBase;
-    const char* from;  // nullptr: no --from
+    const char* from;            // nullptr: no --from
+    const char* tile = nullptr;  // nullptr: no --tile
   };
   const Case kCases[] = {
       {{"tb"}, Action::kUsage, "", "", nullptr},
@@ -54,6 +55,30 @@ TEST(CommandLineTest, OptionsStandAloneAndEverythingElseSweeps) {
        "work/",
        "--from",
        nullptr},
+      {{"tb", "--list"}, Action::kUsage, "", "", nullptr},
+      {{"tb", "--list", "work/"}, Action::kUsage, "", "", nullptr},
+      {{"tb", "--list", "work/", "out/"},
+       Action::kList,
+       "work/",
+       "out/",
+       nullptr},
+      {{"tb", "--list", "--from", "452528", "work/"},
+       Action::kUsage,
+       "",
+       "",
+       nullptr},
+      {{"tb", "--list", "--from", "452528", "work/", "out/"},
+       Action::kList,
+       "work/",
+       "out/",
+       "452528"},
+      {{"tb", "--tile", "452528", "work/"}, Action::kUsage, "", "", nullptr},
+      {{"tb", "--tile", "452528", "work/", "out/", "extra"},
+       Action::kTile,
+       "work/",
+       "out/",
+       nullptr,
+       "452528"},
   };
   for (const Case& c : kCases) {
     const CommandLine command =
@@ -67,13 +92,18 @@ TEST(CommandLineTest, OptionsStandAloneAndEverythingElseSweeps) {
     EXPECT_EQ(command.from.value_or("(none)"),
               c.from != nullptr ? c.from : "(none)")
         << row;
+    EXPECT_EQ(command.tile.value_or("(none)"),
+              c.tile != nullptr ? c.tile : "(none)")
+        << row;
   }
 }
 
 TEST(CommandLineTest, HelpStartsWithTheUsageLine) {
   const std::string usage =
       "Usage: ./tb <work_base> <output_base>\n"
-      "   or: ./tb --from <index> <work_base> <output_base>";
+      "   or: ./tb --from <index> <work_base> <output_base>\n"
+      "   or: ./tb --list [--from <index>] <work_base> <output_base>\n"
+      "   or: ./tb --tile <index> <work_base> <output_base>";
   EXPECT_EQ(usageText("./tb"), usage);
   const std::string help = helpText("./tb");
   EXPECT_EQ(help.rfind(usage + "\n", 0), 0U);

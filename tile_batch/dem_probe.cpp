@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 
 namespace terrain {
 namespace {
@@ -11,6 +12,7 @@ namespace {
 constexpr std::string_view kDemDirectory = "DEM-3/";
 constexpr std::string_view kDemSuffix = ".arr";
 constexpr std::string_view kCompressedSuffix = ".gz";
+constexpr std::string_view kCannotCheck = "Cannot check ";
 // Room after the prefix for the longest tail:
 // "w180s90/w180s90/" + a 10-digit index + ".arr.gz".
 constexpr std::size_t kTailCapacity = 64;
@@ -50,6 +52,14 @@ Presence DemProbe::check(const Bucket& bucket) {
   if (array != Presence::kAbsent) return array;
   path_ += kCompressedSuffix;
   return test();
+}
+
+std::string DemProbe::failureLine() const {
+  std::string line(kCannotCheck);
+  line += path_;
+  line += ": ";
+  line += std::strerror(error_);
+  return line;
 }
 
 Presence DemProbe::test() {

@@ -41,6 +41,10 @@ class DemProbe {
   // Returns the error number of the query that made check() kUnknown.
   int error() const { return error_; }
 
+  // Returns the line that says why check() was kUnknown:
+  // "Cannot check <path>: <the system's reason>".
+  std::string failureLine() const;
+
  private:
   // Returns kPresent, kAbsent or kUnknown for the path in path_.
   Presence test();

@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::string_view kTracePrefix = "Bucket = ";
 constexpr std::string_view kBuildFailed = "error building last tile";
-constexpr std::string_view kCannotCheck = "Cannot check ";
 constexpr std::string_view kSummaryPrefix = "tile_batch: ";
 constexpr std::string_view kStartedAt = "started at bucket %s, ";
 constexpr std::string_view kBucketVisited = " bucket visited, ";
@@ -93,11 +92,8 @@ std::string_view signalName(int signal) {
 
 // Prints "Cannot check <path>: <reason>" and the line of a failed build.
 SweepOutcome::End checkFailed(Console& console, const DemProbe& probe) {
-  std::string line(kCannotCheck);
-  line += probe.path();
-  line += ": ";
-  line += std::strerror(probe.error());
-  if (!console.printLine(line) || !console.printLine(kBuildFailed)) {
+  if (!console.printLine(probe.failureLine()) ||
+      !console.printLine(kBuildFailed)) {
     return SweepOutcome::End::kOutputLost;
   }
   return SweepOutcome::End::kCheckFailed;
