@@ -155,7 +155,8 @@ TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
       " --list [--from <index>] <work_base> <output_base>\n   or: " +
       TERRAIN_TILE_BATCH + " --tile <index> <work_base> <output_base>\n";
   for (const std::vector<std::string>& args : kArgumentLists) {
-    const std::string row = std::to_string(args.size()) + " arguments";
+    std::string row = std::to_string(args.size()) + " arguments:";
+    for (const std::string& arg : args) row += " " + arg;
     const ProgramResult result = run(args);
     EXPECT_EQ(result.exitStatus, kFailureStatus) << row;
     EXPECT_EQ(result.out, usage) << row;
