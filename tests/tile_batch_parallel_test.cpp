@@ -487,7 +487,7 @@ TEST_F(RecipeTest, SlurmArrayBuildsTheTileOfEachTaskInADirectoryOfItsOwn) {
   fs::copy_file(fs::path(TERRAIN_PARALLEL_FIXTURES) / "sbatch",
                 dir() / "bin/sbatch");
   const std::vector<std::string> tiles = recipeTiles();
-  const std::string failing = tiles[7];
+  const std::string& failing = tiles[7];
   const ProgramResult result =
       // The tasks run one after another here: no build need take long.
       runRecipe("slurm-submit", {"FAIL_TILE=" + failing, "BUILD_SECONDS=0"});

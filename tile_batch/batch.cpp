@@ -81,7 +81,7 @@ int runBatch(const CommandLine& command, Console& console) {
     const StartRefusal refusal = seekStart(*start, walk);
     if (refusal != StartRefusal::kNone) {
       console.printNote(
-          refusalLine(oneTile ? kTileOption : kFromOption, *start, refusal));
+          refusalLine(*start, refusal, oneTile ? kTileOption : kFromOption));
       return kExitBatchFailure;
     }
   }

@@ -41,8 +41,8 @@ StartRefusal seekStart(std::string_view text, SweepWalk& walk) {
   return StartRefusal::kOutsideSweep;
 }
 
-std::string refusalLine(std::string_view option, std::string_view text,
-                        StartRefusal refusal) {
+std::string refusalLine(std::string_view text, StartRefusal refusal,
+                        std::string_view option) {
   std::string line(kRefusalPrefix);
   line += option;
   line += ' ';

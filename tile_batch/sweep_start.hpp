@@ -27,8 +27,8 @@ StartRefusal seekStart(std::string_view text, SweepWalk& walk);
 // Returns the line that refuses `text`, given after `option`, for
 // `refusal`, such as "tile_batch: --from abc: not a decimal number"; `text`
 // is quoted as a shell word, so the line is one line whatever it holds.
-std::string refusalLine(std::string_view option, std::string_view text,
-                        StartRefusal refusal);
+std::string refusalLine(std::string_view text, StartRefusal refusal,
+                        std::string_view option);
 
 }  // namespace terrain
 
