@@ -227,7 +227,7 @@ TEST_F(TileBatchParallelTest, TileThatFailsOrCannotBeBuiltFailsTheRun) {
     const char* index;
     std::function<void(const fs::path& dir)> make;
     std::vector<std::string> out;
-    const char* err;
+    std::string err;
   };
   const std::string loopCheck =
       std::string("Cannot check work/DEM-3/w160n60/w153n68/452528.arr: ") +
@@ -238,7 +238,8 @@ TEST_F(TileBatchParallelTest, TileThatFailsOrCannotBeBuiltFailsTheRun) {
        [](const fs::path&) {},
        {"Bucket = -153:0, 68:6", "./construct work/ out/ 452528 > result 2>&1",
         "building tile 452528", "no elevation data for 452528", kBuildFailed},
-       "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 failed\n"},
+       "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 failed: its "
+       "report holds no success line; builder exited with status 1\n"},
       {"a file that cannot be checked",
        "452528",
        [](const fs::path& d) {
@@ -248,7 +249,8 @@ TEST_F(TileBatchParallelTest, TileThatFailsOrCannotBeBuiltFailsTheRun) {
        },
        {"Bucket = -153:0, 68:6", loopCheck, kBuildFailed},
        "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 could not "
-       "be checked\n"},
+       "be checked: " +
+           loopCheck + "\n"},
       {"a tile without elevation data",
        "452529",
        [](const fs::path&) {},
@@ -286,6 +288,61 @@ TEST_F(TileBatchParallelTest, TileThatFailsOrCannotBeBuiltFailsTheRun) {
     EXPECT_EQ(result.err, c.err);
     // Only a build makes a report.
     EXPECT_EQ(fs::exists(dir() / "result"), c.out.size() > 3);
+  }
+}
+
+// --- Where the options stand ------------------------------------------------
+
+TEST_F(TileBatchParallelTest, ListAndTileStandAnywhereAsFromDoes) {
+  useBuilder("succeed.sh");
+  addElevation(kBandTiles[0].path, ".arr");
+  const std::vector<std::string> build = {
+      "Bucket = -153:0, 68:6", "./construct work/ out/ 452528 > result 2>&1",
+      "building tile 452528", kSuccess};
+  const std::string built = "tile_batch: 1 bucket visited, 1 tile built\n";
+  struct Case {
+    std::vector<std::string> args;
+    int exitStatus;
+    std::vector<std::string> out;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {{"work/", "out/", "--list"}, 0, {"452528"}, ""},
+      {{"--from", "452528", "work/", "--list", "out/", "x"},
+       0,
+       {"452528"},
+       "tile_batch: ignoring extra argument x\n"},
+      {{"work/", "out/", "--tile", "452528"}, 0, build, built},
+      // --tile names its bucket itself.
+      {{"--from", "452529", "--tile", "452528", "work/", "out/"},
+       0,
+       build,
+       "tile_batch: ignoring extra argument --from\n"
+       "tile_batch: ignoring extra argument 452529\n" +
+           built},
+      {{"--list", "--tile", "452528", "work/", "out/"},
+       kFailureStatus,
+       {"Usage: " + std::string(TERRAIN_TILE_BATCH) +
+        " <work_base> <output_base>"},
+       ""},
+  };
+  for (const Case& c : kCases) {
+    std::string row;
+    for (const std::string& arg : c.args) row += arg + " ";
+    SCOPED_TRACE(row);
+    const ProgramResult result = run(c.args);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    const std::vector<std::string> lines = splitLines(result.out);
+    // The usage text's further lines are the usage test's business.
+    EXPECT_EQ(std::vector<std::string>(
+                  lines.begin(),
+                  lines.begin() +
+                      static_cast<long>(std::min(lines.size(), c.out.size()))),
+              c.out);
+    if (c.exitStatus == 0) {
+      EXPECT_EQ(lines.size(), c.out.size());
+    }
+    EXPECT_EQ(result.err, c.err);
   }
 }
 

@@ -1,6 +1,9 @@
 #include "tile_batch/command_line.hpp"
 
+#include <utility>
+
 #include "terrain/version.hpp"
+#include "tile_batch/argument_scan.hpp"
 
 namespace terrain {
 namespace {
@@ -19,9 +22,7 @@ constexpr std::string_view kFurtherUsageArguments[] = {
     " --list [--from <index>] <work_base> <output_base>",
     " --tile <index> <work_base> <output_base>",
 };
-constexpr int kSweepArguments = 2;   // the two bases
-constexpr int kIndexArguments = 4;   // an option, its index and the bases
-constexpr int kOptionArguments = 2;  // the program name and one option
+constexpr std::size_t kSweepOperands = 2;  // <work_base> <output_base>
 
 constexpr std::string_view kHelpBody =
     R"(Builds the terrain tiles of the northern tile grid in bulk. Sweeps the
@@ -34,15 +35,18 @@ Arguments:
                  separator added: end it with "/"
   <output_base>  the builder's output directory, passed on unchanged
   --from <index> start at the bucket of this index, as a failed run's
-                 summary names it, instead of the first bucket
+                 summary names it, instead of the first bucket; it may
+                 stand anywhere (a directory named --from is ./--from)
   --list         build nothing: print the index of every tile the sweep
                  would build, one a line, in sweep order
   --tile <index> build only the tile of this index, as the sweep would,
                  with ./construct and ./result of the current directory;
                  with --list, these spread the builds over many cores or
-                 machines (GNU parallel, a Slurm job array)
-  --help         print this help and exit
-  --version      print the version and exit
+                 machines (GNU parallel, a Slurm job array); both, like
+                 --from, may stand anywhere
+  --help         first: print this help and exit, whatever follows
+  --version      first: print the version and exit, whatever follows
+Further arguments are named on standard error and ignored.
 
 The builder is ./construct in the current directory, started directly as
 ./construct <work_base> <output_base> <index> with its standard output and
@@ -56,27 +60,11 @@ Exit status:
   255  too few arguments, an index that names no bucket of the sweep, a
        tile that failed to build or could not be checked, a --tile without
        elevation data, or standard output that could not be written
-A run stopped by SIGINT, SIGTERM or SIGHUP ends by that signal, once its
-builder has ended.)";
-
-}  // namespace
-
-namespace {
-
-// Reads `[--from <index>] <work_base> <output_base>` from the arguments
-// `first` onwards into `command` and sets `action` when they are there.
-void parseSweep(int argc, const char* const* argv, int first,
-                CommandLine::Action action, CommandLine& command) {
-  if (first < argc && argv[first] == kFromOption) {
-    if (argc - first < kIndexArguments) return;
-    command.from = argv[first + 1];
-    first += 2;
-  }
-  if (argc - first < kSweepArguments) return;
-  command.action = action;
-  command.workBase = argv[first];
-  command.outputBase = argv[first + 1];
-}
+A signal that ends a process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+SIGALRM, ...) reaches a running builder, and the run ends by it, with its
+summary, once the builder has ended; SIGINT, SIGTERM or SIGHUP between
+builds ends the run at the next bucket. The summary of a failed run says
+why it failed.)";
 
 }  // namespace
 
@@ -84,21 +72,37 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   CommandLine command;
   command.program = argc > 0 && argv[0] != nullptr ? std::string(argv[0])
                                                    : std::string(kProgramName);
-  if (argc == kOptionArguments && argv[1] == kHelpOption) {
+  if (argc > 1 && argv[1] == kHelpOption) {
     command.action = CommandLine::Action::kHelp;
-  } else if (argc == kOptionArguments && argv[1] == kVersionOption) {
+    return command;
+  }
+  if (argc > 1 && argv[1] == kVersionOption) {
     command.action = CommandLine::Action::kVersion;
-  } else if (argc >= kOptionArguments && argv[1] == kListOption) {
-    parseSweep(argc, argv, 2, CommandLine::Action::kList, command);
-  } else if (argc >= kOptionArguments && argv[1] == kTileOption) {
-    if (argc - 1 >= kIndexArguments) {
-      command.action = CommandLine::Action::kTile;
-      command.tile = argv[2];
-      command.workBase = argv[3];
-      command.outputBase = argv[4];
-    }
-  } else {
-    parseSweep(argc, argv, 1, CommandLine::Action::kSweep, command);
+    return command;
+  }
+  ScannedArguments scanned = scanArguments(
+      argc, argv,
+      {{kFromOption, true}, {kListOption, false}, {kTileOption, true}},
+      kSweepOperands);
+  const bool list = scanned.option(kListOption).has_value();
+  command.tile = scanned.option(kTileOption);
+  // Listing and building one tile exclude each other: neither is guessed.
+  if (scanned.missingValue || scanned.operands.size() < kSweepOperands ||
+      (list && command.tile)) {
+    command.tile.reset();
+    return command;
+  }
+  command.action = list           ? CommandLine::Action::kList
+                   : command.tile ? CommandLine::Action::kTile
+                                  : CommandLine::Action::kSweep;
+  command.workBase = std::move(scanned.operands[0]);
+  command.outputBase = std::move(scanned.operands[1]);
+  command.from = scanned.option(kFromOption);
+  command.extras = std::move(scanned.extras);
+  if (command.tile && command.from) {
+    command.extras.emplace_back(kFromOption);
+    command.extras.push_back(*command.from);
+    command.from.reset();
   }
   return command;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace terrain {
 
@@ -11,8 +12,8 @@ namespace terrain {
 struct CommandLine {
   enum class Action {
     kUsage,    // too few arguments: print the usage line, fail
-    kHelp,     // --help alone: print the help, succeed
-    kVersion,  // --version alone: print the version, succeed
+    kHelp,     // --help first: print the help, succeed
+    kVersion,  // --version first: print the version, succeed
     kSweep,    // sweep with workBase and outputBase, from `from` if set
     kList,     // list the tiles a sweep from `from` (if set) would build
     kTile,     // build the one tile `tile` as a sweep would
@@ -26,19 +27,23 @@ struct CommandLine {
   std::optional<std::string> from;
   // The text after --tile: the index of the one tile to build, unchecked.
   std::optional<std::string> tile;
+  // The arguments of a sweep that it does not use, in order, to be warned
+  // about and otherwise ignored.
+  std::vector<std::string> extras;
 };
 
 // The options that name a bucket, as the messages about them show them.
 inline constexpr std::string_view kFromOption = "--from";
 inline constexpr std::string_view kTileOption = "--tile";
 
-// Reads the argument vector: `tile_batch --help` and `tile_batch --version`
-// (each as the only argument); `tile_batch --from <index> <work_base>
-// <output_base>` when the first argument is --from; `tile_batch --list`
-// followed by either of those forms; `tile_batch --tile <index> <work_base>
-// <output_base>`; otherwise `tile_batch <work_base> <output_base>`. Further
-// arguments are ignored. Fewer than two arguments, or an option without an
-// index and two arguments after it, ask for the usage line.
+// Reads the argument vector. --help or --version as the first argument asks
+// for the help or the version, whatever follows. Otherwise "--from <index>",
+// "--list" and "--tile <index>" are recognised wherever they stand, and the
+// first two other arguments are <work_base> and <output_base>; every further
+// argument, a second appearance of an option among them, is extra, and so
+// is --from with its index beside --tile, which names its bucket itself.
+// Fewer than two such arguments, an option last without its index, or
+// --list with --tile ask for the usage line.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // Returns the usage text: the line "Usage: <program> <work_base>

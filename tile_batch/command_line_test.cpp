@@ -8,77 +8,92 @@
 namespace terrain {
 namespace {
 
-TEST(CommandLineTest, OptionsStandAloneAndEverythingElseSweeps) {
+TEST(CommandLineTest, OptionsWhereverTheyStandAndExtrasNamed) {
   using Action = CommandLine::Action;
   struct Case {
     std::vector<const char*> argv;
     Action action;
     const char* workBase;
     const char* outputBase;
-    const char* from;            // nullptr: no --from
-    const char* tile = nullptr;  // nullptr: no --tile
+    const char* from;  // nullptr: no --from
+    std::vector<std::string> extras;
   };
   const Case kCases[] = {
-      {{"tb"}, Action::kUsage, "", "", nullptr},
-      {{"tb", "work/"}, Action::kUsage, "", "", nullptr},
-      {{"tb", "--help"}, Action::kHelp, "", "", nullptr},
-      {{"tb", "--version"}, Action::kVersion, "", "", nullptr},
-      {{"tb", "--bogus"}, Action::kUsage, "", "", nullptr},
-      {{"tb", "work/", "out/"}, Action::kSweep, "work/", "out/", nullptr},
+      {{"tb"}, Action::kUsage, "", "", nullptr, {}},
+      {{"tb", "work/"}, Action::kUsage, "", "", nullptr, {}},
+      {{"tb", "--help"}, Action::kHelp, "", "", nullptr, {}},
+      {{"tb", "--version"}, Action::kVersion, "", "", nullptr, {}},
+      {{"tb", "--bogus"}, Action::kUsage, "", "", nullptr, {}},
+      {{"tb", "work/", "out/"}, Action::kSweep, "work/", "out/", nullptr, {}},
       {{"tb", "work/", "out/", "extra"},
        Action::kSweep,
        "work/",
        "out/",
-       nullptr},
-      {{"tb", "--help", "out/"}, Action::kSweep, "--help", "out/", nullptr},
-      {{"tb", "--version", "--help"},
+       nullptr,
+       {"extra"}},
+      // --help or --version first wins, whatever follows.
+      {{"tb", "--help", "out/"}, Action::kHelp, "", "", nullptr, {}},
+      {{"tb", "--help", "work/", "out/"}, Action::kHelp, "", "", nullptr, {}},
+      {{"tb", "--version", "--help"}, Action::kVersion, "", "", nullptr, {}},
+      // Anywhere else they are extra arguments.
+      {{"tb", "work/", "out/", "--help"},
        Action::kSweep,
-       "--version",
-       "--help",
-       nullptr},
-      {{"tb", "--from"}, Action::kUsage, "", "", nullptr},
-      {{"tb", "--from", "452528"}, Action::kUsage, "", "", nullptr},
-      {{"tb", "--from", "452528", "work/"}, Action::kUsage, "", "", nullptr},
+       "work/",
+       "out/",
+       nullptr,
+       {"--help"}},
+      {{"tb", "--from"}, Action::kUsage, "", "", nullptr, {}},
+      {{"tb", "--from", "452528"}, Action::kUsage, "", "", nullptr, {}},
+      {{"tb", "--from", "452528", "work/"},
+       Action::kUsage,
+       "",
+       "",
+       nullptr,
+       {}},
       {{"tb", "--from", "452528", "work/", "out/"},
        Action::kSweep,
        "work/",
        "out/",
-       "452528"},
+       "452528",
+       {}},
       {{"tb", "--from", "x", "work/", "out/", "extra"},
        Action::kSweep,
        "work/",
        "out/",
-       "x"},
-      // Only the first argument can be the option.
-      {{"tb", "work/", "--from", "452528"},
+       "x",
+       {"extra"}},
+      {{"tb", "work/", "--from", "452528", "out/"},
        Action::kSweep,
        "work/",
-       "--from",
-       nullptr},
-      {{"tb", "--list"}, Action::kUsage, "", "", nullptr},
-      {{"tb", "--list", "work/"}, Action::kUsage, "", "", nullptr},
-      {{"tb", "--list", "work/", "out/"},
-       Action::kList,
+       "out/",
+       "452528",
+       {}},
+      {{"tb", "work/", "out/", "--from", "452528"},
+       Action::kSweep,
        "work/",
        "out/",
-       nullptr},
-      {{"tb", "--list", "--from", "452528", "work/"},
+       "452528",
+       {}},
+      {{"tb", "work/", "--from", "452528"},
        Action::kUsage,
        "",
        "",
-       nullptr},
-      {{"tb", "--list", "--from", "452528", "work/", "out/"},
-       Action::kList,
-       "work/",
-       "out/",
-       "452528"},
-      {{"tb", "--tile", "452528", "work/"}, Action::kUsage, "", "", nullptr},
-      {{"tb", "--tile", "452528", "work/", "out/", "extra"},
-       Action::kTile,
-       "work/",
+       nullptr,
+       {}},
+      {{"tb", "work/", "out/", "--from"}, Action::kUsage, "", "", nullptr, {}},
+      // Only the option's own name is the option.
+      {{"tb", "./--from", "out/"},
+       Action::kSweep,
+       "./--from",
        "out/",
        nullptr,
-       "452528"},
+       {}},
+      {{"tb", "--from", "1", "a/", "b/", "--from", "2", "c"},
+       Action::kSweep,
+       "a/",
+       "b/",
+       "1",
+       {"--from", "2", "c"}},
   };
   for (const Case& c : kCases) {
     const CommandLine command =
@@ -92,9 +107,76 @@ TEST(CommandLineTest, OptionsStandAloneAndEverythingElseSweeps) {
     EXPECT_EQ(command.from.value_or("(none)"),
               c.from != nullptr ? c.from : "(none)")
         << row;
+    EXPECT_EQ(command.extras, c.extras) << row;
+  }
+}
+
+TEST(CommandLineTest, ListAndTileWhereverTheyStand) {
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<const char*> argv;
+    Action action;
+    const char* from;  // nullptr: none
+    const char* tile;  // nullptr: none
+    std::vector<std::string> extras;
+  };
+  const Case kCases[] = {
+      {{"tb", "--list", "w/", "o/"}, Action::kList, nullptr, nullptr, {}},
+      {{"tb", "w/", "o/", "--list"}, Action::kList, nullptr, nullptr, {}},
+      {{"tb", "--list", "--from", "1", "w/", "o/"},
+       Action::kList,
+       "1",
+       nullptr,
+       {}},
+      {{"tb", "w/", "--from", "1", "o/", "--list", "--list"},
+       Action::kList,
+       "1",
+       nullptr,
+       {"--list"}},
+      {{"tb", "--list", "w/"}, Action::kUsage, nullptr, nullptr, {}},
+      {{"tb", "--tile", "7", "w/", "o/"}, Action::kTile, nullptr, "7", {}},
+      {{"tb", "w/", "o/", "--tile", "7", "x"},
+       Action::kTile,
+       nullptr,
+       "7",
+       {"x"}},
+      {{"tb", "--tile", "7", "w/", "o/", "--tile", "8"},
+       Action::kTile,
+       nullptr,
+       "7",
+       {"--tile", "8"}},
+      // --tile names its bucket itself: a --from beside it has no use.
+      {{"tb", "--from", "1", "--tile", "7", "w/", "o/"},
+       Action::kTile,
+       nullptr,
+       "7",
+       {"--from", "1"}},
+      {{"tb", "w/", "o/", "--tile"}, Action::kUsage, nullptr, nullptr, {}},
+      {{"tb", "--tile", "7", "w/"}, Action::kUsage, nullptr, nullptr, {}},
+      // One run either lists or builds one tile; nothing is guessed.
+      {{"tb", "--list", "--tile", "7", "w/", "o/"},
+       Action::kUsage,
+       nullptr,
+       nullptr,
+       {}},
+      {{"tb", "./--list", "o/"}, Action::kSweep, nullptr, nullptr, {}},
+  };
+  for (const Case& c : kCases) {
+    const CommandLine command =
+        parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
+    std::string row;
+    for (const char* arg : c.argv) row.append(arg).append(" ");
+    EXPECT_EQ(command.action, c.action) << row;
+    EXPECT_EQ(command.from.value_or("(none)"),
+              c.from != nullptr ? c.from : "(none)")
+        << row;
     EXPECT_EQ(command.tile.value_or("(none)"),
               c.tile != nullptr ? c.tile : "(none)")
         << row;
+    if (c.action != Action::kUsage) {
+      EXPECT_EQ(command.outputBase, "o/") << row;
+      EXPECT_EQ(command.extras, c.extras) << row;
+    }
   }
 }
 

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <string>
+
+#include "tile_batch/shell_words.hpp"
 
 namespace terrain {
 namespace {
@@ -12,7 +15,6 @@ namespace {
 constexpr std::string_view kDemDirectory = "DEM-3/";
 constexpr std::string_view kDemSuffix = ".arr";
 constexpr std::string_view kCompressedSuffix = ".gz";
-constexpr std::string_view kCannotCheck = "Cannot check ";
 // Room after the prefix for the longest tail:
 // "w180s90/w180s90/" + a 10-digit index + ".arr.gz".
 constexpr std::size_t kTailCapacity = 64;
@@ -54,23 +56,37 @@ Presence DemProbe::check(const Bucket& bucket) {
   return test();
 }
 
-std::string DemProbe::failureLine() const {
-  std::string line(kCannotCheck);
-  line += path_;
-  line += ": ";
-  line += std::strerror(error_);
-  return line;
-}
-
 Presence DemProbe::test() {
+  // The name itself first, not what it leads to: a symbolic link whose
+  // target is gone is there, and only the rare link costs a second query.
   struct stat status {};
-  if (::stat(path_.c_str(), &status) == 0) return Presence::kPresent;
+  if (::lstat(path_.c_str(), &status) == 0) {
+    if (!S_ISLNK(status.st_mode) || ::stat(path_.c_str(), &status) == 0) {
+      return Presence::kPresent;
+    }
+    error_ = errno;
+    danglingLink_ = error_ == ENOENT || error_ == ENOTDIR;
+    return Presence::kUnknown;
+  }
   // Absence anywhere along the path is absence of the tile; anything else
   // (no permission, a name too long, a symlink loop, an I/O error) leaves
   // the question open, and a tile must never be skipped on a guess.
   if (errno == ENOENT || errno == ENOTDIR) return Presence::kAbsent;
   error_ = errno;
+  danglingLink_ = false;
   return Presence::kUnknown;
+}
+
+std::string DemProbe::failureLine() const {
+  return "Cannot check " + displayWord(path_) + ": " + reason();
+}
+
+std::string DemProbe::reason() const {
+  if (danglingLink_) {
+    return "symbolic link whose target is missing (" +
+           std::string(std::strerror(error_)) + ")";
+  }
+  return std::strerror(error_);
 }
 
 }  // namespace terrain

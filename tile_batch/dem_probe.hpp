@@ -31,8 +31,9 @@ class DemProbe {
   // Tests the tile's ".arr" file, then the same name with ".gz" appended.
   // Returns kPresent when either exists; kAbsent when each is missing or has
   // a missing or non-directory component in its path; kUnknown when the
-  // file status query fails for any other reason, which path() and error()
-  // then name.
+  // file status query fails for any other reason, or the name is a symbolic
+  // link whose target is missing (data on a volume that is not mounted is
+  // not absent data), which path() and reason() then name.
   Presence check(const Bucket& bucket);
 
   // Returns the last path tested; valid until the next call on this probe.
@@ -41,8 +42,12 @@ class DemProbe {
   // Returns the error number of the query that made check() kUnknown.
   int error() const { return error_; }
 
-  // Returns the line that says why check() was kUnknown:
-  // "Cannot check <path>: <the system's reason>".
+  // Returns why check() was kUnknown: the system's reason, or that the
+  // symbolic link's target is missing.
+  std::string reason() const;
+
+  // Returns the line that says why check() was kUnknown: "Cannot check
+  // <path>: <reason()>", the path quoted as a shell word where it needs it.
   std::string failureLine() const;
 
  private:
@@ -58,6 +63,7 @@ class DemProbe {
   int chunkLat_ = 0;
   std::size_t chunkEnd_ = 0;
   int error_ = 0;
+  bool danglingLink_ = false;
 };
 
 }  // namespace terrain
