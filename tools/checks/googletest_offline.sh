@@ -49,7 +49,9 @@ while IFS='|' read -r name fetch url expected; do
   tree=$scratch/${name// /_}
   start=$SECONDS
   code=0
-  timeout "$HANG_SECONDS" cmake -S "$src" -B "$tree" --preset test \
+  # A proxy from the environment must not stand between curl and the local
+  # ports.
+  no_proxy=127.0.0.1 NO_PROXY=127.0.0.1 timeout "$HANG_SECONDS" cmake -S "$src" -B "$tree" --preset test \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DTERRAIN_FETCH_GOOGLETEST="$fetch" \
     -DTERRAIN_GOOGLETEST_URL="$url" >"$tree.log" 2>&1 || code=$?
   took=$((SECONDS - start))
