@@ -15,13 +15,14 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bucket/bucket.hpp"
 #include "tests/support/child_process.hpp"
-#include "tests/support/descriptor.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
@@ -382,8 +383,8 @@ TEST_F(TileBatchTest, WhatIsWrittenAfterTheBuildEndedNeverSpeaksForIt) {
   ASSERT_EQ(::mkfifo((dir() / "trace").c_str(), 0600), 0);
   // The reading end is open before the start, so that the program's
   // opening of the writing end never waits.
-  const testing_support::Descriptor trace((dir() / "trace").string(),
-                                          O_RDONLY | O_NONBLOCK);
+  const posix::Descriptor trace =
+      testing_support::openFile(dir() / "trace", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(trace.get(), 0);
   LaunchOptions options;
   options.out = LaunchOptions::Output::kFile;
@@ -950,21 +951,13 @@ TEST_F(TileBatchTest, NoProgressLineGoesToAFileOrAPipe) {
 
 // --- Picking up where a failed run stopped ----------------------------------
 
-// Returns the packed index of the bucket of a trace line
-// "Bucket = lon:x, lat:y", as the README defines it.
-long traceIndex(const std::string& line) {
-  long fields[4] = {};  // lon, x, lat, y
-  const char* text = line.c_str() + std::string("Bucket = ").size();
-  for (long& field : fields) {
-    char* end = nullptr;
-    field = std::strtol(text, &end, 10);
-    text = end + (*end == ':' ? 1 : 2);  // past ":" or ", "
-  }
-  constexpr long kLonUnit = 16384;
-  constexpr long kLatUnit = 64;
-  constexpr long kRowUnit = 8;
-  return (fields[0] + 180) * kLonUnit + (fields[2] + 90) * kLatUnit +
-         fields[3] * kRowUnit + fields[1];
+// Returns the trace line "Bucket = lon:x, lat:y" of the bucket whose packed
+// index is `index`, or "" when no bucket has it.
+std::string traceLine(const std::string& index) {
+  const std::optional<Bucket> b = Bucket::fromIndex(std::stol(index));
+  if (!b) return "";
+  return "Bucket = " + std::to_string(b->lon()) + ":" + std::to_string(b->x()) +
+         ", " + std::to_string(b->lat()) + ":" + std::to_string(b->y());
 }
 
 TEST_F(TileBatchTest, FromPrintsExactlyTheTailOfAFullRun) {
@@ -993,8 +986,9 @@ TEST_F(TileBatchTest, FromPrintsExactlyTheTailOfAFullRun) {
     // The full run's output from this bucket's trace line on.
     std::size_t offset = 0;
     std::size_t place = 0;
-    while (place < lines.size() &&
-           traceIndex(lines[place]) != std::stol(c.index)) {
+    const std::string trace = traceLine(c.index);
+    ASSERT_NE(trace, "") << c.index << " is no bucket";
+    while (place < lines.size() && lines[place] != trace) {
       offset += lines[place].size() + 1;
       ++place;
     }

@@ -13,9 +13,9 @@
 #include <iterator>
 #include <string_view>
 
-// POSIX has programs declare it themselves; glibc's <unistd.h> does only
-// under _GNU_SOURCE.
-extern char** environ;  // NOLINT(readability-redundant-declaration)
+#include "posix/descriptor.hpp"
+#include "posix/environment.hpp"
+#include "posix/read_at.hpp"
 
 namespace terrain {
 namespace {
@@ -77,32 +77,17 @@ class BlockedSignals {
   sigset_t previous_{};
 };
 
-// Owns one open file descriptor and closes it on every path out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Returns the first bytes of the file `path`, "" when it cannot be read.
 std::string head(const std::string& path) {
-  const FileDescriptor file(
+  const posix::Descriptor file(
       ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) return "";
+  if (!file.valid()) return "";
   std::string bytes(kHeadBytes, '\0');
-  ssize_t got = 0;
-  do {
-    got = ::read(file.get(), bytes.data(), bytes.size());
-  } while (got < 0 && errno == EINTR);
-  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  std::size_t got = 0;
+  if (posix::readAt(file.get(), 0, bytes.data(), bytes.size(), got) != 0) {
+    return "";
+  }
+  bytes.resize(got);
   return bytes;
 }
 
@@ -144,7 +129,7 @@ int spawn(const std::vector<std::string>& args, SpawnActions& actions,
       [](const std::string& arg) { return const_cast<char*>(arg.c_str()); });
   argv.push_back(nullptr);
   return ::posix_spawn(&pid, argv[0], actions.get(), attributes.get(),
-                       argv.data(), environ);
+                       argv.data(), posix::environment());
 }
 
 // Returns true when `info` tells of a signal sent to this process alone,

@@ -14,12 +14,16 @@ Console::Console()
 
 bool Console::printLine(std::string_view line) {
   if (outputOnTerminal_) progressLine_.clear();
-  return out_.printLine(line);
+  out_.append(line);
+  out_.append("\n");
+  return out_.flush();
 }
 
 void Console::printNote(std::string_view line) {
   progressLine_.clear();
-  err_.printLine(line);
+  err_.append(line);
+  err_.append("\n");
+  static_cast<void>(err_.flush());
 }
 
 void Console::refreshProgress() {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "tile_batch/line_writer.hpp"
+#include "posix/output_buffer.hpp"
 #include "tile_batch/progress.hpp"
 
 namespace terrain {
@@ -51,8 +51,10 @@ class Console {
   std::optional<std::chrono::steady_clock::duration> untilProgressDue() const;
 
  private:
-  LineWriter out_;
-  LineWriter err_;
+  // Flushed after each line, so that a script reading the output sees
+  // every line at once.
+  posix::OutputBuffer out_;
+  posix::OutputBuffer err_;
   ProgressLine progressLine_;
   Progress progress_;
   bool showsProgress_;

@@ -54,7 +54,8 @@ void ProgressLine::draw(std::string_view text,
   }
   // A terminal that cannot be written to any more loses only this line; the
   // run's own results are on standard output.
-  terminal_->print(buffer_);
+  terminal_->append(buffer_);
+  static_cast<void>(terminal_->flush());
   shownLength_ = text.size();
   drawn_ = true;
   lastDrawing_ = now;
@@ -65,7 +66,8 @@ void ProgressLine::clear() {
   buffer_.assign(1, '\r');
   buffer_.append(shownLength_, ' ');
   buffer_ += '\r';
-  terminal_->print(buffer_);
+  terminal_->append(buffer_);
+  static_cast<void>(terminal_->flush());
   shownLength_ = 0;
 }
 

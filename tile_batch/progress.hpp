@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tile_batch/line_writer.hpp"
+#include "posix/output_buffer.hpp"
 
 namespace terrain {
 
@@ -31,8 +31,9 @@ class ProgressLine {
   // The shortest time between two drawings.
   static constexpr std::chrono::milliseconds kRedrawInterval{250};
 
-  // Draws on `terminal`, which must outlive this object.
-  explicit ProgressLine(LineWriter& terminal) : terminal_(&terminal) {}
+  // Draws on `terminal`, which must outlive this object; each drawing is
+  // flushed at once.
+  explicit ProgressLine(posix::OutputBuffer& terminal) : terminal_(&terminal) {}
 
   // Returns true when the line stands on the terminal now.
   bool shown() const { return shownLength_ > 0; }
@@ -53,7 +54,7 @@ class ProgressLine {
   void clear();
 
  private:
-  LineWriter* terminal_;
+  posix::OutputBuffer* terminal_;
   std::size_t shownLength_ = 0;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point lastDrawing_{};

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <string>
 
-#include "tests/support/descriptor.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -38,9 +37,9 @@ TEST(ProgressTextTest, ShowsBucketsTilesTimeAndTheTileBeingBuilt) {
 TEST(ProgressLineTest, OverwritesInPlaceAtMostEveryRedrawInterval) {
   const testing_support::TempDir dir;
   const std::string path = (dir.path() / "terminal").string();
-  testing_support::Descriptor file(path, O_WRONLY | O_CREAT);
+  posix::Descriptor file = testing_support::openFile(path, O_WRONLY | O_CREAT);
   ASSERT_GE(file.get(), 0);
-  LineWriter terminal(file.get());
+  posix::OutputBuffer terminal(file.get());
   ProgressLine line(terminal);
   const std::chrono::steady_clock::time_point start{};
 

@@ -9,7 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tile_batch/line_reader.hpp"
+#include "posix/descriptor.hpp"
+#include "posix/report_reader.hpp"
+#include "posix/standard_streams.hpp"
+#include "posix/write_all.hpp"
 #include "tile_batch/shell_words.hpp"
 
 namespace terrain {
@@ -29,9 +32,6 @@ constexpr std::string_view kInterpreter = "interpreter ";
 constexpr std::string_view kNotFound = " not found";
 constexpr std::string_view kSuccessLine = "[Finished successfully]";
 constexpr mode_t kReportMode = 0666;
-// Descriptors 0, 1 and 2 are the standard streams, even when one of them
-// was closed at start; the report never takes their place.
-constexpr int kFirstFreeDescriptor = STDERR_FILENO + 1;
 
 // Returns "<what>: <the system's reason for errorNumber>".
 std::string failure(std::string_view what, int errorNumber) {
@@ -61,32 +61,24 @@ class Report {
     }
     // Exclusive creation: if anything took the name meanwhile, this build
     // fails rather than write through it.
-    fd_ = ::open(kReport,
-                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                 kReportMode);
-    if (fd_ < 0) {
+    fd_ = posix::Descriptor(::open(
+        kReport, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+        kReportMode));
+    if (!fd_.valid()) {
       error_ = errno;
       return;
     }
-    if (fd_ < kFirstFreeDescriptor) {
-      const int moved = ::fcntl(fd_, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
-      error_ = moved < 0 ? errno : 0;
-      ::close(fd_);
-      fd_ = moved;
-    }
-  }
-  Report(const Report&) = delete;
-  Report& operator=(const Report&) = delete;
-  ~Report() {
-    if (fd_ >= 0) ::close(fd_);
+    // Opened while a standard stream was closed at start, the report would
+    // take its number.
+    error_ = posix::moveAboveStandardStreams(fd_);
   }
 
-  bool valid() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool valid() const { return fd_.valid(); }
+  int fd() const { return fd_.get(); }
   int error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  posix::Descriptor fd_;
   int error_ = 0;
 };
 
@@ -102,7 +94,7 @@ BuildOutcome::End failWith(Console& console, const std::string& line) {
 // for ever). Returns kBuilt once the success line has been echoed; the lines
 // after it are left unread.
 BuildOutcome::End echoReport(const Report& report, Console& console) {
-  LineReader reader(report.fd());
+  posix::ReportReader reader(report.fd());
   std::string line;
   while (reader.next(line)) {
     if (!console.printLine(line)) return BuildOutcome::End::kOutputLost;
@@ -163,9 +155,8 @@ BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket) {
       const std::string message = startFailure(run);
       // The report tells the same story as the console to whoever reads it
       // after the run; it is new and empty, so this is its only line.
-      const std::string reportLine = message + "\n";
-      [[maybe_unused]] const ssize_t written =
-          ::write(report.fd(), reportLine.data(), reportLine.size());
+      // Should it fail, the console still says why.
+      static_cast<void>(posix::writeAll(report.fd(), message + "\n"));
       outcome.end = failWith(console, message);
       break;
     }
