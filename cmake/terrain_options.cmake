@@ -31,6 +31,8 @@ if(TERRAIN_HARDENING)
   target_compile_options(terrain_options INTERFACE
     -fstack-protector-strong
     "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  target_link_options(terrain_options INTERFACE
+    $<$<CXX_COMPILER_ID:GNU,Clang>:LINKER:-z,relro LINKER:-z,now>)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   include(CheckPIESupported)
   check_pie_supported(LANGUAGES CXX)
@@ -51,10 +53,6 @@ if(TERRAIN_STATIC_RUNTIME AND TERRAIN_SANITIZE)
 elseif(TERRAIN_STATIC_RUNTIME)
   target_link_options(terrain_program INTERFACE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-static-libstdc++ -static-libgcc>)
-endif()
-if(TERRAIN_HARDENING)
-  target_link_options(terrain_program INTERFACE
-    $<$<CXX_COMPILER_ID:GNU,Clang>:LINKER:-z,relro LINKER:-z,now>)
 endif()
 
 # terrain_program(<target>): gives a program of the project its link settings
