@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iomanip>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -146,9 +147,10 @@ TEST_F(LandcoverGisTest, GdalReadsTheSameClassesAsTheProgram) {
                  std::to_string(cell.code) + " at " + cellCentre(cell));
     // Our answer: longitude, latitude, code and name, tab-separated.
     std::istringstream fields(ourLines[i]);
-    std::string lon, lat, code, name;
-    std::getline(fields, lon, '\t');
-    std::getline(fields, lat, '\t');
+    std::string code;
+    std::string name;
+    fields.ignore(std::numeric_limits<std::streamsize>::max(), '\t');
+    fields.ignore(std::numeric_limits<std::streamsize>::max(), '\t');
     std::getline(fields, code, '\t');
     std::getline(fields, name);
     EXPECT_EQ(code, std::to_string(cell.code)) << ourLines[i];
@@ -158,7 +160,7 @@ TEST_F(LandcoverGisTest, GdalReadsTheSameClassesAsTheProgram) {
       ASSERT_NE(category, categories.end()) << info.out;
       EXPECT_EQ(category->second, name);
     } else {
-      EXPECT_EQ(categories.count(cell.code), 0u)
+      EXPECT_EQ(categories.count(cell.code), 0U)
           << "a category name for a code landcover_lookup calls " << name;
     }
   }
