@@ -400,7 +400,7 @@ class RecipeTest : public TileBatchParallelTest {
     }
   }
 
-  // Runs the block `name` with sh -e in dir(), tile_batch first on the PATH
+  // Runs the block `name` with sh -e in dir(), the tools first on the PATH
   // and `env` (NAME=value) in the environment.
   ProgramResult runRecipe(const std::string& name,
                           const std::vector<std::string>& env = {}) const {
@@ -411,6 +411,7 @@ class RecipeTest : public TileBatchParallelTest {
         "/usr/bin/env",
         "PATH=" + (dir() / "bin").string() + ":" +
             fs::path(TERRAIN_TILE_BATCH).parent_path().string() + ":" +
+            fs::path(TERRAIN_LANDCOVER_LOOKUP).parent_path().string() + ":" +
             (path != nullptr ? path : "/usr/bin:/bin"),
         "HOME=" + dir().string(), "TILE_LOG=" + log().string()};
     argv.insert(argv.end(), env.begin(), env.end());
@@ -470,6 +471,42 @@ class RecipeTest : public TileBatchParallelTest {
     return lines;
   }
 };
+
+TEST_F(RecipeTest, PositionsOverEveryCoreGetOneProcessAnswersInOrder) {
+  // A whole-globe raster, sparse: a code in each of a few rows, so that
+  // positions far apart get different answers.
+  constexpr std::uintmax_t kColumns = 43200;
+  constexpr std::uintmax_t kRows = 21600;
+  constexpr int kCodes = 24;
+  std::vector<testing_support::FileByte> cells;
+  for (std::uintmax_t row = 0; row < kRows; row += kRows / kCodes) {
+    for (std::uintmax_t column = 0; column < kColumns; ++column) {
+      cells.push_back({row * kColumns + column,
+                       static_cast<unsigned char>(1 + row * kCodes / kRows)});
+    }
+  }
+  ASSERT_TRUE(testing_support::writeSparseFile(dir() / "landcover.bin",
+                                               kColumns * kRows, cells));
+  // Enough lines for every job to get a block of its own.
+  constexpr int kPositions = 20000;
+  std::string positions;
+  for (int i = 0; i < kPositions; ++i) {
+    const int lon = i % 360 - 180;
+    const int lat = 90 - (i * 7) % 180;
+    positions += std::to_string(lon) + ".5 " + std::to_string(lat) + "\n";
+  }
+  writeFile(dir() / "positions.txt", positions);
+
+  const ProgramResult one =
+      runProgram({TERRAIN_LANDCOVER_LOOKUP, (dir() / "landcover.bin").string()},
+                 dir(), positions);
+  ASSERT_EQ(one.exitStatus, 0) << one.err;
+  ASSERT_EQ(splitLines(one.out).size(), static_cast<std::size_t>(kPositions));
+  const ProgramResult result = runRecipe("positions");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_TRUE(readFile(dir() / "answers.txt") == one.out)
+      << "the answers differ from one process's";
+}
 
 TEST_F(RecipeTest, OneMachineBuildsEveryTileOnceInASlotOfItsOwn) {
   const ProgramResult result = runRecipe("one-machine");
