@@ -56,12 +56,12 @@ constexpr const char* kLastTrace = "Bucket = 0:0, 89:7";
 
 constexpr const char* kSuccess = "[Finished successfully]";
 constexpr const char* kBuildFailed = "error building last tile";
-// The closing lines on standard error of a full sweep without builds, and of
-// a run whose first tile failed.
+// The closing line on standard error of a full sweep without builds, and
+// that of a run whose first tile failed up to its reason.
 constexpr const char* kEmptySweepSummary =
     "tile_batch: 67994 buckets visited, 0 tiles built\n";
 constexpr const char* kFirstTileFailedSummary =
-    "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 failed\n";
+    "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 failed: ";
 
 const fs::perms kExecutable = fs::perms::owner_all;
 // How long a test waits for a builder to reach a point of its script.
@@ -203,6 +203,7 @@ struct ReportCase {
   const char* builder;
   bool succeeds;
   std::vector<std::string> echoed;  // what follows the command line
+  const char* ending = nullptr;     // how a failed build's builder ended
 };
 
 TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
@@ -211,8 +212,9 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
       {"failing builder, both streams",
        "fail.sh",
        false,
-       {"building tile 452528", "no elevation data for 452528"}},
-      {"empty report", "silent.sh", false, {}},
+       {"building tile 452528", "no elevation data for 452528"},
+       "builder exited with status 1"},
+      {"empty report", "silent.sh", false, {}, "builder exited with status 0"},
       {"line over 255 characters", "long_line.sh", true, {longLine, kSuccess}},
       {"success line without line end",
        "no_line_end.sh",
@@ -231,7 +233,8 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
        "near_miss.sh",
        false,
        {" [Finished successfully]", "[finished successfully]",
-        "[Finished successfully] ", "[Finished successfully]x"}},
+        "[Finished successfully] ", "[Finished successfully]x"},
+       "builder exited with status 0"},
   };
   for (const ReportCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -250,7 +253,9 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
     } else {
       // The run stops right after the failed tile: one trace line only.
       EXPECT_EQ(result.exitStatus, kFailureStatus);
-      EXPECT_EQ(result.err, kFirstTileFailedSummary);
+      EXPECT_EQ(result.err, std::string(kFirstTileFailedSummary) +
+                                "its report holds no success line; " +
+                                c.ending + "\n");
       EXPECT_EQ(splitLines(result.out)[0], kFirstTrace);
       EXPECT_EQ(traceCount(result.out), 1U);
     }
@@ -351,7 +356,8 @@ TEST_F(TileBatchTest, AWriterLeftBehindNeverSpeaksForALaterTile) {
   EXPECT_EQ(readFile(dir() / "result"), "building tile 452529 failed\n");
   EXPECT_EQ(result.err,
             "tile_batch: 2 buckets visited, 1 tile built, tile 452529 "
-            "failed\n");
+            "failed: its report holds no success line; builder exited with "
+            "status 1\n");
 }
 
 TEST_F(TileBatchTest, AWriterLeftByAStoppedRunNeverSpeaksForTheNext) {
@@ -659,14 +665,13 @@ TEST_F(TileBatchTest, AProbeThatFailsOtherThanByAbsenceStopsTheRun) {
     c.make(dir());
     const ProgramResult result = run({c.workBase, "out/"});
     EXPECT_EQ(result.exitStatus, kFailureStatus);
+    const std::string why = "Cannot check " + c.workBase +
+                            "DEM-3/w160n60/w153n68/452528.arr: " + c.reason;
     EXPECT_EQ(splitLines(result.out),
-              (std::vector<std::string>{
-                  kFirstTrace,
-                  "Cannot check " + c.workBase +
-                      "DEM-3/w160n60/w153n68/452528.arr: " + c.reason,
-                  kBuildFailed}));
+              (std::vector<std::string>{kFirstTrace, why, kBuildFailed}));
     EXPECT_NE(result.err.find("tile_batch: 1 bucket visited, 0 tiles built, "
-                              "tile 452528 could not be checked\n"),
+                              "tile 452528 could not be checked: " +
+                              why + "\n"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(dir() / "builder-args"));
   }
@@ -876,10 +881,10 @@ TEST_F(TileBatchTest, HelpAndVersionStandAlone) {
   EXPECT_EQ(version.out.rfind("tile_batch ", 0), 0U) << version.out;
   EXPECT_EQ(splitLines(version.out).size(), 1U);
 
-  // Beside another argument, an option is a work base like any other.
-  const ProgramResult sweep = run({"--help", "out/"});
-  EXPECT_EQ(sweep.exitStatus, 0);
-  EXPECT_EQ(traceCount(sweep.out), kBucketsInSweep);
+  // First, the option stands whatever follows it.
+  const ProgramResult helpFirst = run({"--help", "work/", "out/"});
+  EXPECT_EQ(helpFirst.exitStatus, 0);
+  EXPECT_EQ(helpFirst.out, help.out);
 
   // Help that cannot be written is no success.
   LaunchOptions full;

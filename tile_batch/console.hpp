@@ -2,7 +2,6 @@
 #define TERRAIN_TILE_BATCH_CONSOLE_HPP_
 
 #include <chrono>
-#include <optional>
 #include <string_view>
 
 #include "posix/output_buffer.hpp"
@@ -14,7 +13,7 @@ namespace terrain {
 // the results (trace, commands, reports) and nothing else; standard error
 // carries notes for the person at the console and, when it is a terminal,
 // one progress line, which is cleared before anything else is printed where
-// it stands.
+// it stands and is cut to the terminal's width as it stands at each drawing.
 class Console {
  public:
   // Uses the process's standard output and standard error as they are; the
@@ -46,9 +45,8 @@ class Console {
   // drawing is old enough; otherwise does nothing.
   void refreshProgress();
 
-  // Returns how long until the progress line is due for a redraw, or
-  // nothing when no progress line is kept.
-  std::optional<std::chrono::steady_clock::duration> untilProgressDue() const;
+  // Draws the progress line from progress() now, when one is kept.
+  void drawProgress();
 
  private:
   // Flushed after each line, so that a script reading the output sees
