@@ -21,9 +21,8 @@ namespace {
 
 }  // namespace
 
-PseudoTerminal::PseudoTerminal() {
-  controller_ =
-      posix::Descriptor(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+PseudoTerminal::PseudoTerminal()
+    : controller_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
   if (!controller_.valid() || ::grantpt(controller_.get()) != 0 ||
       ::unlockpt(controller_.get()) != 0) {
     abortTests("cannot open a pseudo-terminal");
