@@ -53,8 +53,7 @@ class TraceLine {
 // Prints why the tile could not be checked and the line of a failed build.
 BuildOutcome checkFailed(Console& console, const DemProbe& probe) {
   BuildOutcome outcome;
-  outcome.reason =
-      "Cannot check " + displayWord(probe.path()) + ": " + probe.reason();
+  outcome.reason = probe.failureLine();
   outcome.end =
       console.printLine(outcome.reason) && console.printLine(kBuildFailed)
           ? BuildOutcome::End::kUnchecked
