@@ -12,13 +12,6 @@ constexpr std::string_view kProgramName = "tile_batch";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kFromOption = "--from";
-constexpr std::string_view kUsagePrefix = "Usage: ";
-constexpr std::string_view kUsageArguments = " <work_base> <output_base>";
-// The --from form, on a line of its own under the usage line, so that the
-// first line stays the one scripts know.
-constexpr std::string_view kUsageOr = "   or: ";
-constexpr std::string_view kFromUsageArguments =
-    " --from <index> <work_base> <output_base>";
 constexpr std::size_t kSweepOperands = 2;  // <work_base> <output_base>
 
 constexpr std::string_view kHelpBody =
@@ -84,14 +77,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string usageText(std::string_view program) {
-  std::string text(kUsagePrefix);
-  text += program;
-  text += kUsageArguments;
-  text += '\n';
-  text += kUsageOr;
-  text += program;
-  text += kFromUsageArguments;
-  return text;
+  const std::string name(program);
+  const std::string usage = "Usage: " + name + " <work_base> <output_base>";
+  // The --from form on a line of its own, so that the first line stays the
+  // one scripts know.
+  const std::string from =
+      "   or: " + name + " --from <index> <work_base> <output_base>";
+  return usage + "\n" + from;
 }
 
 std::string helpText(std::string_view program) {
