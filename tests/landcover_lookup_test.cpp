@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "landcover/landcover.hpp"
+#include "posix/descriptor.hpp"
 #include "terrain/version.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/program_run.hpp"
@@ -210,13 +211,12 @@ void makeSocketFile(const fs::path& path) {
   address.sun_family = AF_UNIX;
   ASSERT_LT(path.string().size(), sizeof address.sun_path) << path;
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const posix::Descriptor endpoint(::socket(AF_UNIX, SOCK_STREAM, 0));
+  ASSERT_TRUE(endpoint.valid()) << std::strerror(errno);
   const int bound =
-      fd < 0 ? -1
-             : ::bind(fd, reinterpret_cast<const sockaddr*>(&address),
-                      sizeof address);
+      ::bind(endpoint.get(), reinterpret_cast<const sockaddr*>(&address),
+             sizeof address);
   const int error = errno;
-  if (fd >= 0) ::close(fd);
   ASSERT_EQ(bound, 0) << std::strerror(error);
 }
 

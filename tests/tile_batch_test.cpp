@@ -90,13 +90,20 @@ TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
       {"--from"},
       {"--from", "452528"},
       {"--from", "452528", "work/"},
+      {"--list", "work/"},
+      {"--list", "--from", "452528", "work/"},
+      {"--tile", "452528", "work/"},
   };
   const std::string usage =
       std::string("Usage: ") + TERRAIN_TILE_BATCH +
       " <work_base> <output_base>\n   or: " + TERRAIN_TILE_BATCH +
-      " --from <index> <work_base> <output_base>\n";
+      " --from <index> <work_base> <output_base>\n   or: " +
+      TERRAIN_TILE_BATCH +
+      " --list [--from <index>] <work_base> <output_base>\n   or: " +
+      TERRAIN_TILE_BATCH + " --tile <index> <work_base> <output_base>\n";
   for (const std::vector<std::string>& args : kArgumentLists) {
-    const std::string row = std::to_string(args.size()) + " arguments";
+    std::string row = std::to_string(args.size()) + " arguments:";
+    for (const std::string& arg : args) row += " " + arg;
     const ProgramResult result = run(args);
     EXPECT_EQ(result.exitStatus, kFailureStatus) << row;
     EXPECT_EQ(result.out, usage) << row;
