@@ -59,6 +59,8 @@ elseif(NOT GTest_FOUND)
       message(FATAL_ERROR " GoogleTest not found, and the archive from ${TERRAIN_GOOGLETEST_URL} is not release ${TERRAIN_GOOGLETEST_VERSION} (SHA256 ${_sha256}): apt-get install libgtest-dev, or configure again with network access to the release")
     endif()
   endif()
+  # Scratch trees the checks configure take theirs from here, not the network.
+  set(TERRAIN_GOOGLETEST_ARCHIVE ${_archive})
   include(FetchContent)
   FetchContent_Declare(googletest
     URL ${_archive}
