@@ -12,16 +12,6 @@ constexpr std::string_view kProgramName = "tile_batch";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kListOption = "--list";
-constexpr std::string_view kUsagePrefix = "Usage: ";
-constexpr std::string_view kUsageArguments = " <work_base> <output_base>";
-// The further forms, each on a line of its own under the usage line, so
-// that the first line stays the one scripts know.
-constexpr std::string_view kUsageOr = "   or: ";
-constexpr std::string_view kFurtherUsageArguments[] = {
-    " --from <index> <work_base> <output_base>",
-    " --list [--from <index>] <work_base> <output_base>",
-    " --tile <index> <work_base> <output_base>",
-};
 constexpr std::size_t kSweepOperands = 2;  // <work_base> <output_base>
 
 constexpr std::string_view kHelpBody =
@@ -108,14 +98,19 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string usageText(std::string_view program) {
-  std::string text(kUsagePrefix);
-  text += program;
-  text += kUsageArguments;
-  for (const std::string_view arguments : kFurtherUsageArguments) {
-    text += '\n';
-    text += kUsageOr;
+  // Each form on a line of its own; the first is the one scripts know.
+  constexpr std::string_view kForms[] = {
+      "<work_base> <output_base>",
+      "--from <index> <work_base> <output_base>",
+      "--list [--from <index>] <work_base> <output_base>",
+      "--tile <index> <work_base> <output_base>",
+  };
+  std::string text;
+  for (const std::string_view form : kForms) {
+    text += text.empty() ? "Usage: " : "\n   or: ";
     text += program;
-    text += arguments;
+    text += ' ';
+    text += form;
   }
   return text;
 }
