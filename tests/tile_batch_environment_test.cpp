@@ -178,6 +178,9 @@ TEST_F(TileBatchEnvironmentTest,
       {"SIGUSR1", SIGUSR1, "USR1\n"},
       {"SIGALRM", SIGALRM, "ALRM\n"},
       {"SIGVTALRM", SIGVTALRM, "VTALRM\n"},
+      // The real-time signals, numbered by the system at run time.
+      {"SIGRTMIN+1", SIGRTMIN + 1, "RTMIN+1\n"},
+      {"SIGRTMAX", SIGRTMAX, "RTMAX\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
