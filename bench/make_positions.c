@@ -1,24 +1,41 @@
-/* Writes random positions for the batch lookups, one "lon lat" a line, each
- * coordinate with five decimals, spread evenly over the whole globe
- * (longitude -180 to 180, latitude -90 to 90, both ends included). The same
- * count and seed give the same lines on every machine: the numbers come from
- * a fixed 64-bit generator (splitmix64) and are printed from whole numbers of
- * 1e-5 degree, never through floating point.
- *
- * Five decimals put about one coordinate in 2,500 exactly on a cell edge
- * (every 0.025 degree), so the edge rule is exercised too.
+/* Writes positions for the batch lookups, one "lon lat" a line, each
+ * coordinate with five decimals. The same arguments give the same lines on
+ * every machine: the numbers come from a fixed 64-bit generator (splitmix64)
+ * and are printed from whole numbers of 1e-5 degree, never through floating
+ * point.
  *
  *   make_positions <count> <seed>
+ *       spread evenly over the whole globe (longitude -180 to 180, latitude
+ *       -90 to 90, both ends included);
+ *   make_positions <count> <seed> box <west> <south> <degrees>
+ *       spread evenly over a square study area of <degrees> on a side whose
+ *       south-west corner is (<west>, <south>);
+ *   make_positions <count> <seed> track <west> <south> <step>
+ *       along a track that starts at (<west>, <south>) and moves each time by
+ *       at most <step> degrees east or west and north or south, turning back
+ *       at the edges of the globe: a GPS track, each position within a few
+ *       cells of the last.
+ *
+ * Degrees are given in decimal with at most five decimals. Five decimals put
+ * about one coordinate in 2,500 exactly on a cell edge (every 0.025 degree),
+ * so the edge rule is exercised too.
  */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 enum { EXIT_USAGE = 2, EXIT_FAILED = 1, DECIMAL = 10 };
 
 static const long kLongitudeLimit = 18000000; /* 180 degrees in 1e-5 degree */
 static const long kLatitudeLimit = 9000000;   /* 90 degrees in 1e-5 degree */
 static const long kUnitsPerDegree = 100000;
+static const int kDecimals = 5;
+
+static const char kUsage[] =
+    "Usage: make_positions <count> <seed>\n"
+    "   or: make_positions <count> <seed> box <west> <south> <degrees>\n"
+    "   or: make_positions <count> <seed> track <west> <south> <step>\n";
 
 static uint64_t next_random(uint64_t* state) {
   uint64_t z = (*state += UINT64_C(0x9e3779b97f4a7c15));
@@ -41,13 +58,53 @@ static int print_degrees(long units, char end) {
                 magnitude / kUnitsPerDegree, magnitude % kUnitsPerDegree, end);
 }
 
+/* Reads decimal degrees with at most five decimals into whole units of 1e-5
+ * degree, without floating point. Returns 0, or -1 for any other text. */
+static int parse_degrees(const char* text, long* units) {
+  const int negative = *text == '-';
+  long whole = 0, fraction = 0;
+  int digits = 0, decimals = 0;
+  if (negative) ++text;
+  for (; *text >= '0' && *text <= '9'; ++text, ++digits)
+    whole = whole * DECIMAL + (*text - '0');
+  if (*text == '.') {
+    for (++text; *text >= '0' && *text <= '9' && decimals < kDecimals;
+         ++text, ++decimals)
+      fraction = fraction * DECIMAL + (*text - '0');
+  }
+  if (*text != '\0' || (digits == 0 && decimals == 0) || whole > 360)
+    return -1;
+  for (; decimals < kDecimals; ++decimals) fraction *= DECIMAL;
+  *units = (whole * kUnitsPerDegree + fraction) * (negative ? -1 : 1);
+  return 0;
+}
+
+/* Returns `value` turned back into [-limit, limit] as a track turns back at
+ * an edge of the globe. */
+static long turn_back(long value, long limit) {
+  if (value > limit) return 2 * limit - value;
+  if (value < -limit) return -2 * limit - value;
+  return value;
+}
+
 int main(int argc, char** argv) {
   char* end = NULL;
-  long count;
+  long count, lon = 0, lat = 0, size = 0;
   uint64_t state;
   long i;
-  if (argc != 3) {
-    (void)fputs("Usage: make_positions <count> <seed>\n", stderr);
+  int box = 0, track = 0;
+  if (argc == 7) {
+    box = strcmp(argv[3], "box") == 0;
+    track = strcmp(argv[3], "track") == 0;
+  }
+  if ((argc != 3 && !box && !track) ||
+      (argc == 7 &&
+       (parse_degrees(argv[4], &lon) != 0 || parse_degrees(argv[5], &lat) != 0 ||
+        parse_degrees(argv[6], &size) != 0 || size <= 0 ||
+        lon < -kLongitudeLimit || lat < -kLatitudeLimit ||
+        (box && (lon + size > kLongitudeLimit || lat + size > kLatitudeLimit)) ||
+        (track && (lon > kLongitudeLimit || lat > kLatitudeLimit))))) {
+    (void)fputs(kUsage, stderr);
     return EXIT_USAGE;
   }
   count = strtol(argv[1], &end, DECIMAL);
@@ -61,9 +118,23 @@ int main(int argc, char** argv) {
     return EXIT_USAGE;
   }
   for (i = 0; i < count; ++i) {
-    const long lon = uniform(&state, kLongitudeLimit);
-    const long lat = uniform(&state, kLatitudeLimit);
-    if (print_degrees(lon, ' ') < 0 || print_degrees(lat, '\n') < 0)
+    long x, y;
+    if (box) {
+      /* uniform() gives [-limit, limit]: half the side about the centre. */
+      x = lon + size / 2 + uniform(&state, size / 2);
+      y = lat + size / 2 + uniform(&state, size / 2);
+    } else if (track) {
+      if (i > 0) {
+        lon = turn_back(lon + uniform(&state, size), kLongitudeLimit);
+        lat = turn_back(lat + uniform(&state, size), kLatitudeLimit);
+      }
+      x = lon;
+      y = lat;
+    } else {
+      x = uniform(&state, kLongitudeLimit);
+      y = uniform(&state, kLatitudeLimit);
+    }
+    if (print_degrees(x, ' ') < 0 || print_degrees(y, '\n') < 0)
       return EXIT_FAILED;
   }
   return fflush(stdout) == 0 ? 0 : EXIT_FAILED;

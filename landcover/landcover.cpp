@@ -107,6 +107,25 @@ class LandCover::File {
   // Opened for reading only: closing it cannot lose anything.
   ~File() { static_cast<void>(::close(fd_)); }
 
+  // Reads up to `size` bytes from `offset` on into `buffer`, as far as the
+  // file goes. Returns how many were read, or -1 with errno set.
+  ssize_t readAt(off_t offset, unsigned char* buffer, std::size_t size) const {
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t count =
+          ::pread(fd_, buffer + done, size - done,
+                  offset + static_cast<off_t>(done));
+      if (count > 0) {
+        done += static_cast<std::size_t>(count);
+      } else if (count == 0) {
+        break;  // the end of the file
+      } else if (errno != EINTR) {
+        return -1;
+      }
+    }
+    return static_cast<ssize_t>(done);
+  }
+
   // Returns the byte at `offset` (0..255), kCannotSeek or kCannotRead.
   int byteAt(off_t offset) const {
     unsigned char byte = 0;
@@ -183,21 +202,26 @@ std::int32_t LandCover::valueAt(double longitude, double latitude) {
   const auto row = static_cast<std::int32_t>(
       std::floor((kNorthEdge - latitude) * kCellsPerDegree + kEdgeTolerance));
   const std::int32_t wrappedColumn =
-      longitude == kEastEdge ? 0 : std::min(column, columns_ - 1);
-  return cellAt(wrappedColumn, std::min(row, rows_ - 1));
+      longitude == kEastEdge ? 0 : std::min(column, kColumns - 1);
+  return cellAt(wrappedColumn, std::min(row, kRows - 1));
 }
 
 std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
-  if (column < 0 || column >= columns_ || row < 0 || row >= rows_) {
-    return kNoValue;
-  }
+  if (!onGrid(column, row)) return kNoValue;
   // Each lookup reads its one byte where it lies, with no buffer: a buffer
   // would only make every lookup read a whole block it then throws away.
-  const off_t offset = static_cast<off_t>(row) * columns_ + column;
-  const int byte = input_->byteAt(offset);
+  const int byte = input_->byteAt(static_cast<off_t>(cellOffset(column, row)));
   if (byte == File::kCannotSeek) throw std::string(kSeekFailed);
   if (byte == File::kCannotRead) throw std::string(kReadFailed);
   return byte;
+}
+
+std::optional<std::size_t> LandCover::readBytes(std::uint64_t offset,
+                                                unsigned char* buffer,
+                                                std::size_t size) const {
+  const ssize_t count = input_->readAt(static_cast<off_t>(offset), buffer, size);
+  if (count < 0) return std::nullopt;
+  return static_cast<std::size_t>(count);
 }
 
 std::string LandCover::describe(std::int32_t value) const {

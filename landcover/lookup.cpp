@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "landcover/cached_land_cover.hpp"
 #include "landcover/landcover.hpp"
 #include "landcover/line_reader.hpp"
 #include "landcover/output_buffer.hpp"
@@ -240,7 +241,9 @@ int lookUpPositions(const std::string& file) {
   // The raster is closed before a failure is reported: leaving the try block
   // destroys it.
   try {
-    LandCover landCover(file);
+    // Positions in a batch tend to lie close together, so their cells come
+    // from a cache of the raster's blocks.
+    CachedLandCover landCover(file);
     // Answers go out in large blocks, and all of them before the program
     // waits for input: a script that writes one line and reads its answer
     // gets it.

@@ -1,7 +1,9 @@
 #include "landcover/position_text.hpp"
 
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -29,9 +31,54 @@ std::string_view trimWhiteSpace(std::string_view text) {
   return text.substr(start, text.find_last_not_of(kWhiteSpace) - start + 1);
 }
 
+// The powers of ten a double holds exactly: 10^22 = 2^22 * 5^22, and 5^22
+// is below 2^53.
+constexpr std::array<double, 23> kExactPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// The largest whole number below which every whole number is a double.
+constexpr std::uint64_t kExactWholeLimit = std::uint64_t{1} << 53;
+// Digits that a 64-bit whole number always holds.
+constexpr int kSafeDigits = 19;
+constexpr char kPoint = '.';
+constexpr char kMinus = '-';
+
+// Returns the value of `text` when it is a plain decimal, such as -122.41941:
+// an optional minus, then digits with at most one point among them, at least
+// one of them a digit, the whole digits worth at most 2^53 and at most 22 of
+// them after the point. Both the digits and the power of ten are then exact
+// doubles, and their one correctly rounded quotient is the double strtod
+// gives, at a fraction of its cost. Returns nothing for any other text.
+std::optional<double> plainDecimal(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == kMinus;
+  if (negative) text.remove_prefix(1);
+  std::uint64_t digits = 0;
+  int digitCount = 0;
+  int decimals = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c == kPoint && !point) {
+      point = true;
+      continue;
+    }
+    const auto digit = static_cast<unsigned>(c - '0');
+    if (digit > 9 || ++digitCount > kSafeDigits) return std::nullopt;
+    digits = digits * 10 + digit;
+    decimals += point ? 1 : 0;
+  }
+  if (digitCount == 0 || digits > kExactWholeLimit ||
+      decimals >= static_cast<int>(kExactPowersOfTen.size())) {
+    return std::nullopt;
+  }
+  const double value = static_cast<double>(digits) /
+                       kExactPowersOfTen[static_cast<std::size_t>(decimals)];
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 std::optional<double> parseCoordinate(std::string_view text) {
+  if (const std::optional<double> value = plainDecimal(text)) return value;
   // strtod reads up to a NUL, so it gets a terminated copy; a written
   // coordinate fits the string's own storage and costs no allocation.
   const std::string terminated(text);
