@@ -225,8 +225,12 @@ std::optional<std::size_t> LandCover::readBytes(std::uint64_t offset,
 }
 
 std::string LandCover::describe(std::int32_t value) const {
+  return std::string(legendName(value));
+}
+
+std::string_view LandCover::legendName(std::int32_t value) {
   if (value < kFirstClass || value > kLastClass) return kUnknown;
-  return std::string(kLegend[static_cast<std::size_t>(value - kFirstClass)]);
+  return kLegend[static_cast<std::size_t>(value - kFirstClass)];
 }
 
 }  // namespace terrain

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace terrain {
 
@@ -76,6 +77,10 @@ class LandCover {
   // Returns the legend name of a class code, or "Unknown" for any code that
   // is not 1 to 24.
   virtual std::string describe(std::int32_t value) const;
+
+  // Returns the legend name of a class code as describe does, from static
+  // storage: a batch names every answer, and this costs no allocation.
+  static std::string_view legendName(std::int32_t value);
 
  protected:
   // Returns whether `column` and `row` name a cell of the grid.

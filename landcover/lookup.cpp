@@ -277,7 +277,7 @@ int lookUpPositions(const std::string& file) {
       out.append(kFieldSeparator);
       appendCode(out, value);
       out.append(kFieldSeparator);
-      out.append(landCover.describe(value));
+      out.append(LandCover::legendName(value));
       out.append(kLineEnd);
       if (out.failed()) break;
     }
