@@ -37,7 +37,7 @@ int writeAll(int fd, std::string_view text) {
 
 OutputBuffer::OutputBuffer(int fd) : fd_(fd), buffer_(kCapacity) {}
 
-void OutputBuffer::append(std::string_view text) {
+void OutputBuffer::appendSlowly(std::string_view text) {
   if (error_ != 0 || text.empty()) return;
   if (text.size() > buffer_.size() - size_) {
     if (!flush()) return;
