@@ -25,7 +25,8 @@ CachedLandCover::CachedLandCover(const std::string& path)
 std::int32_t CachedLandCover::cellAt(std::int32_t column, std::int32_t row) {
   if (!onGrid(column, row)) return kNoValue;
   const std::int32_t blockColumn = column / kBlockBytes;
-  const auto block = static_cast<std::uint32_t>(row * kBlocksPerRow + blockColumn);
+  const auto block =
+      static_cast<std::uint32_t>(row * kBlocksPerRow + blockColumn);
   const auto slot = static_cast<std::size_t>((row % kSlotRows) * kSlotColumns +
                                              blockColumn % kSlotColumns);
   unsigned char* const cells = &cells_[slot * kBlockBytes];

@@ -112,9 +112,8 @@ class LandCover::File {
   ssize_t readAt(off_t offset, unsigned char* buffer, std::size_t size) const {
     std::size_t done = 0;
     while (done < size) {
-      const ssize_t count =
-          ::pread(fd_, buffer + done, size - done,
-                  offset + static_cast<off_t>(done));
+      const ssize_t count = ::pread(fd_, buffer + done, size - done,
+                                    offset + static_cast<off_t>(done));
       if (count > 0) {
         done += static_cast<std::size_t>(count);
       } else if (count == 0) {
@@ -219,7 +218,8 @@ std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
 std::optional<std::size_t> LandCover::readBytes(std::uint64_t offset,
                                                 unsigned char* buffer,
                                                 std::size_t size) const {
-  const ssize_t count = input_->readAt(static_cast<off_t>(offset), buffer, size);
+  const ssize_t count =
+      input_->readAt(static_cast<off_t>(offset), buffer, size);
   if (count < 0) return std::nullopt;
   return static_cast<std::size_t>(count);
 }

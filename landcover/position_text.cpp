@@ -22,7 +22,9 @@ bool isBlank(char c) { return c == kBlank || c == kTab; }
 bool isSeparator(char c) { return isBlank(c) || c == kComma; }
 // What strtod skips before a number in the C locale (" \t\n\v\f\r"), and
 // parseCoordinate after it too.
-bool isWhiteSpace(char c) { return c == kBlank || (c >= kTab && c <= kCarriageReturn); }
+bool isWhiteSpace(char c) {
+  return c == kBlank || (c >= kTab && c <= kCarriageReturn);
+}
 
 // Returns `text` without the characters at its start that pass `test`.
 template <typename Test>
