@@ -50,6 +50,12 @@ constexpr double kCutShortWidth = 4.0;
 
 constexpr int kDegreesPerTenChunk = 10;
 
+// Where in its cell a packed index's bucket is looked for: the centre.
+constexpr double kHalf = 0.5;
+// Columns are as wide as the row's span up to one degree; a wider bucket has
+// only column 0, and its cell is found from any point of its first degree.
+constexpr double kWidestColumn = 1.0;
+
 // Returns floor(v), except that a negative v less than kEpsilon below a whole
 // number is taken as that number.
 int wholeDegrees(double v) {
@@ -122,6 +128,22 @@ long Bucket::index() const {
   return (lon_ + kLonOffset) * (1L << kLonShift) +
          (lat_ + kLatOffset) * (1L << kLatShift) + y_ * (1L << kYShift) +
          x_ * (1L << kXShift);
+}
+
+std::optional<Bucket> Bucket::fromIndex(long index) {
+  if (index < 0 || index > kLargestIndex) return std::nullopt;
+  const long fieldLon = (index >> kLonShift & kLonMask) - kLonOffset;
+  const long fieldLat = (index >> kLatShift & kLatMask) - kLatOffset;
+  const long fieldY = index >> kYShift & kYMask;
+  const long fieldX = index >> kXShift & kXMask;
+  const double latitude = static_cast<double>(fieldLat) +
+                          (static_cast<double>(fieldY) + kHalf) * kHeight;
+  const double columnWidth = std::min(bucketSpan(latitude), kWidestColumn);
+  const double longitude = static_cast<double>(fieldLon) +
+                           (static_cast<double>(fieldX) + kHalf) * columnWidth;
+  const Bucket bucket(longitude, latitude);
+  if (bucket.index() != index) return std::nullopt;
+  return bucket;
 }
 
 std::string Bucket::indexString() const { return std::to_string(index()); }

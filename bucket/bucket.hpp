@@ -2,6 +2,7 @@
 #define TERRAIN_BUCKET_BUCKET_HPP_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace terrain {
@@ -53,19 +54,43 @@ class Path {
 //
 // Placement works on any pair of finite doubles within +-32767 degrees;
 // positions off the globe are placed by the same formulas, not rejected.
+// `fromIndex` is the inverse of `index` on the buckets of the grid.
 class Bucket {
  public:
-  // Bit positions of the fields in the packed index.
+  // Bit positions and widths of the fields in the packed index, and the
+  // masks that take a field out of an index shifted down by its position.
   static constexpr int kLonShift = 14;
+  static constexpr int kLonBits = 9;
+  static constexpr long kLonMask = (1L << kLonBits) - 1;
   static constexpr int kLatShift = 6;
+  static constexpr int kLatBits = 8;
+  static constexpr long kLatMask = (1L << kLatBits) - 1;
   static constexpr int kYShift = 3;
+  static constexpr int kYBits = 3;
+  static constexpr long kYMask = (1L << kYBits) - 1;
   static constexpr int kXShift = 0;
+  static constexpr int kXBits = 3;
+  static constexpr long kXMask = (1L << kXBits) - 1;
   // Added to lon and lat in the index, so that on the globe they count from 0.
   static constexpr int kLonOffset = 180;
   static constexpr int kLatOffset = 90;
   // Bucket rows in one degree of latitude, and so the height of every bucket.
   static constexpr int kRowsPerDegree = 8;
   static constexpr double kHeight = 1.0 / kRowsPerDegree;
+  // The largest packed index of the grid: every field at its widest, lon
+  // 180 and lat 90 included.
+  static constexpr long kLargestIndex =
+      (2L * kLonOffset << kLonShift) | (2L * kLatOffset << kLatShift) |
+      (kYMask << kYShift) | (kXMask << kXShift);
+
+  // Returns the bucket whose packed index is `index`: the one placement
+  // gives for the centre of the cell its fields name. Returns nothing when
+  // no placement gives that index: a negative index or one above
+  // kLargestIndex, or a column its row does not have (x past the row's last
+  // column, or lon not the west edge of a bucket wider than one degree).
+  // Fields past the globe that placement still reaches, such as lat 90 or
+  // lon 180, decode as placement gives them.
+  static std::optional<Bucket> fromIndex(long index);
 
   // Builds the bucket that contains the position (degrees, east and north
   // positive), as `set` does.

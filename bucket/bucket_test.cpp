@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace terrain {
 namespace {
@@ -63,6 +65,85 @@ TEST(BucketTest, PlacementIndexBasePathAndWidth) {
     EXPECT_EQ(b.width(), c.width);
     EXPECT_EQ(b.height(), 0.125);
   }
+}
+
+TEST(BucketTest, FromIndexGivesTheBucketOfTheIndexOrNothing) {
+  // Every placement above on the globe decodes to its own fields.
+  for (const PlacementCase& c : kPlacementCases) {
+    const std::optional<Bucket> b = Bucket::fromIndex(c.index);
+    if (c.index < 0) {
+      EXPECT_FALSE(b) << "index " << c.index;
+      continue;
+    }
+    ASSERT_TRUE(b) << "index " << c.index;
+    EXPECT_EQ(b->lon(), c.lon) << "index " << c.index;
+    EXPECT_EQ(b->x(), c.x) << "index " << c.index;
+    EXPECT_EQ(b->lat(), c.lat) << "index " << c.index;
+    EXPECT_EQ(b->y(), c.y) << "index " << c.index;
+  }
+  struct Case {
+    long index;
+    const char* why;
+  };
+  constexpr Case kNoBucket[] = {
+      {-1, "negative"},
+      {452533, "column 5 in a row of half-degree buckets, which has two"},
+      {2960633, "column 1 in a polar row, which has one bucket"},
+      {2845856, "lon -7 in a row of 8-degree buckets, whose edge is -8"},
+      {Bucket::kLargestIndex, "column 7 of the widest fields"},
+      {Bucket::kLargestIndex + 1, "past the widest fields"},
+  };
+  for (const Case& c : kNoBucket) {
+    EXPECT_FALSE(Bucket::fromIndex(c.index)) << c.index << ": " << c.why;
+  }
+}
+
+TEST(BucketPropertyTest, FromIndexIsTheInverseOfIndexOverTheWholeGrid) {
+  // Every value up to the largest index: what decodes encodes back to it,
+  // and on the globe the buckets decoded from a row, west of 180, cover it
+  // from -180 to 180 edge to edge, once. Indexes grow with lon first, so
+  // each row's buckets come west to east. The sweep's buckets are among
+  // them. The last bucket of a row of 8-degree buckets, whose first is cut
+  // short at -180, reaches past 180 by the width it stands out. A polar row,
+  // whose one span is the whole circle, has two buckets as placement names
+  // them: lon -180 west of the prime meridian, lon 0 east of it.
+  constexpr int kGlobeRows = 2 * Bucket::kLatOffset * Bucket::kRowsPerDegree;
+  constexpr double kPolarWidth = 360;
+  std::vector<double> nextWestEdge(kGlobeRows, -Bucket::kLonOffset);
+  long failures = 0;
+  long decoded = 0;
+  // Shows the first few failures, and counts all of them.
+  const auto fail = [&failures](long index, const testing::Message& what) {
+    if (++failures <= 5) ADD_FAILURE() << "index " << index << what;
+  };
+  for (long index = 0; index <= Bucket::kLargestIndex; ++index) {
+    const std::optional<Bucket> b = Bucket::fromIndex(index);
+    if (!b) continue;
+    ++decoded;
+    if (b->index() != index) {
+      fail(index, testing::Message()
+                      << " decodes to a bucket of index " << b->index());
+      continue;
+    }
+    const int row =
+        (b->lat() + Bucket::kLatOffset) * Bucket::kRowsPerDegree + b->y();
+    if (row >= kGlobeRows || b->lon() >= Bucket::kLonOffset) continue;
+    const double width =
+        b->width() == kPolarWidth ? kPolarWidth / 2 : b->width();
+    const double west = b->lon() + b->x() * width;
+    double& expected = nextWestEdge[static_cast<std::size_t>(row)];
+    if (west != expected) {
+      fail(index, testing::Message()
+                      << " starts at " << west << ", not " << expected);
+    }
+    expected = west + width;
+  }
+  EXPECT_EQ(failures, 0);
+  for (int row = 0; row < kGlobeRows; ++row) {
+    EXPECT_GE(nextWestEdge[static_cast<std::size_t>(row)], Bucket::kLonOffset)
+        << "row " << row << " is not covered to 180";
+  }
+  EXPECT_GT(decoded, 0);
 }
 
 TEST(BucketTest, SetReplacesEveryField) {

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "posix/descriptor.hpp"
+#include "posix/read_at.hpp"
+#include "posix/standard_streams.hpp"
+
 namespace terrain {
 namespace {
 
@@ -73,9 +77,6 @@ constexpr std::int32_t kLastClass =
 constexpr const char* kNotARegularFile = "Not a regular file";
 constexpr const char* kReasonFormat = "%s: %s\n";
 
-// The descriptors below this one are standard input, output and error.
-constexpr int kFirstFreeDescriptor = STDERR_FILENO + 1;
-
 // Prints the open failure and the reason for it, and ends the process.
 [[noreturn]] void failToOpen(const std::string& path, const char* reason) {
   std::printf(kOpenFailedFormat, path.c_str());
@@ -101,82 +102,64 @@ class LandCover::File {
   // device that would block, is refused right away.
   explicit File(const std::string& path) : fd_(open(path)) {}
 
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-
-  // Opened for reading only: closing it cannot lose anything.
-  ~File() { static_cast<void>(::close(fd_)); }
-
-  // Reads up to `size` bytes from `offset` on into `buffer`, as far as the
-  // file goes. Returns how many were read, or -1 with errno set.
-  ssize_t readAt(off_t offset, unsigned char* buffer, std::size_t size) const {
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t count = ::pread(fd_, buffer + done, size - done,
-                                    offset + static_cast<off_t>(done));
-      if (count > 0) {
-        done += static_cast<std::size_t>(count);
-      } else if (count == 0) {
-        break;  // the end of the file
-      } else if (errno != EINTR) {
-        return -1;
-      }
-    }
-    return static_cast<ssize_t>(done);
+  // Reads up to `size` bytes from `offset` on into `buffer`, in one
+  // positioned read; sets `count` to the bytes read. Returns 0, or the error
+  // number of the failed read.
+  int readAt(off_t offset, unsigned char* buffer, std::size_t size,
+             std::size_t& count) const {
+    return posix::readAt(fd_.get(), offset, buffer, size, count);
   }
 
   // Returns the byte at `offset` (0..255), kCannotSeek or kCannotRead.
   int byteAt(off_t offset) const {
     unsigned char byte = 0;
-    for (;;) {
-      const ssize_t count = ::pread(fd_, &byte, 1, offset);
-      if (count == 1) return byte;
-      if (count == 0) return kCannotRead;  // past the end of the file
-      if (errno == EINTR) continue;
-      return errno == ESPIPE || errno == EINVAL ? kCannotSeek : kCannotRead;
-    }
+    std::size_t count = 0;
+    const int error = posix::readAt(fd_.get(), offset, &byte, 1, count);
+    if (error == ESPIPE || error == EINVAL) return kCannotSeek;
+    // Nothing read and no error: past the end of the file.
+    if (error != 0 || count == 0) return kCannotRead;
+    return byte;
   }
 
  private:
-  // Returns the descriptor of the regular file at `path`, open for reading,
-  // or ends the process through failToOpen.
-  static int open(const std::string& path) {
+  // Returns the regular file at `path`, open for reading (and so closed
+  // without loss), or ends the process through failToOpen.
+  static posix::Descriptor open(const std::string& path) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
     // come; the flag changes nothing for a regular file and is cleared below.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) failToOpen(path, std::strerror(errno));
+    posix::Descriptor fd(
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) failToOpen(path, std::strerror(errno));
     struct stat status {};
     const char* reason = nullptr;
-    if (::fstat(fd, &status) != 0) {
+    if (::fstat(fd.get(), &status) != 0) {
       reason = std::strerror(errno);
     } else if (S_ISDIR(status.st_mode)) {
       reason = std::strerror(EISDIR);
     } else if (!S_ISREG(status.st_mode)) {
       reason = kNotARegularFile;
     } else {
-      const int flags = ::fcntl(fd, F_GETFL);
-      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      const int flags = ::fcntl(fd.get(), F_GETFL);
+      if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         reason = std::strerror(errno);
       }
     }
     // Opened while standard input or output was closed, the raster would
     // take its number, and the lookup would read positions from the raster
     // or write its answers into it.
-    if (reason == nullptr && fd < kFirstFreeDescriptor) {
-      const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
-      if (moved < 0) reason = std::strerror(errno);
-      static_cast<void>(::close(fd));
-      fd = moved;
+    if (reason == nullptr) {
+      const int error = posix::moveAboveStandardStreams(fd);
+      if (error != 0) reason = std::strerror(error);
     }
     if (reason != nullptr) {
       // The exit unwinds nothing, so the descriptor is closed here.
-      if (fd >= 0) static_cast<void>(::close(fd));
+      fd.close();
       failToOpen(path, reason);
     }
     return fd;
   }
 
-  const int fd_;
+  const posix::Descriptor fd_;
 };
 
 LandCover::LandCover(const std::string& path)
@@ -218,10 +201,11 @@ std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
 std::optional<std::size_t> LandCover::readBytes(std::uint64_t offset,
                                                 unsigned char* buffer,
                                                 std::size_t size) const {
-  const ssize_t count =
-      input_->readAt(static_cast<off_t>(offset), buffer, size);
-  if (count < 0) return std::nullopt;
-  return static_cast<std::size_t>(count);
+  std::size_t count = 0;
+  if (input_->readAt(static_cast<off_t>(offset), buffer, size, count) != 0) {
+    return std::nullopt;
+  }
+  return count;
 }
 
 std::string LandCover::describe(std::int32_t value) const {

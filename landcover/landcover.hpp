@@ -96,8 +96,8 @@ class LandCover {
   }
 
   // Reads the raster's bytes from `offset` on into the `size` bytes at
-  // `buffer`, as far as the file goes. Returns how many were read, fewer than
-  // `size` only at the end of the file, or nothing when the file cannot be
+  // `buffer`, in one positioned read. Returns how many were read, fewer than
+  // `size` at the end of the file, or nothing when the file cannot be
   // positioned or read there (what was read is then undefined).
   std::optional<std::size_t> readBytes(std::uint64_t offset,
                                        unsigned char* buffer,

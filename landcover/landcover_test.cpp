@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "landcover/position_text.hpp"
+#include "posix/descriptor.hpp"
 #include "tests/support/raster.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -385,17 +386,6 @@ TEST(LandCoverTest, AFailedReadThrowsAndSparesTheNextLookup) {
   }
 }
 
-// Closes the descriptor it holds when the test ends.
-struct HeldDescriptor {
-  explicit HeldDescriptor(int descriptor) : fd(descriptor) {}
-  HeldDescriptor(const HeldDescriptor&) = delete;
-  HeldDescriptor& operator=(const HeldDescriptor&) = delete;
-  ~HeldDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  const int fd;
-};
-
 TEST(LandCoverTest, AFifoIsRefusedAsARaster) {
   const TempDir dir;
   const fs::path fifo = dir.path() / "raster.fifo";
@@ -403,8 +393,8 @@ TEST(LandCoverTest, AFifoIsRefusedAsARaster) {
   // Holding both ends lets even an open that waits for a writer return, so
   // that this test fails rather than hangs should the raster wait; a pipe
   // cannot be positioned, so no cell of it can be read.
-  const HeldDescriptor held(::open(fifo.c_str(), O_RDWR));
-  ASSERT_GE(held.fd, 0) << std::strerror(errno);
+  const posix::Descriptor held(::open(fifo.c_str(), O_RDWR));
+  ASSERT_TRUE(held.valid()) << std::strerror(errno);
   EXPECT_EXIT(LandCover{fifo.string()}, testing::ExitedWithCode(1),
               "raster.fifo: Not a regular file");
 }

@@ -12,17 +12,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "landcover/cached_land_cover.hpp"
 #include "landcover/landcover.hpp"
-#include "landcover/line_reader.hpp"
-#include "landcover/output_buffer.hpp"
 #include "landcover/position_text.hpp"
+#include "posix/output_buffer.hpp"
+#include "posix/stream_line_reader.hpp"
+#include "posix/write_all.hpp"
 #include "terrain/version.hpp"
 
 namespace terrain {
 namespace {
+
+using posix::OutputBuffer;
+using Line = posix::StreamLineReader::Line;
 
 constexpr int kOnePositionArguments = 4;  // the program name and three more
 constexpr int kBatchArguments = 2;        // the program name and the raster
@@ -116,7 +119,7 @@ constexpr std::string_view kLineEnd = "\n";
 // Writes `text` to standard error. Already reporting a failure, a lost
 // message changes nothing: the exit status still tells.
 void printError(std::string_view text) {
-  static_cast<void>(writeAll(STDERR_FILENO, text));
+  static_cast<void>(posix::writeAll(STDERR_FILENO, text));
 }
 
 // Reports that standard output could not be written, with the system's
@@ -238,6 +241,7 @@ bool reject(OutputBuffer& out, const Line& line, std::string_view reason) {
 int lookUpPositions(const std::string& file) {
   OutputBuffer out(STDOUT_FILENO);
   bool rejected = false;
+  int readError = 0;
   // The raster is closed before a failure is reported: leaving the try block
   // destroys it.
   try {
@@ -247,8 +251,8 @@ int lookUpPositions(const std::string& file) {
     // Answers go out in large blocks, and all of them before the program
     // waits for input: a script that writes one line and reads its answer
     // gets it.
-    LineReader reader(STDIN_FILENO, {kMaxLineBytes},
-                      [&out] { return out.flush(); });
+    posix::StreamLineReader reader(STDIN_FILENO, {kMaxLineBytes},
+                                   [&out] { return out.flush(); });
     while (const std::optional<Line> line = reader.next()) {
       std::string_view reason;
       std::optional<PositionText> position;
@@ -281,19 +285,20 @@ int lookUpPositions(const std::string& file) {
       out.append(kLineEnd);
       if (out.failed()) break;
     }
+    readError = reader.error();
   } catch (const std::string& message) {
     if (!out.flush()) return failToWrite(out.error());
     printError(
         std::string(kDiedWithException).append(message).append(kLineEnd));
     return kExitLookupFailure;
-  } catch (const std::system_error& error) {
-    if (!out.flush()) return failToWrite(out.error());
+  }
+  if (!out.flush()) return failToWrite(out.error());
+  if (readError != 0) {
     printError(std::string(kCannotRead)
-                   .append(error.code().message())
+                   .append(std::strerror(readError))
                    .append(kLineEnd));
     return kExitLookupFailure;
   }
-  if (!out.flush()) return failToWrite(out.error());
   return rejected ? kExitLookupFailure : EXIT_SUCCESS;
 }
 

@@ -15,13 +15,14 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bucket/bucket.hpp"
 #include "tests/support/child_process.hpp"
-#include "tests/support/descriptor.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
@@ -55,12 +56,12 @@ constexpr const char* kLastTrace = "Bucket = 0:0, 89:7";
 
 constexpr const char* kSuccess = "[Finished successfully]";
 constexpr const char* kBuildFailed = "error building last tile";
-// The closing lines on standard error of a full sweep without builds, and of
-// a run whose first tile failed.
+// The closing line on standard error of a full sweep without builds, and
+// that of a run whose first tile failed up to its reason.
 constexpr const char* kEmptySweepSummary =
     "tile_batch: 67994 buckets visited, 0 tiles built\n";
 constexpr const char* kFirstTileFailedSummary =
-    "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 failed\n";
+    "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 failed: ";
 
 const fs::perms kExecutable = fs::perms::owner_all;
 // How long a test waits for a builder to reach a point of its script.
@@ -202,6 +203,7 @@ struct ReportCase {
   const char* builder;
   bool succeeds;
   std::vector<std::string> echoed;  // what follows the command line
+  const char* ending = nullptr;     // how a failed build's builder ended
 };
 
 TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
@@ -210,8 +212,9 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
       {"failing builder, both streams",
        "fail.sh",
        false,
-       {"building tile 452528", "no elevation data for 452528"}},
-      {"empty report", "silent.sh", false, {}},
+       {"building tile 452528", "no elevation data for 452528"},
+       "builder exited with status 1"},
+      {"empty report", "silent.sh", false, {}, "builder exited with status 0"},
       {"line over 255 characters", "long_line.sh", true, {longLine, kSuccess}},
       {"success line without line end",
        "no_line_end.sh",
@@ -230,7 +233,8 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
        "near_miss.sh",
        false,
        {" [Finished successfully]", "[finished successfully]",
-        "[Finished successfully] ", "[Finished successfully]x"}},
+        "[Finished successfully] ", "[Finished successfully]x"},
+       "builder exited with status 0"},
   };
   for (const ReportCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -249,7 +253,9 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
     } else {
       // The run stops right after the failed tile: one trace line only.
       EXPECT_EQ(result.exitStatus, kFailureStatus);
-      EXPECT_EQ(result.err, kFirstTileFailedSummary);
+      EXPECT_EQ(result.err, std::string(kFirstTileFailedSummary) +
+                                "its report holds no success line; " +
+                                c.ending + "\n");
       EXPECT_EQ(splitLines(result.out)[0], kFirstTrace);
       EXPECT_EQ(traceCount(result.out), 1U);
     }
@@ -350,7 +356,8 @@ TEST_F(TileBatchTest, AWriterLeftBehindNeverSpeaksForALaterTile) {
   EXPECT_EQ(readFile(dir() / "result"), "building tile 452529 failed\n");
   EXPECT_EQ(result.err,
             "tile_batch: 2 buckets visited, 1 tile built, tile 452529 "
-            "failed\n");
+            "failed: its report holds no success line; builder exited with "
+            "status 1\n");
 }
 
 TEST_F(TileBatchTest, AWriterLeftByAStoppedRunNeverSpeaksForTheNext) {
@@ -382,8 +389,8 @@ TEST_F(TileBatchTest, WhatIsWrittenAfterTheBuildEndedNeverSpeaksForIt) {
   ASSERT_EQ(::mkfifo((dir() / "trace").c_str(), 0600), 0);
   // The reading end is open before the start, so that the program's
   // opening of the writing end never waits.
-  const testing_support::Descriptor trace((dir() / "trace").string(),
-                                          O_RDONLY | O_NONBLOCK);
+  const posix::Descriptor trace =
+      testing_support::openFile(dir() / "trace", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(trace.get(), 0);
   LaunchOptions options;
   options.out = LaunchOptions::Output::kFile;
@@ -658,14 +665,13 @@ TEST_F(TileBatchTest, AProbeThatFailsOtherThanByAbsenceStopsTheRun) {
     c.make(dir());
     const ProgramResult result = run({c.workBase, "out/"});
     EXPECT_EQ(result.exitStatus, kFailureStatus);
+    const std::string why = "Cannot check " + c.workBase +
+                            "DEM-3/w160n60/w153n68/452528.arr: " + c.reason;
     EXPECT_EQ(splitLines(result.out),
-              (std::vector<std::string>{
-                  kFirstTrace,
-                  "Cannot check " + c.workBase +
-                      "DEM-3/w160n60/w153n68/452528.arr: " + c.reason,
-                  kBuildFailed}));
+              (std::vector<std::string>{kFirstTrace, why, kBuildFailed}));
     EXPECT_NE(result.err.find("tile_batch: 1 bucket visited, 0 tiles built, "
-                              "tile 452528 could not be checked\n"),
+                              "tile 452528 could not be checked: " +
+                              why + "\n"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(dir() / "builder-args"));
   }
@@ -875,10 +881,10 @@ TEST_F(TileBatchTest, HelpAndVersionStandAlone) {
   EXPECT_EQ(version.out.rfind("tile_batch ", 0), 0U) << version.out;
   EXPECT_EQ(splitLines(version.out).size(), 1U);
 
-  // Beside another argument, an option is a work base like any other.
-  const ProgramResult sweep = run({"--help", "out/"});
-  EXPECT_EQ(sweep.exitStatus, 0);
-  EXPECT_EQ(traceCount(sweep.out), kBucketsInSweep);
+  // First, the option stands whatever follows it.
+  const ProgramResult helpFirst = run({"--help", "work/", "out/"});
+  EXPECT_EQ(helpFirst.exitStatus, 0);
+  EXPECT_EQ(helpFirst.out, help.out);
 
   // Help that cannot be written is no success.
   LaunchOptions full;
@@ -950,21 +956,13 @@ TEST_F(TileBatchTest, NoProgressLineGoesToAFileOrAPipe) {
 
 // --- Picking up where a failed run stopped ----------------------------------
 
-// Returns the packed index of the bucket of a trace line
-// "Bucket = lon:x, lat:y", as the README defines it.
-long traceIndex(const std::string& line) {
-  long fields[4] = {};  // lon, x, lat, y
-  const char* text = line.c_str() + std::string("Bucket = ").size();
-  for (long& field : fields) {
-    char* end = nullptr;
-    field = std::strtol(text, &end, 10);
-    text = end + (*end == ':' ? 1 : 2);  // past ":" or ", "
-  }
-  constexpr long kLonUnit = 16384;
-  constexpr long kLatUnit = 64;
-  constexpr long kRowUnit = 8;
-  return (fields[0] + 180) * kLonUnit + (fields[2] + 90) * kLatUnit +
-         fields[3] * kRowUnit + fields[1];
+// Returns the trace line "Bucket = lon:x, lat:y" of the bucket whose packed
+// index is `index`, or "" when no bucket has it.
+std::string traceLine(const std::string& index) {
+  const std::optional<Bucket> b = Bucket::fromIndex(std::stol(index));
+  if (!b) return "";
+  return "Bucket = " + std::to_string(b->lon()) + ":" + std::to_string(b->x()) +
+         ", " + std::to_string(b->lat()) + ":" + std::to_string(b->y());
 }
 
 TEST_F(TileBatchTest, FromPrintsExactlyTheTailOfAFullRun) {
@@ -993,8 +991,9 @@ TEST_F(TileBatchTest, FromPrintsExactlyTheTailOfAFullRun) {
     // The full run's output from this bucket's trace line on.
     std::size_t offset = 0;
     std::size_t place = 0;
-    while (place < lines.size() &&
-           traceIndex(lines[place]) != std::stol(c.index)) {
+    const std::string trace = traceLine(c.index);
+    ASSERT_NE(trace, "") << c.index << " is no bucket";
+    while (place < lines.size() && lines[place] != trace) {
       offset += lines[place].size() + 1;
       ++place;
     }

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "tile_batch/builder_process.hpp"
+#include "tile_batch/shell_words.hpp"
 #include "tile_batch/sweep.hpp"
 #include "tile_batch/sweep_start.hpp"
 #include "tile_batch/sweep_walk.hpp"
@@ -17,12 +19,13 @@
 namespace terrain {
 namespace {
 
-constexpr std::string_view kCannotWriteOutput =
-    "tile_batch: cannot write standard output: ";
-constexpr std::string_view kWarningPrefix = "tile_batch: warning: ";
-constexpr std::string_view kNotADirectory = " is not a directory (";
-constexpr std::string_view kNoTileThere = "): no tile can be found there";
 constexpr std::string_view kDemDirectory = "DEM-3";
+
+// Returns "tile_batch: cannot write standard output: <the system's reason>".
+std::string lostOutputLine(int errorNumber) {
+  return "tile_batch: cannot write standard output: " +
+         std::string(std::strerror(errorNumber));
+}
 
 // Warns when <workBase>DEM-3 is not a directory: a mistyped work base
 // would otherwise look like a clean run over an empty tree.
@@ -37,20 +40,15 @@ void checkWorkBase(const std::string& workBase, Console& console) {
   } else {
     return;
   }
-  std::string line(kWarningPrefix);
-  line += directory;
-  line += kNotADirectory;
-  line += std::strerror(reason);
-  line += kNoTileThere;
-  console.printNote(line);
+  console.printNote("tile_batch: warning: " + displayWord(directory) +
+                    " is not a directory (" + std::strerror(reason) +
+                    "): no tile can be found there");
 }
 
 }  // namespace
 
 void reportLostOutput(Console& console) {
-  std::string line(kCannotWriteOutput);
-  line += std::strerror(console.outputError());
-  console.printNote(line);
+  console.printNote(lostOutputLine(console.outputError()));
 }
 
 int runBatch(const CommandLine& command, Console& console) {
@@ -64,23 +62,23 @@ int runBatch(const CommandLine& command, Console& console) {
   }
   if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
     // Closed: no output could ever be seen, so no tile is worth building.
-    std::string line(kCannotWriteOutput);
-    line += std::strerror(errno);
-    console.printNote(line);
+    console.printNote(lostOutputLine(errno));
     return kExitBatchFailure;
+  }
+  for (const std::string& extra : command.extras) {
+    console.printNote("tile_batch: ignoring extra argument " +
+                      displayWord(extra));
   }
   const Supervision supervision = Supervision::takeOver();
   checkWorkBase(command.workBase, console);
   const SweepOutcome outcome = runSweep(
       walk, command.workBase, command.outputBase, supervision, console);
-  if (outcome.end == SweepOutcome::End::kOutputLost) reportLostOutput(console);
+  const BuildOutcome::End end = outcome.end.end;
+  if (end == BuildOutcome::End::kOutputLost) reportLostOutput(console);
   // Like every note, the summary takes the place of the progress line.
   console.printNote(sweepSummary(outcome));
-  if (outcome.end == SweepOutcome::End::kInterrupted) {
-    endBySignal(outcome.signal);
-  }
-  return outcome.end == SweepOutcome::End::kComplete ? EXIT_SUCCESS
-                                                     : kExitBatchFailure;
+  if (end == BuildOutcome::End::kInterrupted) endBySignal(outcome.end.signal);
+  return end == BuildOutcome::End::kDone ? EXIT_SUCCESS : kExitBatchFailure;
 }
 
 }  // namespace terrain

@@ -9,19 +9,41 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
-// POSIX has programs declare it themselves; glibc's <unistd.h> does only
-// under _GNU_SOURCE.
-extern char** environ;  // NOLINT(readability-redundant-declaration)
+#include "posix/descriptor.hpp"
+#include "posix/environment.hpp"
+#include "posix/read_at.hpp"
+#include "tile_batch/shell_words.hpp"
 
 namespace terrain {
 namespace {
 
 constexpr const char* kShell = "/bin/sh";
-constexpr std::array<int, 3> kSupervisedSignals = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that can be
+// caught and that only ever comes from outside: kill(1), the terminal, a
+// timer or a resource limit. Those a fault raises (SIGSEGV and the like)
+// cannot be held back, and are not here.
+constexpr int kSupervisedSignals[] = {
+    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2,
+    SIGALRM,   SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// The signals a person or a system sends to stop a run; between builds
+// they end it at the next bucket, with its summary.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // What is read of a builder to judge it: as much of its first line as
 // shells look at, and the start of an executable file format.
 constexpr std::size_t kHeadBytes = 256;
@@ -33,9 +55,15 @@ constexpr std::string_view kBlanks = " \t";
 // What ends the interpreter's name for the system: a CR is part of it, as
 // in the "#!/bin/sh\r" of a script saved with CR LF line ends.
 constexpr std::string_view kInterpreterEnd{" \t\n\0", 4};
-// The shortest wait between two checks on the builder while a progress
-// line is kept, so that a redraw falling due never spins.
-constexpr std::chrono::milliseconds kShortestWait{1};
+
+// The stop signal that came between builds, or 0. A signal handler can
+// reach nothing but process-wide state, so this one flag is kept here; it is
+// set only by noteStop and read only through Supervision::stopRequested.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void noteStop(int signal) {
+  if (stopSignal == 0) stopSignal = signal;
+}
 
 // Owns the file actions of one spawn.
 class SpawnActions {
@@ -77,32 +105,17 @@ class BlockedSignals {
   sigset_t previous_{};
 };
 
-// Owns one open file descriptor and closes it on every path out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Returns the first bytes of the file `path`, "" when it cannot be read.
 std::string head(const std::string& path) {
-  const FileDescriptor file(
+  const posix::Descriptor file(
       ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) return "";
+  if (!file.valid()) return "";
   std::string bytes(kHeadBytes, '\0');
-  ssize_t got = 0;
-  do {
-    got = ::read(file.get(), bytes.data(), bytes.size());
-  } while (got < 0 && errno == EINTR);
-  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  std::size_t got = 0;
+  if (posix::readAt(file.get(), 0, bytes.data(), bytes.size(), got) != 0) {
+    return "";
+  }
+  bytes.resize(got);
   return bytes;
 }
 
@@ -144,7 +157,7 @@ int spawn(const std::vector<std::string>& args, SpawnActions& actions,
       [](const std::string& arg) { return const_cast<char*>(arg.c_str()); });
   argv.push_back(nullptr);
   return ::posix_spawn(&pid, argv[0], actions.get(), attributes.get(),
-                       argv.data(), environ);
+                       argv.data(), posix::environment());
 }
 
 // Returns true when `info` tells of a signal sent to this process alone,
@@ -164,75 +177,66 @@ bool sentToThisProcess(const siginfo_t& info) {
   }
 }
 
-timespec toTimespec(std::chrono::steady_clock::duration wait) {
-  const auto clamped = std::max(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(wait),
-      std::chrono::duration_cast<std::chrono::nanoseconds>(kShortestWait));
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(clamped);
-  timespec time{};
-  time.tv_sec = static_cast<time_t>(seconds.count());
-  time.tv_nsec = static_cast<long>((clamped - seconds).count());
-  return time;
-}
-
-// Waits for the next of supervision.waited() for at most `wait` (without
-// limit when there is none). Returns the signal, 0 when the wait timed out
-// or was interrupted, or -1 with errno set when waiting failed.
-int nextSignal(const Supervision& supervision,
-               const std::optional<std::chrono::steady_clock::duration>& wait,
-               siginfo_t& info) {
-  int signal = 0;
-  if (wait) {
-    const timespec timeout = toTimespec(*wait);
-    signal = ::sigtimedwait(&supervision.waited(), &info, &timeout);
-  } else {
-    signal = ::sigwaitinfo(&supervision.waited(), &info);
-  }
-  if (signal < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+// Waits for the next of supervision.waited(). Returns the signal, 0 when
+// the wait was interrupted, or -1 with errno set when waiting failed.
+int nextSignal(const Supervision& supervision, siginfo_t& info) {
+  const int signal = ::sigwaitinfo(&supervision.waited(), &info);
+  if (signal < 0 && errno == EINTR) return 0;
   return signal;
 }
 
-// Reaps the builder `pid` if it has ended. Returns 1 when it has, 0 while
-// it runs, or -1 with errno set when it cannot be waited for.
-int reap(pid_t pid) {
-  int status = 0;
+// Reaps the builder `pid` if it has ended, leaving its wait status in
+// `status`. Returns 1 when it has, 0 while it runs, or -1 with errno set
+// when it cannot be waited for.
+int reap(pid_t pid, int& status) {
   const pid_t ended = ::waitpid(pid, &status, WNOHANG);
   if (ended == pid) return 1;
   if (ended < 0 && errno != EINTR) return -1;
   return 0;
 }
 
+// Returns "Cannot <what> builder <name>: <why>", such as "Cannot start
+// builder ./construct: Permission denied".
+std::string builderFailure(std::string_view what, const std::string& name,
+                           std::string_view why) {
+  return "Cannot " + std::string(what) + " builder " + displayWord(name) +
+         ": " + std::string(why);
+}
+
 // Waits until the builder `pid` has ended, with supervision.waited()
 // blocked, passing a supervised signal on to it.
-BuilderRun waitFor(pid_t pid, const Supervision& supervision,
-                   const WaitTick& tick) {
-  BuilderRun run;
+BuildOutcome waitFor(pid_t pid, const std::string& name,
+                     const Supervision& supervision) {
+  BuildOutcome outcome;
+  int status = 0;
   for (;;) {
     siginfo_t info{};
-    const int signal =
-        nextSignal(supervision, tick ? tick() : std::nullopt, info);
+    const int signal = nextSignal(supervision, info);
     if (signal > 0 && signal != SIGCHLD) {
       if (sentToThisProcess(info)) ::kill(pid, signal);
-      if (run.signal == 0) run.signal = signal;
+      if (outcome.signal == 0) outcome.signal = signal;
       continue;
     }
-    // SIGCHLD, or the wait timed out: see whether the builder has ended.
-    const int reaped = signal < 0 ? -1 : reap(pid);
+    // SIGCHLD, or the wait was interrupted: see whether the builder ended.
+    const int reaped = signal < 0 ? -1 : reap(pid, status);
     if (reaped < 0) {
-      run.end = BuilderRun::End::kNotWaitedFor;
-      run.error = errno;
-      return run;
+      outcome.end = BuildOutcome::End::kFailed;
+      outcome.reason = builderFailure("wait for", name, std::strerror(errno));
+      return outcome;
     }
     if (reaped > 0) break;
   }
-  if (run.signal != 0) run.end = BuilderRun::End::kInterrupted;
-  return run;
+  outcome.reason = builderEnding(status);
+  if (outcome.signal != 0) {
+    outcome.end = BuildOutcome::End::kInterrupted;
+    outcome.duringBuild = true;
+  }
+  return outcome;
 }
 
 }  // namespace
 
-Supervision::Supervision() { ::sigemptyset(&waited_); }
+Supervision::Supervision() : stop_(&stopSignal) { ::sigemptyset(&waited_); }
 
 Supervision Supervision::takeOver() {
   Supervision supervision;
@@ -241,6 +245,14 @@ Supervision Supervision::takeOver() {
     ::sigaction(signal, nullptr, &current);
     if (current.sa_handler == SIG_IGN) continue;
     ::sigaddset(&supervision.waited_, signal);
+  }
+  for (const int signal : kStopSignals) {
+    if (::sigismember(&supervision.waited_, signal) != 1) continue;
+    struct sigaction stop {};
+    stop.sa_handler = noteStop;
+    ::sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    ::sigaction(signal, &stop, nullptr);
   }
   // An ignored SIGCHLD would have the system reap every builder on its own,
   // leaving nothing to wait for.
@@ -253,12 +265,21 @@ Supervision Supervision::takeOver() {
   return supervision;
 }
 
-BuilderRun runBuilder(const std::vector<std::string>& args, int reportFd,
-                      const Supervision& supervision, const WaitTick& tick) {
+int Supervision::stopRequested() const { return *stop_; }
+
+BuildOutcome runBuilder(const std::vector<std::string>& args, int reportFd,
+                        const Supervision& supervision) {
   // Blocked from before the start until the builder has been reaped: a
   // signal meanwhile waits for sigwaitinfo instead of ending tile_batch
   // with its builder left running.
   const BlockedSignals blocked(supervision.waited());
+  BuildOutcome outcome;
+  // A stop that came after the sweep last looked starts nothing.
+  if (supervision.stopRequested() != 0) {
+    outcome.end = BuildOutcome::End::kInterrupted;
+    outcome.signal = supervision.stopRequested();
+    return outcome;
+  }
 
   SpawnActions actions;
   ::posix_spawn_file_actions_adddup2(actions.get(), reportFd, STDOUT_FILENO);
@@ -272,9 +293,9 @@ BuilderRun runBuilder(const std::vector<std::string>& args, int reportFd,
       attributes.get(),
       static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
 
-  BuilderRun run;
   pid_t pid = 0;
   int spawnError = spawn(args, actions, attributes, pid);
+  std::string interpreter;
   if (spawnError == ENOEXEC && isTextScript(args[0])) {
     // A script without a "#!" line is run by the shell, as a shell would
     // have run it; the arguments still reach it as they are, never parsed.
@@ -282,14 +303,21 @@ BuilderRun runBuilder(const std::vector<std::string>& args, int reportFd,
     viaShell.insert(viaShell.end(), args.begin(), args.end());
     spawnError = spawn(viaShell, actions, attributes, pid);
   } else if (spawnError == ENOENT) {
-    run.interpreter = missingInterpreter(args[0]);
+    interpreter = missingInterpreter(args[0]);
   }
-  if (spawnError != 0) {
-    run.end = BuilderRun::End::kNotStarted;
-    run.error = spawnError;
-    return run;
+  if (spawnError == 0) return waitFor(pid, args[0], supervision);
+  outcome.end = BuildOutcome::End::kFailed;
+  if (interpreter.empty()) {
+    outcome.reason =
+        builderFailure("start", args[0], std::strerror(spawnError));
+  } else {
+    // Quoted as the command line is, so that a CR or a blank in the name
+    // shows and the line stays one line.
+    outcome.reason =
+        builderFailure("start", args[0],
+                       "interpreter " + shellWord(interpreter) + " not found");
   }
-  return waitFor(pid, supervision, tick);
+  return outcome;
 }
 
 void endBySignal(int signal) {

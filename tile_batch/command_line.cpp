@@ -1,6 +1,9 @@
 #include "tile_batch/command_line.hpp"
 
+#include <utility>
+
 #include "terrain/version.hpp"
+#include "tile_batch/argument_scan.hpp"
 
 namespace terrain {
 namespace {
@@ -16,9 +19,7 @@ constexpr std::string_view kUsageArguments = " <work_base> <output_base>";
 constexpr std::string_view kUsageOr = "   or: ";
 constexpr std::string_view kFromUsageArguments =
     " --from <index> <work_base> <output_base>";
-constexpr int kSweepArguments = 3;  // the program name and two arguments
-constexpr int kFromArguments = 5;   // and --from with its index before them
-constexpr int kOptionArguments = 2;
+constexpr std::size_t kSweepOperands = 2;  // <work_base> <output_base>
 
 constexpr std::string_view kHelpBody =
     R"(Builds the terrain tiles of the northern tile grid in bulk. Sweeps the
@@ -31,9 +32,11 @@ Arguments:
                  separator added: end it with "/"
   <output_base>  the builder's output directory, passed on unchanged
   --from <index> start at the bucket of this index, as a failed run's
-                 summary names it, instead of the first bucket
-  --help         print this help and exit
-  --version      print the version and exit
+                 summary names it, instead of the first bucket; it may
+                 stand anywhere (a directory named --from is ./--from)
+  --help         first: print this help and exit, whatever follows
+  --version      first: print the version and exit, whatever follows
+Further arguments are named on standard error and ignored.
 
 The builder is ./construct in the current directory, started directly as
 ./construct <work_base> <output_base> <index> with its standard output and
@@ -47,8 +50,11 @@ Exit status:
   255  too few arguments, an index that names no bucket of the sweep, a
        tile that failed to build or could not be checked, or standard
        output that could not be written
-A run stopped by SIGINT, SIGTERM or SIGHUP ends by that signal, once its
-builder has ended.)";
+A signal that ends a process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+SIGALRM, ...) reaches a running builder, and the run ends by it, with its
+summary, once the builder has ended; SIGINT, SIGTERM or SIGHUP between
+builds ends the run at the next bucket. The summary of a failed run says
+why it failed.)";
 
 }  // namespace
 
@@ -56,22 +62,24 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   CommandLine command;
   command.program = argc > 0 && argv[0] != nullptr ? std::string(argv[0])
                                                    : std::string(kProgramName);
-  if (argc == kOptionArguments && argv[1] == kHelpOption) {
+  if (argc > 1 && argv[1] == kHelpOption) {
     command.action = CommandLine::Action::kHelp;
-  } else if (argc == kOptionArguments && argv[1] == kVersionOption) {
-    command.action = CommandLine::Action::kVersion;
-  } else if (argc >= kOptionArguments && argv[1] == kFromOption) {
-    if (argc >= kFromArguments) {
-      command.action = CommandLine::Action::kSweep;
-      command.from = argv[2];
-      command.workBase = argv[3];
-      command.outputBase = argv[4];
-    }
-  } else if (argc >= kSweepArguments) {
-    command.action = CommandLine::Action::kSweep;
-    command.workBase = argv[1];
-    command.outputBase = argv[2];
+    return command;
   }
+  if (argc > 1 && argv[1] == kVersionOption) {
+    command.action = CommandLine::Action::kVersion;
+    return command;
+  }
+  ScannedArguments scanned =
+      scanArguments(argc, argv, {{kFromOption, true}}, kSweepOperands);
+  if (scanned.missingValue || scanned.operands.size() < kSweepOperands) {
+    return command;
+  }
+  command.action = CommandLine::Action::kSweep;
+  command.workBase = std::move(scanned.operands[0]);
+  command.outputBase = std::move(scanned.operands[1]);
+  command.from = scanned.option(kFromOption);
+  command.extras = std::move(scanned.extras);
   return command;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace terrain {
 
@@ -11,8 +12,8 @@ namespace terrain {
 struct CommandLine {
   enum class Action {
     kUsage,    // too few arguments: print the usage line, fail
-    kHelp,     // --help alone: print the help, succeed
-    kVersion,  // --version alone: print the version, succeed
+    kHelp,     // --help first: print the help, succeed
+    kVersion,  // --version first: print the version, succeed
     kSweep,    // sweep with workBase and outputBase, from `from` if set
   };
   Action action = Action::kUsage;
@@ -22,14 +23,17 @@ struct CommandLine {
   std::string outputBase;
   // The text after --from: the index of the bucket to start at, unchecked.
   std::optional<std::string> from;
+  // The arguments of a sweep that it does not use, in order, to be warned
+  // about and otherwise ignored.
+  std::vector<std::string> extras;
 };
 
-// Reads the argument vector: `tile_batch --help` and `tile_batch --version`
-// (each as the only argument); `tile_batch --from <index> <work_base>
-// <output_base>` when the first argument is --from; otherwise `tile_batch
-// <work_base> <output_base>`. Further arguments are ignored. Fewer than two
-// arguments, or --from without an index and two arguments after it, ask for
-// the usage line.
+// Reads the argument vector. --help or --version as the first argument asks
+// for the help or the version, whatever follows. Otherwise "--from <index>"
+// wherever it stands sets the start, and the first two other arguments are
+// <work_base> and <output_base>; every further argument, a second --from
+// with its index among them, is extra. Fewer than two such arguments, or
+// --from last without an index, ask for the usage line.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // Returns the usage text: the line "Usage: <program> <work_base>

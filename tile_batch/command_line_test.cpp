@@ -8,7 +8,7 @@
 namespace terrain {
 namespace {
 
-TEST(CommandLineTest, OptionsStandAloneAndEverythingElseSweeps) {
+TEST(CommandLineTest, OptionsWhereverTheyStandAndExtrasNamed) {
   using Action = CommandLine::Action;
   struct Case {
     std::vector<const char*> argv;
@@ -16,44 +16,84 @@ TEST(CommandLineTest, OptionsStandAloneAndEverythingElseSweeps) {
     const char* workBase;
     const char* outputBase;
     const char* from;  // nullptr: no --from
+    std::vector<std::string> extras;
   };
   const Case kCases[] = {
-      {{"tb"}, Action::kUsage, "", "", nullptr},
-      {{"tb", "work/"}, Action::kUsage, "", "", nullptr},
-      {{"tb", "--help"}, Action::kHelp, "", "", nullptr},
-      {{"tb", "--version"}, Action::kVersion, "", "", nullptr},
-      {{"tb", "--bogus"}, Action::kUsage, "", "", nullptr},
-      {{"tb", "work/", "out/"}, Action::kSweep, "work/", "out/", nullptr},
+      {{"tb"}, Action::kUsage, "", "", nullptr, {}},
+      {{"tb", "work/"}, Action::kUsage, "", "", nullptr, {}},
+      {{"tb", "--help"}, Action::kHelp, "", "", nullptr, {}},
+      {{"tb", "--version"}, Action::kVersion, "", "", nullptr, {}},
+      {{"tb", "--bogus"}, Action::kUsage, "", "", nullptr, {}},
+      {{"tb", "work/", "out/"}, Action::kSweep, "work/", "out/", nullptr, {}},
       {{"tb", "work/", "out/", "extra"},
        Action::kSweep,
        "work/",
        "out/",
-       nullptr},
-      {{"tb", "--help", "out/"}, Action::kSweep, "--help", "out/", nullptr},
-      {{"tb", "--version", "--help"},
+       nullptr,
+       {"extra"}},
+      // --help or --version first wins, whatever follows.
+      {{"tb", "--help", "out/"}, Action::kHelp, "", "", nullptr, {}},
+      {{"tb", "--help", "work/", "out/"}, Action::kHelp, "", "", nullptr, {}},
+      {{"tb", "--version", "--help"}, Action::kVersion, "", "", nullptr, {}},
+      // Anywhere else they are extra arguments.
+      {{"tb", "work/", "out/", "--help"},
        Action::kSweep,
-       "--version",
-       "--help",
-       nullptr},
-      {{"tb", "--from"}, Action::kUsage, "", "", nullptr},
-      {{"tb", "--from", "452528"}, Action::kUsage, "", "", nullptr},
-      {{"tb", "--from", "452528", "work/"}, Action::kUsage, "", "", nullptr},
+       "work/",
+       "out/",
+       nullptr,
+       {"--help"}},
+      {{"tb", "--from"}, Action::kUsage, "", "", nullptr, {}},
+      {{"tb", "--from", "452528"}, Action::kUsage, "", "", nullptr, {}},
+      {{"tb", "--from", "452528", "work/"},
+       Action::kUsage,
+       "",
+       "",
+       nullptr,
+       {}},
       {{"tb", "--from", "452528", "work/", "out/"},
        Action::kSweep,
        "work/",
        "out/",
-       "452528"},
+       "452528",
+       {}},
       {{"tb", "--from", "x", "work/", "out/", "extra"},
        Action::kSweep,
        "work/",
        "out/",
-       "x"},
-      // Only the first argument can be the option.
-      {{"tb", "work/", "--from", "452528"},
+       "x",
+       {"extra"}},
+      {{"tb", "work/", "--from", "452528", "out/"},
        Action::kSweep,
        "work/",
-       "--from",
-       nullptr},
+       "out/",
+       "452528",
+       {}},
+      {{"tb", "work/", "out/", "--from", "452528"},
+       Action::kSweep,
+       "work/",
+       "out/",
+       "452528",
+       {}},
+      {{"tb", "work/", "--from", "452528"},
+       Action::kUsage,
+       "",
+       "",
+       nullptr,
+       {}},
+      {{"tb", "work/", "out/", "--from"}, Action::kUsage, "", "", nullptr, {}},
+      // Only the option's own name is the option.
+      {{"tb", "./--from", "out/"},
+       Action::kSweep,
+       "./--from",
+       "out/",
+       nullptr,
+       {}},
+      {{"tb", "--from", "1", "a/", "b/", "--from", "2", "c"},
+       Action::kSweep,
+       "a/",
+       "b/",
+       "1",
+       {"--from", "2", "c"}},
   };
   for (const Case& c : kCases) {
     const CommandLine command =
@@ -67,6 +107,7 @@ TEST(CommandLineTest, OptionsStandAloneAndEverythingElseSweeps) {
     EXPECT_EQ(command.from.value_or("(none)"),
               c.from != nullptr ? c.from : "(none)")
         << row;
+    EXPECT_EQ(command.extras, c.extras) << row;
   }
 }
 

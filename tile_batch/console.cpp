@@ -13,29 +13,37 @@ Console::Console()
       start_(std::chrono::steady_clock::now()) {}
 
 bool Console::printLine(std::string_view line) {
-  if (outputOnTerminal_) progressLine_.clear();
-  return out_.printLine(line);
+  if (outputOnTerminal_ && progressLine_.shown()) {
+    progressLine_.clear(terminalColumns(STDERR_FILENO));
+  }
+  out_.append(line);
+  out_.append("\n");
+  return out_.flush();
 }
 
 void Console::printNote(std::string_view line) {
-  progressLine_.clear();
-  err_.printLine(line);
+  if (progressLine_.shown()) {
+    progressLine_.clear(terminalColumns(STDERR_FILENO));
+  }
+  err_.append(line);
+  err_.append("\n");
+  static_cast<void>(err_.flush());
 }
 
 void Console::refreshProgress() {
   if (!showsProgress_) return;
-  const std::chrono::steady_clock::time_point now =
-      std::chrono::steady_clock::now();
-  if (!progressLine_.due(now)) return;
-  progress_.elapsed =
-      std::chrono::duration_cast<std::chrono::seconds>(now - start_);
-  progressLine_.draw(progressText(progress_), now);
+  if (!progressLine_.due(std::chrono::steady_clock::now())) return;
+  drawProgress();
 }
 
-std::optional<std::chrono::steady_clock::duration> Console::untilProgressDue()
-    const {
-  if (!showsProgress_) return std::nullopt;
-  return progressLine_.untilDue(std::chrono::steady_clock::now());
+void Console::drawProgress() {
+  if (!showsProgress_) return;
+  const std::chrono::steady_clock::time_point now =
+      std::chrono::steady_clock::now();
+  progress_.elapsed =
+      std::chrono::duration_cast<std::chrono::seconds>(now - start_);
+  progressLine_.draw(progressText(progress_), now,
+                     terminalColumns(STDERR_FILENO));
 }
 
 }  // namespace terrain

@@ -2,10 +2,9 @@
 #define TERRAIN_TILE_BATCH_CONSOLE_HPP_
 
 #include <chrono>
-#include <optional>
 #include <string_view>
 
-#include "tile_batch/line_writer.hpp"
+#include "posix/output_buffer.hpp"
 #include "tile_batch/progress.hpp"
 
 namespace terrain {
@@ -14,7 +13,7 @@ namespace terrain {
 // the results (trace, commands, reports) and nothing else; standard error
 // carries notes for the person at the console and, when it is a terminal,
 // one progress line, which is cleared before anything else is printed where
-// it stands.
+// it stands and is cut to the terminal's width as it stands at each drawing.
 class Console {
  public:
   // Uses the process's standard output and standard error as they are; the
@@ -46,13 +45,14 @@ class Console {
   // drawing is old enough; otherwise does nothing.
   void refreshProgress();
 
-  // Returns how long until the progress line is due for a redraw, or
-  // nothing when no progress line is kept.
-  std::optional<std::chrono::steady_clock::duration> untilProgressDue() const;
+  // Draws the progress line from progress() now, when one is kept.
+  void drawProgress();
 
  private:
-  LineWriter out_;
-  LineWriter err_;
+  // Flushed after each line, so that a script reading the output sees
+  // every line at once.
+  posix::OutputBuffer out_;
+  posix::OutputBuffer err_;
   ProgressLine progressLine_;
   Progress progress_;
   bool showsProgress_;

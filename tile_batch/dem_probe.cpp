@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <string>
 
 namespace terrain {
 namespace {
@@ -53,14 +55,32 @@ Presence DemProbe::check(const Bucket& bucket) {
 }
 
 Presence DemProbe::test() {
+  // The name itself first, not what it leads to: a symbolic link whose
+  // target is gone is there, and only the rare link costs a second query.
   struct stat status {};
-  if (::stat(path_.c_str(), &status) == 0) return Presence::kPresent;
+  if (::lstat(path_.c_str(), &status) == 0) {
+    if (!S_ISLNK(status.st_mode) || ::stat(path_.c_str(), &status) == 0) {
+      return Presence::kPresent;
+    }
+    error_ = errno;
+    danglingLink_ = error_ == ENOENT || error_ == ENOTDIR;
+    return Presence::kUnknown;
+  }
   // Absence anywhere along the path is absence of the tile; anything else
   // (no permission, a name too long, a symlink loop, an I/O error) leaves
   // the question open, and a tile must never be skipped on a guess.
   if (errno == ENOENT || errno == ENOTDIR) return Presence::kAbsent;
   error_ = errno;
+  danglingLink_ = false;
   return Presence::kUnknown;
+}
+
+std::string DemProbe::reason() const {
+  if (danglingLink_) {
+    return "symbolic link whose target is missing (" +
+           std::string(std::strerror(error_)) + ")";
+  }
+  return std::strerror(error_);
 }
 
 }  // namespace terrain

@@ -31,8 +31,9 @@ class DemProbe {
   // Tests the tile's ".arr" file, then the same name with ".gz" appended.
   // Returns kPresent when either exists; kAbsent when each is missing or has
   // a missing or non-directory component in its path; kUnknown when the
-  // file status query fails for any other reason, which path() and error()
-  // then name.
+  // file status query fails for any other reason, or the name is a symbolic
+  // link whose target is missing (data on a volume that is not mounted is
+  // not absent data), which path() and reason() then name.
   Presence check(const Bucket& bucket);
 
   // Returns the last path tested; valid until the next call on this probe.
@@ -40,6 +41,10 @@ class DemProbe {
 
   // Returns the error number of the query that made check() kUnknown.
   int error() const { return error_; }
+
+  // Returns why check() was kUnknown: the system's reason, or that the
+  // symbolic link's target is missing.
+  std::string reason() const;
 
  private:
   // Returns kPresent, kAbsent or kUnknown for the path in path_.
@@ -54,6 +59,7 @@ class DemProbe {
   int chunkLat_ = 0;
   std::size_t chunkEnd_ = 0;
   int error_ = 0;
+  bool danglingLink_ = false;
 };
 
 }  // namespace terrain

@@ -83,6 +83,10 @@ TEST(DemProbeTest, FindsEitherTheArrayOrItsCompressedForm) {
   }
 }
 
+// The elevation files of the first bucket, under the work base.
+constexpr const char* kArray = "DEM-3/w160n60/w153n68/452528.arr";
+constexpr const char* kCompressed = "DEM-3/w160n60/w153n68/452528.arr.gz";
+
 TEST(DemProbeTest, OnlyAbsenceCountsAsNoData) {
   // Each row makes the work tree under `work/` and says how the probe of the
   // first bucket must end.
@@ -91,20 +95,43 @@ TEST(DemProbeTest, OnlyAbsenceCountsAsNoData) {
     void (*make)(const fs::path& work);
     Presence presence;
     int error;
+    const char* path;  // the path named for kUnknown, after the work base
   };
+
   const Case kCases[] = {
-      {"no DEM-3 directory", [](const fs::path&) {}, Presence::kAbsent, 0},
+      {"no DEM-3 directory", [](const fs::path&) {}, Presence::kAbsent, 0, ""},
       {"a file where a directory should be",
        [](const fs::path& work) {
          testing_support::writeFile(work / "DEM-3/w160n60", "");
        },
-       Presence::kAbsent, 0},
+       Presence::kAbsent, 0, ""},
       {"a symlink loop in the path",
        [](const fs::path& work) {
          fs::create_directories(work / "DEM-3");
          fs::create_directory_symlink("w160n60", work / "DEM-3/w160n60");
        },
-       Presence::kUnknown, ELOOP},
+       Presence::kUnknown, ELOOP, kArray},
+      // Elevation data on a volume that is not mounted is not absent.
+      {"a dangling link as the .arr",
+       [](const fs::path& work) {
+         fs::create_directories(work / "DEM-3/w160n60/w153n68");
+         fs::create_symlink("/nonexistent/volume/452528.arr", work / kArray);
+       },
+       Presence::kUnknown, ENOENT, kArray},
+      {"a dangling link as the .arr.gz",
+       [](const fs::path& work) {
+         fs::create_directories(work / "DEM-3/w160n60/w153n68");
+         fs::create_symlink("/nonexistent/volume/452528.arr.gz",
+                            work / kCompressed);
+       },
+       Presence::kUnknown, ENOENT, kCompressed},
+      {"a link to an existing file",
+       [](const fs::path& work) {
+         fs::create_directories(work / "DEM-3/w160n60/w153n68");
+         testing_support::writeFile(work / "elsewhere.arr", "");
+         fs::create_symlink("../../../elsewhere.arr", work / kArray);
+       },
+       Presence::kPresent, 0, ""},
   };
   for (const Case& c : kCases) {
     const testing_support::TempDir work;
@@ -114,8 +141,7 @@ TEST(DemProbeTest, OnlyAbsenceCountsAsNoData) {
     EXPECT_EQ(probe.check(kFirstBucket), c.presence) << c.name;
     if (c.presence == Presence::kUnknown) {
       EXPECT_EQ(probe.error(), c.error) << c.name;
-      EXPECT_EQ(probe.path(), workBase + "DEM-3/w160n60/w153n68/452528.arr")
-          << c.name;
+      EXPECT_EQ(probe.path(), workBase + c.path) << c.name;
     }
   }
 }

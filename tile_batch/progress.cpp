@@ -1,6 +1,11 @@
 #include "tile_batch/progress.hpp"
 
+#include <sys/ioctl.h>
+
+#include <algorithm>
 #include <string>
+
+#include "tile_batch/sweep_walk.hpp"
 
 namespace terrain {
 namespace {
@@ -20,7 +25,7 @@ std::string progressText(const Progress& progress) {
   std::string text = "bucket ";
   text += std::to_string(progress.bucket);
   text += " of ";
-  text += std::to_string(progress.buckets);
+  text += std::to_string(SweepWalk::kBuckets);
   text += ", ";
   text += std::to_string(progress.built);
   text += progress.built == 1 ? " tile built, " : " tiles built, ";
@@ -43,29 +48,44 @@ std::chrono::steady_clock::duration ProgressLine::untilDue(
   return lastDrawing_ + kRedrawInterval - now;
 }
 
+std::size_t terminalColumns(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+std::size_t ProgressLine::fitted(std::size_t length, std::size_t columns) {
+  if (columns == 0) return length;
+  return std::min(length, columns - 1);
+}
+
 void ProgressLine::draw(std::string_view text,
-                        std::chrono::steady_clock::time_point now) {
+                        std::chrono::steady_clock::time_point now,
+                        std::size_t columns) {
+  // The text is all ASCII: a byte is a column.
+  text = text.substr(0, fitted(text.size(), columns));
   // Back to the start of the line, the new text, and blanks over whatever
-  // a longer earlier text left beyond it.
+  // a longer earlier text left beyond it, as far as the terminal now goes.
   buffer_.assign(1, '\r');
   buffer_ += text;
-  if (text.size() < shownLength_) {
-    buffer_.append(shownLength_ - text.size(), ' ');
-  }
+  const std::size_t covered = fitted(shownLength_, columns);
+  if (text.size() < covered) buffer_.append(covered - text.size(), ' ');
   // A terminal that cannot be written to any more loses only this line; the
   // run's own results are on standard output.
-  terminal_->print(buffer_);
+  terminal_->append(buffer_);
+  static_cast<void>(terminal_->flush());
   shownLength_ = text.size();
   drawn_ = true;
   lastDrawing_ = now;
 }
 
-void ProgressLine::clear() {
+void ProgressLine::clear(std::size_t columns) {
   if (!shown()) return;
   buffer_.assign(1, '\r');
-  buffer_.append(shownLength_, ' ');
+  buffer_.append(fitted(shownLength_, columns), ' ');
   buffer_ += '\r';
-  terminal_->print(buffer_);
+  terminal_->append(buffer_);
+  static_cast<void>(terminal_->flush());
   shownLength_ = 0;
 }
 

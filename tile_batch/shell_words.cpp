@@ -6,6 +6,7 @@ namespace terrain {
 namespace {
 
 constexpr std::string_view kShellSafeCharacters = "_@%+=:,./-";
+constexpr char kZshCommandPath = '=';
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kDelete = 0x7f;
@@ -83,11 +84,21 @@ std::string dollarQuoted(std::string_view arg) {
 }  // namespace
 
 std::string shellWord(std::string_view arg) {
-  if (!arg.empty() && std::all_of(arg.begin(), arg.end(), isShellSafe)) {
+  // zsh reads a word starting with "=" as the path of the command named by
+  // the rest; "~" is not shell-safe, so a word starting with it is quoted.
+  if (!arg.empty() && arg.front() != kZshCommandPath &&
+      std::all_of(arg.begin(), arg.end(), isShellSafe)) {
     return std::string(arg);
   }
   if (std::any_of(arg.begin(), arg.end(), isControl)) return dollarQuoted(arg);
   return singleQuoted(arg);
+}
+
+std::string displayWord(std::string_view text) {
+  if (std::none_of(text.begin(), text.end(), isControl)) {
+    return std::string(text);
+  }
+  return dollarQuoted(text);
 }
 
 std::string shellCommandLine(const std::vector<std::string>& args) {

@@ -9,11 +9,17 @@ namespace terrain {
 
 // Returns `arg` as one shell word that bash, zsh, ksh and POSIX.1-2024
 // shells read back as exactly `arg`, always on one line:
-// - letters, digits and "_@%+=:,./-" alone (and not empty) stay bare;
+// - letters, digits and "_@%+=:,./-" alone (and not empty) stay bare,
+//   unless the first is "=", which zsh expands as a command's path;
 // - an argument holding a control character (a byte below 0x20, or 0x7f)
 //   takes the $'...' form, with \n, \t, \r, \', \\ and \xHH escapes;
 // - anything else is put in single quotes, a quote inside as '\''.
 std::string shellWord(std::string_view arg);
+
+// Returns `text` as it is when it holds no control character, and otherwise
+// in the $'...' form of shellWord(), so that a path or an argument quoted in
+// a message never carries a line break or a terminal escape.
+std::string displayWord(std::string_view text);
 
 // Returns `args` as one command line of shellWord()s separated by blanks.
 std::string shellCommandLine(const std::vector<std::string>& args);

@@ -22,6 +22,10 @@ TEST(ShellCommandLineTest, QuotesWhatAShellWouldSplitOrExpand) {
        "'x;rm -rf y' '$(id)' '`id`' 'a*b'"},
       {{"-_@%+=:,./"}, "-_@%+=:,./"},
       {{"caf\xc3\xa9"}, "'caf\xc3\xa9'"},
+      // zsh takes a leading "=" for a command's path, and shells a leading
+      // "~" for a home directory.
+      {{"=ls", "a=b", "~", "~root/x", "a=~b"},
+       "'=ls' a=b '~' '~root/x' 'a=~b'"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(shellCommandLine(c.args), c.line);
@@ -53,6 +57,23 @@ TEST(ShellWordTest, ControlCharactersTakeTheDollarQuoteForm) {
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(shellWord(c.arg), c.word);
+  }
+}
+
+TEST(DisplayWordTest, OnlyControlCharactersAreQuoted) {
+  struct Case {
+    std::string text;
+    const char* shown;
+  };
+  const Case kCases[] = {
+      {"work dir/DEM-3", "work dir/DEM-3"},
+      {"it's $HOME", "it's $HOME"},
+      {"", ""},
+      {"w\nx", "$'w\\nx'"},
+      {"\x1b]0;title\x07", "$'\\x1b]0;title\\x07'"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(displayWord(c.text), c.shown) << c.text;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tile_batch/dem_probe.hpp"
+#include "tile_batch/shell_words.hpp"
 #include "tile_batch/sweep_walk.hpp"
 #include "tile_batch/tile_build.hpp"
 
@@ -15,19 +16,6 @@ namespace {
 
 constexpr std::string_view kTracePrefix = "Bucket = ";
 constexpr std::string_view kBuildFailed = "error building last tile";
-constexpr std::string_view kCannotCheck = "Cannot check ";
-constexpr std::string_view kSummaryPrefix = "tile_batch: ";
-constexpr std::string_view kStartedAt = "started at bucket %s, ";
-constexpr std::string_view kBucketVisited = " bucket visited, ";
-constexpr std::string_view kBucketsVisited = " buckets visited, ";
-constexpr std::string_view kTileBuilt = " tile built";
-constexpr std::string_view kTilesBuilt = " tiles built";
-constexpr std::string_view kTileFailed = ", tile %s failed";
-constexpr std::string_view kTileUnchecked = ", tile %s could not be checked";
-constexpr std::string_view kOutputStopped = ", stopped at bucket %s";
-constexpr std::string_view kSignalStopped =
-    ", stopped by %s during the build of tile %s";
-constexpr std::string_view kPlaceholder = "%s";
 
 // "Bucket = -153:0, 68:6" and room to spare: the fields are small integers.
 constexpr std::size_t kTraceCapacity = 64;
@@ -62,62 +50,45 @@ class TraceLine {
   std::array<char, kTraceCapacity> text_{};
 };
 
-// Returns `pattern` with each "%s" replaced by the next of `values`.
-std::string fill(std::string_view pattern,
-                 std::initializer_list<std::string_view> values) {
-  std::string text;
-  const std::string_view* value = values.begin();
-  for (;;) {
-    const std::size_t mark = pattern.find(kPlaceholder);
-    if (mark == std::string_view::npos || value == values.end()) break;
-    text += pattern.substr(0, mark);
-    text += *value++;
-    pattern.remove_prefix(mark + kPlaceholder.size());
-  }
-  text += pattern;
-  return text;
+// Prints why the tile could not be checked and the line of a failed build.
+BuildOutcome checkFailed(Console& console, const DemProbe& probe) {
+  BuildOutcome outcome;
+  outcome.reason =
+      "Cannot check " + displayWord(probe.path()) + ": " + probe.reason();
+  outcome.end =
+      console.printLine(outcome.reason) && console.printLine(kBuildFailed)
+          ? BuildOutcome::End::kUnchecked
+          : BuildOutcome::End::kOutputLost;
+  return outcome;
 }
 
-std::string_view signalName(int signal) {
-  switch (signal) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "a signal";
-  }
-}
-
-// Prints "Cannot check <path>: <reason>" and the line of a failed build.
-SweepOutcome::End checkFailed(Console& console, const DemProbe& probe) {
-  std::string line(kCannotCheck);
-  line += probe.path();
-  line += ": ";
-  line += std::strerror(probe.error());
-  if (!console.printLine(line) || !console.printLine(kBuildFailed)) {
-    return SweepOutcome::End::kOutputLost;
-  }
-  return SweepOutcome::End::kCheckFailed;
+// Returns "1 <one>" or "<count> <many>".
+std::string counted(long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 }  // namespace
+
+bool SweepOutcome::fromStart() const {
+  return firstIndex == SweepWalk().bucket().index();
+}
 
 SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
                       const Supervision& supervision, Console& console) {
   SweepOutcome outcome;
-  outcome.fromStart = walk.ordinal() == 1;
   outcome.firstIndex = walk.done() ? 0 : walk.bucket().index();
   DemProbe probe(workBase);
   TraceLine trace;
   const BuildStep step{workBase, outputBase, supervision, console};
   Progress& progress = console.progress();
-  progress.buckets = SweepWalk::kBuckets;
   for (; !walk.done(); walk.advance()) {
     const Bucket& bucket = walk.bucket();
+    if (supervision.stopRequested() != 0) {
+      outcome.end.end = BuildOutcome::End::kInterrupted;
+      outcome.end.signal = supervision.stopRequested();
+      return outcome;
+    }
     ++outcome.visited;
     outcome.lastIndex = bucket.index();
     if (console.showsProgress()) {
@@ -126,7 +97,7 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
       console.refreshProgress();
     }
     if (!console.printLine(trace.of(bucket))) {
-      outcome.end = SweepOutcome::End::kOutputLost;
+      outcome.end.end = BuildOutcome::End::kOutputLost;
       return outcome;
     }
     const Presence presence = probe.check(bucket);
@@ -135,53 +106,49 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
       outcome.end = checkFailed(console, probe);
       return outcome;
     }
-    const BuildOutcome build = buildTile(step, bucket);
-    switch (build.end) {
-      case BuildOutcome::End::kBuilt:
-        ++outcome.built;
-        continue;
-      case BuildOutcome::End::kFailed:
-        outcome.end = console.printLine(kBuildFailed)
-                          ? SweepOutcome::End::kBuildFailed
-                          : SweepOutcome::End::kOutputLost;
-        return outcome;
-      case BuildOutcome::End::kOutputLost:
-        outcome.end = SweepOutcome::End::kOutputLost;
-        return outcome;
-      case BuildOutcome::End::kInterrupted:
-        outcome.end = SweepOutcome::End::kInterrupted;
-        outcome.signal = build.signal;
-        return outcome;
+    outcome.end = buildTile(step, bucket);
+    if (outcome.end.end == BuildOutcome::End::kDone) {
+      ++outcome.built;
+      progress.built = outcome.built;
+      // The build has ended: the terminal is tile_batch's again.
+      console.drawProgress();
+      continue;
     }
+    if (outcome.end.end == BuildOutcome::End::kFailed &&
+        !console.printLine(kBuildFailed)) {
+      outcome.end.end = BuildOutcome::End::kOutputLost;
+    }
+    return outcome;
   }
+  outcome.end = BuildOutcome{};
   return outcome;
 }
 
 std::string sweepSummary(const SweepOutcome& outcome) {
-  std::string line(kSummaryPrefix);
-  if (!outcome.fromStart) {
-    const std::string first = std::to_string(outcome.firstIndex);
-    line += fill(kStartedAt, {first});
+  std::string line = "tile_batch: ";
+  if (!outcome.fromStart()) {
+    line += "started at bucket " + std::to_string(outcome.firstIndex) + ", ";
   }
-  line += std::to_string(outcome.visited);
-  line += outcome.visited == 1 ? kBucketVisited : kBucketsVisited;
-  line += std::to_string(outcome.built);
-  line += outcome.built == 1 ? kTileBuilt : kTilesBuilt;
-  const std::string index = std::to_string(outcome.lastIndex);
-  switch (outcome.end) {
-    case SweepOutcome::End::kComplete:
+  line += counted(outcome.visited, "bucket visited", "buckets visited") + ", " +
+          counted(outcome.built, "tile built", "tiles built");
+  const std::string at = std::to_string(outcome.lastIndex);
+  const BuildOutcome& end = outcome.end;
+  switch (end.end) {
+    case BuildOutcome::End::kDone:
       break;
-    case SweepOutcome::End::kBuildFailed:
-      line += fill(kTileFailed, {index});
+    case BuildOutcome::End::kFailed:
+      line += ", tile " + at + " failed: " + end.reason;
       break;
-    case SweepOutcome::End::kCheckFailed:
-      line += fill(kTileUnchecked, {index});
+    case BuildOutcome::End::kUnchecked:
+      line += ", tile " + at + " could not be checked: " + end.reason;
       break;
-    case SweepOutcome::End::kOutputLost:
-      line += fill(kOutputStopped, {index});
+    case BuildOutcome::End::kOutputLost:
+      line += ", stopped at bucket " + at;
       break;
-    case SweepOutcome::End::kInterrupted:
-      line += fill(kSignalStopped, {signalName(outcome.signal), index});
+    case BuildOutcome::End::kInterrupted:
+      line += ", stopped by " + signalName(end.signal) +
+              (end.duringBuild ? " during the build of tile " : " at bucket ") +
+              at;
       break;
   }
   return line;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tile_batch/build_outcome.hpp"
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/console.hpp"
 #include "tile_batch/sweep_walk.hpp"
@@ -11,20 +12,16 @@ namespace terrain {
 
 // How a sweep ended, and what it had done by then.
 struct SweepOutcome {
-  enum class End {
-    kComplete,     // every bucket was visited
-    kBuildFailed,  // a tile failed to build
-    kCheckFailed,  // a tile's elevation files could not be checked
-    kOutputLost,   // a line could not be written to standard output
-    kInterrupted,  // a supervised signal came during a build: see signal
-  };
-  End end = End::kComplete;
-  long visited = 0;       // buckets whose trace line was (to be) printed
-  long built = 0;         // tiles built
-  long firstIndex = 0;    // packed index of the first bucket visited
-  bool fromStart = true;  // that bucket is the sweep's first
-  long lastIndex = 0;     // packed index of the last bucket visited
-  int signal = 0;
+  // What ended it: kDone when every bucket was visited; otherwise the end
+  // of the build or the check that stopped it, or a stop between builds.
+  BuildOutcome end;
+  long visited = 0;     // buckets whose trace line was (to be) printed
+  long built = 0;       // tiles built
+  long firstIndex = 0;  // packed index of the first bucket visited
+  long lastIndex = 0;   // packed index of the last bucket visited
+
+  // Returns true when the sweep began at the sweep's first bucket.
+  bool fromStart() const;
 };
 
 // Sweeps the buckets in SweepWalk's order from where `walk` stands, printing
@@ -32,8 +29,9 @@ struct SweepOutcome {
 // tile whose elevation data is present under `workBase`. Stops at the first
 // bucket whose tile failed to build or could not be checked (after printing
 // why and "error building last tile"), at the first line that cannot be
-// written to standard output, or after a build during which a supervised
-// signal came; returns how far it got.
+// written to standard output, after a build during which a supervised
+// signal came, or at the bucket after a stop signal came between builds;
+// returns how far it got.
 SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
                       const Supervision& supervision, Console& console);
@@ -41,7 +39,8 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
 // Returns the closing line of a sweep for standard error, such as
 // "tile_batch: 67994 buckets visited, 5 tiles built", naming the bucket
 // where the sweep began when that was not the first one, and after a
-// failure the bucket where it stopped.
+// failure the bucket where it stopped and why: "..., tile 452528 failed:
+// Cannot start builder ./construct: No such file or directory".
 std::string sweepSummary(const SweepOutcome& outcome);
 
 }  // namespace terrain

@@ -7,9 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "tile_batch/line_reader.hpp"
+#include "posix/descriptor.hpp"
+#include "posix/report_reader.hpp"
+#include "posix/standard_streams.hpp"
+#include "posix/write_all.hpp"
 #include "tile_batch/shell_words.hpp"
 
 namespace terrain {
@@ -18,27 +22,18 @@ namespace {
 constexpr const char* kBuilder = "./construct";
 constexpr const char* kReport = "result";
 constexpr std::string_view kRedirection = " > result 2>&1";
-// Why a build could not be carried out; the system's reason follows.
-constexpr std::string_view kCannotCreateReport = "Cannot create report result";
-constexpr std::string_view kCannotReadReport = "Cannot read report result";
-constexpr std::string_view kCannotStartBuilder =
-    "Cannot start builder ./construct";
-constexpr std::string_view kCannotWaitForBuilder =
-    "Cannot wait for builder ./construct";
-constexpr std::string_view kInterpreter = "interpreter ";
-constexpr std::string_view kNotFound = " not found";
 constexpr std::string_view kSuccessLine = "[Finished successfully]";
 constexpr mode_t kReportMode = 0666;
-// Descriptors 0, 1 and 2 are the standard streams, even when one of them
-// was closed at start; the report never takes their place.
-constexpr int kFirstFreeDescriptor = STDERR_FILENO + 1;
+// How often the report is made again when the name was taken between the
+// removal and the creation: by another run in the same directory, which
+// does the same between its own builds. Each round needs that run to hit
+// the same instant again, so a few rounds outlast any number of runs.
+constexpr int kReportAttempts = 16;
 
-// Returns "<what>: <the system's reason for errorNumber>".
-std::string failure(std::string_view what, int errorNumber) {
-  std::string text(what);
-  text += ": ";
-  text += std::strerror(errorNumber);
-  return text;
+// Returns "Cannot <what> report result: <the system's reason>".
+std::string reportFailure(std::string_view what, int errorNumber) {
+  return "Cannot " + std::string(what) +
+         " report result: " + std::strerror(errorNumber);
 }
 
 // The report of one build, a new file under the name "result", open for
@@ -49,82 +44,79 @@ class Report {
   // target, and creates a new empty regular file in its place. On failure
   // valid() is false and error() tells why.
   Report() {
-    if (::unlink(kReport) != 0 && errno != ENOENT) {
-      error_ = errno;
-      // POSIX lets unlink report a directory as EPERM; say what it is.
-      struct stat status {};
-      if (error_ == EPERM && ::lstat(kReport, &status) == 0 &&
-          S_ISDIR(status.st_mode)) {
-        error_ = EISDIR;
-      }
-      return;
-    }
-    // Exclusive creation: if anything took the name meanwhile, this build
-    // fails rather than write through it.
-    fd_ = ::open(kReport,
+    for (int attempt = 0; attempt < kReportAttempts; ++attempt) {
+      if (!removeName()) return;
+      // Exclusive creation: whatever took the name meanwhile is never
+      // written through; it is removed again, and the report made again.
+      fd_ = posix::Descriptor(
+          ::open(kReport,
                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                 kReportMode);
-    if (fd_ < 0) {
+                 kReportMode));
+      if (fd_.valid() || errno != EEXIST) break;
+    }
+    if (!fd_.valid()) {
       error_ = errno;
       return;
     }
-    if (fd_ < kFirstFreeDescriptor) {
-      const int moved = ::fcntl(fd_, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
-      error_ = moved < 0 ? errno : 0;
-      ::close(fd_);
-      fd_ = moved;
-    }
-  }
-  Report(const Report&) = delete;
-  Report& operator=(const Report&) = delete;
-  ~Report() {
-    if (fd_ >= 0) ::close(fd_);
+    // Opened while a standard stream was closed at start, the report would
+    // take its number.
+    error_ = posix::moveAboveStandardStreams(fd_);
   }
 
-  bool valid() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool valid() const { return fd_.valid(); }
+  int fd() const { return fd_.get(); }
   int error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  // Removes whatever "result" stands for; returns false, with error_ set,
+  // when something stays there.
+  bool removeName() {
+    if (::unlink(kReport) == 0 || errno == ENOENT) return true;
+    error_ = errno;
+    // POSIX lets unlink report a directory as EPERM; say what it is.
+    struct stat status {};
+    if (error_ == EPERM && ::lstat(kReport, &status) == 0 &&
+        S_ISDIR(status.st_mode)) {
+      error_ = EISDIR;
+    }
+    return false;
+  }
+
+  posix::Descriptor fd_;
   int error_ = 0;
 };
 
-// Prints `line` as the reason the build failed.
-BuildOutcome::End failWith(Console& console, const std::string& line) {
-  return console.printLine(line) ? BuildOutcome::End::kFailed
-                                 : BuildOutcome::End::kOutputLost;
+// Prints `reason` as the reason the build failed, and returns the failure.
+BuildOutcome failWith(Console& console, std::string reason) {
+  BuildOutcome outcome;
+  outcome.end = console.printLine(reason) ? BuildOutcome::End::kFailed
+                                          : BuildOutcome::End::kOutputLost;
+  outcome.reason = std::move(reason);
+  return outcome;
 }
 
 // Echoes the report from its start, as far as it reached once the builder
 // had ended: a process the builder left behind may still write to it, and
 // nothing written after the build can speak for it (nor keep the echo going
-// for ever). Returns kBuilt once the success line has been echoed; the lines
-// after it are left unread.
-BuildOutcome::End echoReport(const Report& report, Console& console) {
-  LineReader reader(report.fd());
+// for ever). Returns `ran`, kDone once the success line has been echoed
+// (the lines after it are left unread), or why not.
+BuildOutcome echoReport(const Report& report, Console& console,
+                        BuildOutcome ran) {
+  posix::ReportReader reader(report.fd());
   std::string line;
   while (reader.next(line)) {
-    if (!console.printLine(line)) return BuildOutcome::End::kOutputLost;
-    if (line == kSuccessLine) return BuildOutcome::End::kBuilt;
+    if (!console.printLine(line)) {
+      ran.end = BuildOutcome::End::kOutputLost;
+      return ran;
+    }
+    if (line == kSuccessLine) return ran;
   }
   if (reader.error() != 0) {
-    return failWith(console, failure(kCannotReadReport, reader.error()));
+    return failWith(console, reportFailure("read", reader.error()));
   }
-  return BuildOutcome::End::kFailed;
-}
-
-// Returns why the builder could not start, as the console shows it.
-std::string startFailure(const BuilderRun& run) {
-  if (run.interpreter.empty()) return failure(kCannotStartBuilder, run.error);
-  std::string text(kCannotStartBuilder);
-  text += ": ";
-  text += kInterpreter;
-  // Quoted as the command line is, so that a CR or a blank in the name
-  // shows and the line stays one line.
-  text += shellWord(run.interpreter);
-  text += kNotFound;
-  return text;
+  ran.end = BuildOutcome::End::kFailed;
+  ran.reason = "its report holds no success line; " + ran.reason;
+  return ran;
 }
 
 }  // namespace
@@ -133,49 +125,37 @@ BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket) {
   const std::string index = bucket.indexString();
   const std::vector<std::string> args = {kBuilder, step.workBase,
                                          step.outputBase, index};
-  BuildOutcome outcome;
   Console& console = step.console;
   if (!console.printLine(shellCommandLine(args) + std::string(kRedirection))) {
-    outcome.end = BuildOutcome::End::kOutputLost;
-    return outcome;
+    BuildOutcome lost;
+    lost.end = BuildOutcome::End::kOutputLost;
+    return lost;
   }
 
   const Report report;
   if (!report.valid()) {
-    outcome.end =
-        failWith(console, failure(kCannotCreateReport, report.error()));
-    return outcome;
+    return failWith(console, reportFailure("create", report.error()));
   }
 
   console.progress().tile = index;
-  const BuilderRun run =
-      runBuilder(args, report.fd(), step.supervision, [&console]() {
-        console.refreshProgress();
-        return console.untilProgressDue();
-      });
+  console.drawProgress();
+  BuildOutcome outcome = runBuilder(args, report.fd(), step.supervision);
   console.progress().tile = {};
 
-  switch (run.end) {
-    case BuilderRun::End::kEnded:
-      outcome.end = echoReport(report, console);
-      break;
-    case BuilderRun::End::kNotStarted: {
-      const std::string message = startFailure(run);
+  switch (outcome.end) {
+    case BuildOutcome::End::kDone:
+      return echoReport(report, console, std::move(outcome));
+    case BuildOutcome::End::kFailed: {
       // The report tells the same story as the console to whoever reads it
-      // after the run; it is new and empty, so this is its only line.
-      const std::string reportLine = message + "\n";
-      [[maybe_unused]] const ssize_t written =
-          ::write(report.fd(), reportLine.data(), reportLine.size());
-      outcome.end = failWith(console, message);
-      break;
+      // after the run; for a builder that never started it is new and
+      // empty, so this is its only line. Should it fail, the console still
+      // says why.
+      static_cast<void>(posix::writeAll(report.fd(), outcome.reason + "\n"));
+      return failWith(console, std::move(outcome.reason));
     }
-    case BuilderRun::End::kNotWaitedFor:
-      outcome.end =
-          failWith(console, failure(kCannotWaitForBuilder, run.error));
-      break;
-    case BuilderRun::End::kInterrupted:
-      outcome.end = BuildOutcome::End::kInterrupted;
-      outcome.signal = run.signal;
+    case BuildOutcome::End::kUnchecked:
+    case BuildOutcome::End::kOutputLost:
+    case BuildOutcome::End::kInterrupted:
       break;
   }
   return outcome;

@@ -16,12 +16,9 @@
 #include <thread>
 #include <utility>
 
+#include "posix/environment.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/pseudo_terminal.hpp"
-
-// POSIX has programs declare it themselves; glibc's <unistd.h> does only
-// under _GNU_SOURCE.
-extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace terrain::testing_support {
 namespace {
@@ -180,7 +177,7 @@ struct ChildPlan {
   }
   if (::chdir(plan.cwd) != 0) failChild(plan.report);
   ::sigprocmask(SIG_SETMASK, &plan.blocked, nullptr);
-  ::execve(plan.argv[0], plan.argv.data(), environ);
+  ::execve(plan.argv[0], plan.argv.data(), posix::environment());
   failChild(plan.report);
 }
 
@@ -248,6 +245,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     case Output::kBrokenPipe:
       streams[1] = pipeTo(stdout_, false);
       closeEnd(stdout_);
+      break;
+    case Output::kNonBlockingPipe:
+      streams[1] = pipeTo(stdout_, false);
+      if (::fcntl(streams[1], F_SETFL, O_NONBLOCK) != 0) {
+        abortTests("cannot make a pipe non-blocking", errno);
+      }
       break;
   }
   switch (options.err) {

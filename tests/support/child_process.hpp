@@ -45,6 +45,9 @@ struct LaunchOptions {
     kClosed,      // descriptor 1 closed, as `>&-` leaves it
     kFile,        // `file`, opened as `> file` opens it
     kBrokenPipe,  // a pipe whose reading end is already closed
+    // A pipe as kPipe, but with the program's writing end non-blocking, as
+    // some language runtimes hand it to their children.
+    kNonBlockingPipe,
   };
   Output out = Output::kCaptured;
   // The file of Output::kFile, such as /dev/full; a relative path is taken

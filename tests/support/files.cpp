@@ -1,10 +1,23 @@
 #include "tests/support/files.hpp"
 
+#include <fcntl.h>
+
 #include <fstream>
 #include <sstream>
 
 namespace terrain::testing_support {
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr mode_t kCreateMode = 0600;
+
+}  // namespace
+
+posix::Descriptor openFile(const fs::path& path, int flags) {
+  return posix::Descriptor(
+      ::open(path.c_str(), flags | O_CLOEXEC, kCreateMode));
+}
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

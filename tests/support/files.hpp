@@ -6,10 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "posix/descriptor.hpp"
+
 namespace terrain::testing_support {
 
 // Returns the whole content of a file, or "" when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
+
+// Opens `path` with `flags` (close on exec added) for a test, so that an
+// assertion that ends the test early leaves nothing open; a file it creates
+// gets mode 0600. The descriptor is invalid when the file cannot be opened.
+posix::Descriptor openFile(const std::filesystem::path& path, int flags);
 
 // Writes `content` to a file, making its directories and replacing it; the
 // file is not executable.

@@ -1,19 +1,16 @@
-#ifndef TERRAIN_LANDCOVER_OUTPUT_BUFFER_HPP_
-#define TERRAIN_LANDCOVER_OUTPUT_BUFFER_HPP_
+#ifndef TERRAIN_POSIX_OUTPUT_BUFFER_HPP_
+#define TERRAIN_POSIX_OUTPUT_BUFFER_HPP_
 
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
-namespace terrain {
+namespace terrain::posix {
 
-// Writes all of `text` to the descriptor `fd`, going on after interrupted
-// and partial writes and waiting while a non-blocking descriptor is full.
-// Returns 0, or the errno of the write that failed.
-int writeAll(int fd, std::string_view text);
-
-// Collects output in a fixed buffer and writes it to a descriptor in large
-// blocks. A failed write is remembered: from then on nothing more is
+// Collects output in a fixed buffer and writes it to a descriptor with
+// writeAll, in large blocks or whenever the caller flushes: a caller that
+// flushes after each line writes each line of up to kCapacity bytes in one
+// write. A failed write is remembered: from then on nothing more is
 // written, and flush() reports it. Nothing is written on destruction, so
 // that every write is checked by an explicit flush().
 class OutputBuffer {
@@ -25,7 +22,8 @@ class OutputBuffer {
   explicit OutputBuffer(int fd);
 
   // Adds `text`, first writing out what the buffer holds when it would not
-  // fit. Does nothing after a failed write.
+  // fit; a text larger than the whole buffer is then written at once.
+  // Does nothing after a failed write.
   void append(std::string_view text) {
     // Inline, for the few bytes of a field or a separator that fit: most
     // of an answer line's cost would otherwise be calls.
@@ -45,7 +43,7 @@ class OutputBuffer {
   // Returns whether a write has failed.
   bool failed() const { return error_ != 0; }
 
-  // Returns the errno of the first failed write, or 0.
+  // Returns the error number of the first failed write, or 0.
   int error() const { return error_; }
 
  private:
@@ -58,6 +56,6 @@ class OutputBuffer {
   int error_ = 0;
 };
 
-}  // namespace terrain
+}  // namespace terrain::posix
 
-#endif  // TERRAIN_LANDCOVER_OUTPUT_BUFFER_HPP_
+#endif  // TERRAIN_POSIX_OUTPUT_BUFFER_HPP_

@@ -1,4 +1,4 @@
-#include "landcover/line_reader.hpp"
+#include "posix/stream_line_reader.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,10 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <system_error>
 #include <vector>
 
-namespace terrain {
+#include "posix/descriptor.hpp"
+
+namespace terrain::posix {
 namespace {
 
 // One line as the reader returned it.
@@ -39,32 +40,27 @@ class FilledPipe {
       ADD_FAILURE() << "pipe: " << std::strerror(errno);
       return;
     }
-    readEnd_ = ends[0];
-    EXPECT_EQ(::write(ends[1], input.data(), input.size()),
+    readEnd_ = Descriptor(ends[0]);
+    const Descriptor writeEnd(ends[1]);
+    EXPECT_EQ(::write(writeEnd.get(), input.data(), input.size()),
               static_cast<ssize_t>(input.size()));
-    ::close(ends[1]);
   }
-  FilledPipe(const FilledPipe&) = delete;
-  FilledPipe& operator=(const FilledPipe&) = delete;
-  ~FilledPipe() {
-    if (readEnd_ >= 0) ::close(readEnd_);
-  }
-  int fd() const { return readEnd_; }
+  int fd() const { return readEnd_.get(); }
 
  private:
-  int readEnd_ = -1;
+  Descriptor readEnd_;
 };
 
 // Returns every line `reader` gives.
-std::vector<ReadLine> readAll(LineReader& reader) {
+std::vector<ReadLine> readAll(StreamLineReader& reader) {
   std::vector<ReadLine> lines;
-  while (const std::optional<Line> line = reader.next()) {
+  while (const std::optional<StreamLineReader::Line> line = reader.next()) {
     lines.push_back({std::string(line->text), line->number, line->tooLong});
   }
   return lines;
 }
 
-TEST(LineReaderTest, SplitsAtLineFeedsWhereverTheReadsEnd) {
+TEST(StreamLineReaderTest, SplitsAtLineFeedsWhereverTheReadsEnd) {
   struct Case {
     const char* name;
     std::string input;
@@ -106,20 +102,21 @@ TEST(LineReaderTest, SplitsAtLineFeedsWhereverTheReadsEnd) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const FilledPipe pipe(c.input);
-    LineReader reader(pipe.fd(), {kMaxLine, kBuffer}, [] { return true; });
+    StreamLineReader reader(pipe.fd(), {kMaxLine, kBuffer},
+                            [] { return true; });
     EXPECT_EQ(readAll(reader), c.lines);
   }
 }
 
-TEST(LineReaderTest, CallsBeforeWaitBeforeEveryReadAndStopsWhenItSaysSo) {
+TEST(StreamLineReaderTest, CallsBeforeWaitBeforeEveryReadAndStopsWhenItSaysSo) {
   const FilledPipe pipe("ab\ncd\nef\n");
   std::vector<std::size_t> linesBeforeEachWait;
   std::vector<ReadLine> lines;
-  LineReader reader(pipe.fd(), {4, 6}, [&] {
+  StreamLineReader reader(pipe.fd(), {4, 6}, [&] {
     linesBeforeEachWait.push_back(lines.size());
     return linesBeforeEachWait.size() < 3;
   });
-  while (const std::optional<Line> line = reader.next()) {
+  while (const std::optional<StreamLineReader::Line> line = reader.next()) {
     lines.push_back({std::string(line->text), line->number, line->tooLong});
   }
   // The first read fills "ab\ncd\n" and answers two lines; the second gets
@@ -129,20 +126,18 @@ TEST(LineReaderTest, CallsBeforeWaitBeforeEveryReadAndStopsWhenItSaysSo) {
                        {"ab", 1, false}, {"cd", 2, false}, {"ef", 3, false}}));
 }
 
-TEST(LineReaderTest, AFailedReadThrowsTheSystemsReason) {
+TEST(StreamLineReaderTest, AFailedReadEndsTheInputWithTheSystemsReason) {
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
   ::close(ends[0]);
+  const Descriptor writeEnd(ends[1]);
   // The writing end of a pipe cannot be read.
-  LineReader reader(ends[1], {4}, [] { return true; });
-  try {
-    reader.next();
-    ADD_FAILURE() << "no exception";
-  } catch (const std::system_error& error) {
-    EXPECT_EQ(error.code().value(), EBADF);
-  }
-  ::close(ends[1]);
+  StreamLineReader reader(writeEnd.get(), {4}, [] { return true; });
+  EXPECT_FALSE(reader.next());
+  EXPECT_EQ(reader.error(), EBADF);
+  EXPECT_FALSE(reader.next()) << "read on after the failure";
+  EXPECT_EQ(reader.error(), EBADF);
 }
 
 }  // namespace
-}  // namespace terrain
+}  // namespace terrain::posix

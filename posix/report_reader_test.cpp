@@ -1,4 +1,4 @@
-#include "tile_batch/line_reader.hpp"
+#include "posix/report_reader.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,21 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/descriptor.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace terrain {
+namespace terrain::posix {
 namespace {
 
-// Returns every line LineReader reads from a file holding `content`.
+// Returns every line ReportReader reads from a file holding `content`.
 std::vector<std::string> readLines(const std::string& content) {
   const testing_support::TempDir dir;
   const std::string path = (dir.path() / "report").string();
   testing_support::writeFile(path, content);
-  const testing_support::Descriptor file(path, O_RDONLY);
+  const Descriptor file = testing_support::openFile(path, O_RDONLY);
   EXPECT_GE(file.get(), 0);
-  LineReader reader(file.get());
+  ReportReader reader(file.get());
   std::vector<std::string> lines;
   std::string line;
   while (reader.next(line)) lines.push_back(line);
@@ -29,7 +28,7 @@ std::vector<std::string> readLines(const std::string& content) {
   return lines;
 }
 
-TEST(LineReaderTest, RemovesOnlyTheLineEnd) {
+TEST(ReportReaderTest, RemovesOnlyTheLineEnd) {
   struct Case {
     const char* name;
     std::string content;
@@ -50,7 +49,7 @@ TEST(LineReaderTest, RemovesOnlyTheLineEnd) {
   }
 }
 
-TEST(LineReaderTest, ReadsLinesOfAnyLengthAcrossItsBuffer) {
+TEST(ReportReaderTest, ReadsLinesOfAnyLengthAcrossItsBuffer) {
   // Lengths around the buffer's size, so that line ends (and the CR of a CR
   // LF) fall on every side of a refill.
   for (const std::size_t length : {8190U, 8191U, 8192U, 8193U, 100000U}) {
@@ -63,7 +62,7 @@ TEST(LineReaderTest, ReadsLinesOfAnyLengthAcrossItsBuffer) {
   }
 }
 
-TEST(LineReaderTest, ReadsOnlyWhatTheFileHeldWhenMade) {
+TEST(ReportReaderTest, ReadsOnlyWhatTheFileHeldWhenMade) {
   struct Case {
     const char* name;
     std::string before;  // in the file when the reader is made
@@ -89,9 +88,9 @@ TEST(LineReaderTest, ReadsOnlyWhatTheFileHeldWhenMade) {
     const testing_support::TempDir dir;
     const std::string path = (dir.path() / "report").string();
     testing_support::writeFile(path, c.before);
-    const testing_support::Descriptor file(path, O_RDWR | O_APPEND);
+    const Descriptor file = testing_support::openFile(path, O_RDWR | O_APPEND);
     ASSERT_GE(file.get(), 0);
-    LineReader reader(file.get());
+    ReportReader reader(file.get());
     ASSERT_EQ(::write(file.get(), c.after.data(), c.after.size()),
               static_cast<ssize_t>(c.after.size()));
     std::vector<std::string> lines;
@@ -102,15 +101,15 @@ TEST(LineReaderTest, ReadsOnlyWhatTheFileHeldWhenMade) {
   }
 }
 
-TEST(LineReaderTest, ReadsFromTheStartWhereverTheOffsetIs) {
+TEST(ReportReaderTest, ReadsFromTheStartWhereverTheOffsetIs) {
   const testing_support::TempDir dir;
   const std::string path = (dir.path() / "report").string();
-  const testing_support::Descriptor file(path, O_RDWR | O_CREAT);
+  const Descriptor file = testing_support::openFile(path, O_RDWR | O_CREAT);
   ASSERT_GE(file.get(), 0);
   const std::string content = "first\nsecond\n";
   ASSERT_EQ(::write(file.get(), content.data(), content.size()),
             static_cast<ssize_t>(content.size()));
-  LineReader reader(file.get());
+  ReportReader reader(file.get());
   std::string line;
   ASSERT_TRUE(reader.next(line));
   EXPECT_EQ(line, "first");
@@ -118,11 +117,11 @@ TEST(LineReaderTest, ReadsFromTheStartWhereverTheOffsetIs) {
             static_cast<off_t>(content.size()));
 }
 
-TEST(LineReaderTest, AFailedReadIsReported) {
+TEST(ReportReaderTest, AFailedReadIsReported) {
   const testing_support::TempDir dir;
   const std::string path = (dir.path() / "report").string();
   testing_support::writeFile(path, "a line\n");
-  const testing_support::Descriptor writeOnly(path, O_WRONLY);
+  const Descriptor writeOnly = testing_support::openFile(path, O_WRONLY);
   ASSERT_GE(writeOnly.get(), 0);
   struct Case {
     const char* name;
@@ -133,7 +132,7 @@ TEST(LineReaderTest, AFailedReadIsReported) {
       {"a file open for writing only: it cannot be read", writeOnly.get()},
   };
   for (const Case& c : kCases) {
-    LineReader reader(c.fd);
+    ReportReader reader(c.fd);
     std::string line;
     EXPECT_FALSE(reader.next(line)) << c.name;
     EXPECT_EQ(reader.error(), EBADF) << c.name;
@@ -141,4 +140,4 @@ TEST(LineReaderTest, AFailedReadIsReported) {
 }
 
 }  // namespace
-}  // namespace terrain
+}  // namespace terrain::posix

@@ -1,5 +1,5 @@
-#ifndef TERRAIN_LANDCOVER_LINE_READER_HPP_
-#define TERRAIN_LANDCOVER_LINE_READER_HPP_
+#ifndef TERRAIN_POSIX_STREAM_LINE_READER_HPP_
+#define TERRAIN_POSIX_STREAM_LINE_READER_HPP_
 
 #include <cstddef>
 #include <cstdint>
@@ -8,27 +8,29 @@
 #include <string_view>
 #include <vector>
 
-namespace terrain {
+namespace terrain::posix {
 
-// One line of the input, without its line end.
-struct Line {
-  // The line's bytes, without the LF and a CR before it; for a line longer
-  // than the reader's limit, only its first bytes. Valid until the next read.
-  std::string_view text;
-  // 1 for the first line of the input; blank lines count.
-  std::uint64_t number = 0;
-  // Whether the line is longer than the reader's limit.
-  bool tooLong = false;
-};
-
-// Splits what a descriptor delivers into lines, in a fixed buffer: memory
-// stays the same whatever the length of the input or of its lines.
+// Splits what a stream (a pipe, a terminal, a file read in order, such as
+// standard input) delivers into lines, in a fixed buffer: memory stays the
+// same whatever the length of the input or of its lines.
 //
 // A line ends at LF, or at the end of the input; a CR before its end is not
 // part of it. A line longer than the limit is returned once, marked, with
 // the bytes of it the buffer holds, and the rest of it is skipped unread.
-class LineReader {
+class StreamLineReader {
  public:
+  // One line of the input, without its line end.
+  struct Line {
+    // The line's bytes, without the LF and a CR before it; for a line
+    // longer than the reader's limit, only its first bytes. Valid until the
+    // next read.
+    std::string_view text;
+    // 1 for the first line of the input; blank lines count.
+    std::uint64_t number = 0;
+    // Whether the line is longer than the reader's limit.
+    bool tooLong = false;
+  };
+
   // How long a line may be and how much the buffer holds, in bytes.
   struct Sizes {
     std::size_t maxLineBytes;
@@ -40,16 +42,21 @@ class LineReader {
   // Reads from the open descriptor `fd`, which stays the caller's; lines of
   // more than `sizes.maxLineBytes` are too long. `beforeWait` is called
   // before every read of the descriptor, that is whenever all that was read
-  // before is used up; when it returns false, the input ends there.
-  LineReader(int fd, Sizes sizes, std::function<bool()> beforeWait);
+  // before is used up; when it returns false, the input ends there. A
+  // descriptor left non-blocking is waited on (poll) as a blocking one
+  // would be, and an interrupted read is tried again.
+  StreamLineReader(int fd, Sizes sizes, std::function<bool()> beforeWait);
 
-  // Returns the next line, or nothing at the end of the input. Throws
-  // std::system_error with the system's reason when reading fails.
+  // Returns the next line, or nothing at the end of the input or when a
+  // read failed, which error() then tells.
   std::optional<Line> next();
+
+  // Returns the error number of the read that failed, or 0.
+  int error() const { return error_; }
 
  private:
   // Moves what is left to the front of the buffer and reads once more after
-  // beforeWait. Returns false at the end of the input.
+  // beforeWait. Returns false at the end of the input or on error.
   bool fill();
 
   // Returns the bytes from `start` to `stop` as the next line.
@@ -66,8 +73,9 @@ class LineReader {
   bool skipping_ = false;  // inside a line already returned as too long
   bool ended_ = false;     // the descriptor is at its end
   bool stopped_ = false;   // beforeWait ended the input
+  int error_ = 0;
 };
 
-}  // namespace terrain
+}  // namespace terrain::posix
 
-#endif  // TERRAIN_LANDCOVER_LINE_READER_HPP_
+#endif  // TERRAIN_POSIX_STREAM_LINE_READER_HPP_

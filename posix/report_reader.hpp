@@ -1,23 +1,25 @@
-#ifndef TERRAIN_TILE_BATCH_LINE_READER_HPP_
-#define TERRAIN_TILE_BATCH_LINE_READER_HPP_
+#ifndef TERRAIN_POSIX_REPORT_READER_HPP_
+#define TERRAIN_POSIX_REPORT_READER_HPP_
 
 #include <sys/types.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
 
-namespace terrain {
+namespace terrain::posix {
 
-// Reads the lines an open regular file holds when the reader is made, from
-// its start, through a buffer of its own. Reads are positioned (pread), so
-// the descriptor's file offset, which other processes may share, neither
-// matters nor moves.
-class LineReader {
+// Reads the lines of a report: a regular file that another process (a
+// builder) wrote through a descriptor of its own, read here from its start
+// and only as far as it reached when the reader was made, whatever is
+// written to it later. Reads are positioned (readAt), so the descriptor's
+// file offset, which the writer may share, neither matters nor moves.
+class ReportReader {
  public:
-  // Reads from `fd`, which stays owned by the caller, the bytes it holds
-  // now: whatever is written to the file later is never read. When its size
-  // cannot be learnt, nothing is read and error() tells why.
-  explicit LineReader(int fd);
+  // Reads from `fd`, which stays owned by the caller, the bytes the file
+  // holds now. When its size cannot be learnt, nothing is read and error()
+  // tells why.
+  explicit ReportReader(int fd);
 
   // Reads the next line, of any length, into `line` without its line end
   // (LF, or CR LF); a last line without LF is taken whole. Returns false at
@@ -43,6 +45,6 @@ class LineReader {
   int error_ = 0;
 };
 
-}  // namespace terrain
+}  // namespace terrain::posix
 
-#endif  // TERRAIN_TILE_BATCH_LINE_READER_HPP_
+#endif  // TERRAIN_POSIX_REPORT_READER_HPP_

@@ -1,14 +1,15 @@
-#include "tile_batch/line_reader.hpp"
+#include "posix/report_reader.hpp"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-namespace terrain {
+#include "posix/read_at.hpp"
 
-LineReader::LineReader(int fd) : fd_(fd) {
+namespace terrain::posix {
+
+ReportReader::ReportReader(int fd) : fd_(fd) {
   struct stat status {};
   if (::fstat(fd_, &status) == 0) {
     size_ = status.st_size;
@@ -17,7 +18,7 @@ LineReader::LineReader(int fd) : fd_(fd) {
   }
 }
 
-bool LineReader::next(std::string& line) {
+bool ReportReader::next(std::string& line) {
   line.clear();
   bool any = false;
   for (;;) {
@@ -37,20 +38,17 @@ bool LineReader::next(std::string& line) {
   }
 }
 
-bool LineReader::fill() {
+bool ReportReader::fill() {
   const auto wanted = static_cast<std::size_t>(
       std::min(static_cast<off_t>(buffer_.size()), size_ - offset_));
-  if (wanted == 0) return false;
-  for (;;) {
-    const ssize_t got = ::pread(fd_, buffer_.data(), wanted, offset_);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error_ = errno;
-    if (got <= 0) return false;
-    offset_ += got;
-    begin_ = 0;
-    end_ = static_cast<std::size_t>(got);
-    return true;
-  }
+  if (wanted == 0 || error_ != 0) return false;
+  std::size_t got = 0;
+  error_ = readAt(fd_, offset_, buffer_.data(), wanted, got);
+  if (got == 0) return false;
+  offset_ += static_cast<off_t>(got);
+  begin_ = 0;
+  end_ = got;
+  return true;
 }
 
-}  // namespace terrain
+}  // namespace terrain::posix

@@ -1,33 +1,33 @@
-#include "landcover/line_reader.hpp"
+#include "posix/stream_line_reader.hpp"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
-namespace terrain {
+#include "posix/readiness.hpp"
+
+namespace terrain::posix {
 namespace {
 
 constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 // A line of the limit's length still fits the buffer with its CR and LF.
 constexpr std::size_t kLineEndBytes = 2;
-constexpr int kNoTimeout = -1;
 
 }  // namespace
 
-LineReader::LineReader(int fd, Sizes sizes, std::function<bool()> beforeWait)
+StreamLineReader::StreamLineReader(int fd, Sizes sizes,
+                                   std::function<bool()> beforeWait)
     : fd_(fd),
       maxLineBytes_(sizes.maxLineBytes),
       beforeWait_(std::move(beforeWait)),
       buffer_(std::max(sizes.bufferBytes, sizes.maxLineBytes + kLineEndBytes)) {
 }
 
-std::optional<Line> LineReader::next() {
+std::optional<StreamLineReader::Line> StreamLineReader::next() {
   for (;;) {
     const char* const data = buffer_.data();
     const std::size_t from = begin_ + scanned_;
@@ -60,7 +60,8 @@ std::optional<Line> LineReader::next() {
     }
     if (stopped_) return std::nullopt;
     if (!ended_ && !fill()) ended_ = true;
-    if (stopped_) return std::nullopt;
+    // A failed read ends the input without the line it cut short.
+    if (stopped_ || error_ != 0) return std::nullopt;
     if (ended_) {
       // The last line has no LF; a line being skipped ends here too.
       if (skipping_ || begin_ == end_) return std::nullopt;
@@ -72,13 +73,14 @@ std::optional<Line> LineReader::next() {
   }
 }
 
-Line LineReader::takeLine(std::size_t start, std::size_t stop) {
+StreamLineReader::Line StreamLineReader::takeLine(std::size_t start,
+                                                  std::size_t stop) {
   std::string_view text(buffer_.data() + start, stop - start);
   if (!text.empty() && text.back() == kCarriageReturn) text.remove_suffix(1);
   return Line{text, ++lineNumber_, text.size() > maxLineBytes_};
 }
 
-bool LineReader::fill() {
+bool StreamLineReader::fill() {
   char* const data = buffer_.data();
   if (begin_ > 0) {
     std::memmove(data, data + begin_, end_ - begin_);
@@ -97,15 +99,13 @@ bool LineReader::fill() {
     }
     if (count == 0) return false;
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // A descriptor left non-blocking by whoever passed it: wait for input
-      // as a blocking one would. Should the wait fail, the read says why.
-      pollfd input{fd_, POLLIN, 0};
-      static_cast<void>(::poll(&input, 1, kNoTimeout));
+    if (wouldBlock(errno)) {
+      awaitReady(fd_, true);
       continue;
     }
-    throw std::system_error(errno, std::generic_category());
+    error_ = errno;
+    return false;
   }
 }
 
-}  // namespace terrain
+}  // namespace terrain::posix

@@ -1,0 +1,509 @@
+// Drives the real tile_batch program in what surrounds a user's run: a work
+// tree of symbolic links, a second run in the same directory, signals from
+// outside, a terminal shared with the builder, options where users put
+// them, and the shells its printed commands are pasted into.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "posix/descriptor.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/program_run.hpp"
+#include "tests/support/pseudo_terminal.hpp"
+
+namespace terrain {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ChildProcess;
+using testing_support::LaunchOptions;
+using testing_support::ProgramResult;
+using testing_support::PseudoTerminal;
+using testing_support::readFile;
+using testing_support::splitLines;
+using testing_support::terminalScreen;
+using testing_support::waitUntil;
+using testing_support::writeFile;
+
+constexpr int kFailureStatus = 255;
+constexpr const char* kFirstTile = "DEM-3/w160n60/w153n68/452528";
+constexpr const char* kFirstTrace = "Bucket = -153:0, 68:6";
+constexpr const char* kFirstCommand =
+    "./construct work/ out/ 452528 > result 2>&1";
+constexpr const char* kLastIndex = "2960632";
+constexpr const char* kLastTrace = "Bucket = 0:0, 89:7";
+constexpr const char* kSuccess = "[Finished successfully]";
+constexpr const char* kBuildFailed = "error building last tile";
+constexpr const char* kFirstTileFailed =
+    "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 ";
+const fs::perms kExecutable = fs::perms::owner_all;
+constexpr std::chrono::seconds kBuilderPatience{30};
+
+// One run directory: ./construct, a work tree and an output directory.
+class TileBatchEnvironmentTest : public testing_support::ProgramTest {
+ protected:
+  TileBatchEnvironmentTest() : ProgramTest(TERRAIN_TILE_BATCH) {}
+
+  void useBuilder(const std::string& fixture) const {
+    fs::copy_file(fs::path(TERRAIN_BUILDER_FIXTURES) / fixture,
+                  dir() / "construct", fs::copy_options::overwrite_existing);
+    fs::permissions(dir() / "construct", kExecutable);
+  }
+
+  // Writes `script` as ./construct.
+  void writeBuilder(const std::string& script) const {
+    writeFile(dir() / "construct", script);
+    fs::permissions(dir() / "construct", kExecutable);
+  }
+
+  void addElevation(const std::string& tile, const std::string& suffix,
+                    const std::string& workBase = "work/") const {
+    writeFile(dir() / (workBase + tile + suffix), "");
+  }
+
+  // Empties the run directory for the next row of a table.
+  void reset() const {
+    fs::remove_all(dir());
+    fs::create_directories(dir());
+  }
+
+  bool builderMade(const std::string& name,
+                   const std::function<void()>& whileWaiting = {}) const {
+    return waitUntil([&] { return fs::exists(dir() / name); }, kBuilderPatience,
+                     whileWaiting);
+  }
+};
+
+// Returns the lines of `out` that are not bucket trace lines.
+std::vector<std::string> buildLines(const std::string& out) {
+  const std::vector<std::string> all = splitLines(out);
+  std::vector<std::string> lines;
+  std::copy_if(
+      all.begin(), all.end(), std::back_inserter(lines),
+      [](const std::string& line) { return line.rfind("Bucket = ", 0) != 0; });
+  return lines;
+}
+
+// Returns the last line of `text`, without its line end.
+std::string lastLine(const std::string& text) {
+  const std::vector<std::string> lines = splitLines(text);
+  return lines.empty() ? "" : lines.back();
+}
+
+// --- Symbolic links into storage that is not mounted ------------------------
+
+TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
+  struct Case {
+    const char* name;
+    const char* suffix;  // the name made a link
+    const char* target;  // where it leads, from the work tree's top
+    bool builds;
+  };
+  const Case kCases[] = {
+      {"a dangling .arr link", ".arr", "volume/452528.arr", false},
+      {"a dangling .arr.gz link", ".arr.gz", "volume/452528.arr.gz", false},
+      {"a link to a real file", ".arr", "real/452528.arr", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    useBuilder("echo_tile.sh");
+    writeFile(dir() / "real/452528.arr", "");
+    const fs::path link =
+        dir() / (std::string("work/") + kFirstTile + c.suffix);
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(dir() / c.target, link);
+    // Only the first bucket's files: the run ends by its verdict or builds
+    // exactly one tile.
+    const ProgramResult result = run({"work/", "out/"});
+    if (c.builds) {
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(
+          buildLines(result.out),
+          (std::vector<std::string>{kFirstCommand, "tile 452528", kSuccess}));
+      continue;
+    }
+    const std::string why = std::string("Cannot check work/") + kFirstTile +
+                            c.suffix +
+                            ": symbolic link whose target is missing (No "
+                            "such file or directory)";
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(splitLines(result.out),
+              (std::vector<std::string>{kFirstTrace, why, kBuildFailed}));
+    EXPECT_EQ(lastLine(result.err),
+              std::string(kFirstTileFailed) + "could not be checked: " + why);
+    EXPECT_FALSE(fs::exists(dir() / "result")) << "a build was started";
+  }
+}
+
+// --- Two runs in one directory ----------------------------------------------
+
+// Returns the work-tree path, without suffix, of the tile in column `x` of
+// the whole degree `lon` (west, negative) of the sweep's first row.
+std::string firstRowTile(long lon, long x) {
+  constexpr long kLatitude = 68;
+  constexpr long kRowInDegree = 6;
+  constexpr long kLonShift = 16384;
+  constexpr long kLatShift = 64;
+  constexpr long kRowShift = 8;
+  const long index = (lon + 180) * kLonShift + (kLatitude + 90) * kLatShift +
+                     kRowInDegree * kRowShift + x;
+  const long tenLon = (-lon + 9) / 10 * 10;  // west, as a positive number
+  const auto padded = [](long value, std::size_t width) {
+    std::string digits = std::to_string(value);
+    return std::string(width - std::min(width, digits.size()), '0') + digits;
+  };
+  return "DEM-3/w" + padded(tenLon, 3) + "n60/w" + padded(-lon, 3) + "n" +
+         std::to_string(kLatitude) + "/" + std::to_string(index);
+}
+
+TEST_F(TileBatchEnvironmentTest, TwoRunsInOneDirectoryEachJudgeTheirOwnBuilds) {
+  constexpr int kRounds = 3;
+  constexpr long kFirstLon = -153;
+  constexpr long kLastLon = -4;  // two tiles a degree: 300 tiles
+  constexpr std::size_t kTiles = 2 * (kLastLon - kFirstLon + 1);
+  useBuilder("echo_tile.sh");
+  for (long lon = kFirstLon; lon <= kLastLon; ++lon) {
+    for (long x = 0; x < 2; ++x) addElevation(firstRowTile(lon, x), ".arr");
+  }
+  ASSERT_EQ(firstRowTile(kFirstLon, 0), kFirstTile);
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::unique_ptr<ChildProcess> first = start({"work/", "out/"});
+    const std::unique_ptr<ChildProcess> second = start({"work/", "out/"});
+    for (const ProgramResult& result : {first->finish(), second->finish()}) {
+      EXPECT_EQ(result.exitStatus, 0) << result.err;
+      EXPECT_EQ(result.err, "tile_batch: 67994 buckets visited, " +
+                                std::to_string(kTiles) + " tiles built\n");
+      // Every build is judged by its own report: the tile it names is the
+      // tile of the command before it.
+      const std::vector<std::string> lines = buildLines(result.out);
+      ASSERT_EQ(lines.size(), 3 * kTiles);
+      for (std::size_t i = 0; i < lines.size(); i += 3) {
+        const std::string tile =
+            lines[i].substr(std::string("./construct work/ out/ ").size(),
+                            lines[i].find(" > ") -
+                                std::string("./construct work/ out/ ").size());
+        ASSERT_EQ(lines[i + 1], "tile " + tile) << "line " << i;
+        ASSERT_EQ(lines[i + 2], kSuccess) << "line " << i;
+      }
+    }
+  }
+}
+
+// --- Signals from outside ---------------------------------------------------
+
+TEST_F(TileBatchEnvironmentTest,
+       EveryEndingSignalDuringABuildWaitsForTheBuilder) {
+  struct Case {
+    const char* name;
+    int signal;
+    const char* recorded;  // as the builder's trap names it
+  };
+  const Case kCases[] = {
+      {"SIGQUIT", SIGQUIT, "QUIT\n"},
+      {"SIGUSR1", SIGUSR1, "USR1\n"},
+      {"SIGALRM", SIGALRM, "ALRM\n"},
+      {"SIGVTALRM", SIGVTALRM, "VTALRM\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    useBuilder("trap_every_signal.sh");
+    addElevation(kFirstTile, ".arr");
+    const std::unique_ptr<ChildProcess> run = start({"work/", "out/"});
+    ASSERT_TRUE(builderMade("started"));
+    ::kill(run->pid(), c.signal);
+    const ProgramResult result = run->finish();
+    EXPECT_EQ(result.exitStatus, 128 + c.signal);
+    EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
+    // tile_batch ended only after its builder had.
+    EXPECT_TRUE(fs::exists(dir() / "ended"));
+    EXPECT_EQ(splitLines(result.out),
+              (std::vector<std::string>{kFirstTrace, kFirstCommand}));
+    EXPECT_EQ(result.err, std::string("tile_batch: 1 bucket visited, 0 tiles "
+                                      "built, stopped by ") +
+                              c.name + " during the build of tile 452528\n");
+  }
+}
+
+TEST_F(TileBatchEnvironmentTest, AStopBetweenBuildsEndsWithTheSummary) {
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  const Case kCases[] = {
+      {"SIGINT", SIGINT},
+      {"SIGTERM", SIGTERM},
+      {"SIGHUP", SIGHUP},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    fs::create_directories(dir() / "work/DEM-3");
+    PseudoTerminal terminal;
+    LaunchOptions options;
+    options.out = LaunchOptions::Output::kPipe;
+    options.err = LaunchOptions::Errors::kTerminal;
+    options.terminal = &terminal;
+    const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+    // The pipe holds the run back to a few thousand buckets ahead.
+    ASSERT_EQ(run->readLine(), kFirstTrace);
+    ::kill(run->pid(), c.signal);
+    const auto drain = [&terminal] { terminal.output(); };
+    const ProgramResult result = run->finish(drain);
+    EXPECT_EQ(result.exitStatus, 128 + c.signal);
+    const std::vector<std::string> trace = splitLines(result.out);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_NE(trace.back(), kLastTrace);
+    // The progress line is gone; the summary stands in its place and names
+    // the last bucket traced.
+    const std::vector<std::string> screen = terminalScreen(terminal.output());
+    ASSERT_EQ(screen.size(), 1U);
+    const std::string& summary = screen[0];
+    const std::string visited =
+        std::to_string(trace.size()) +
+        (trace.size() == 1 ? " bucket visited" : " buckets visited");
+    EXPECT_EQ(summary.rfind("tile_batch: " + visited +
+                                ", 0 tiles built, stopped by " + c.name +
+                                " at bucket ",
+                            0),
+              0U)
+        << summary;
+  }
+}
+
+// --- A terminal shared with the builder -------------------------------------
+
+// What the prompt_on_terminal.sh builder asks on the terminal.
+constexpr const char* kPrompt = "Passphrase: ";
+
+// Gives the terminal `path` a width of `columns`.
+void setColumns(const std::string& path, unsigned short columns) {
+  const posix::Descriptor terminal =
+      testing_support::openFile(path, O_RDWR | O_NOCTTY);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  ASSERT_EQ(::ioctl(terminal.get(), TIOCSWINSZ, &size), 0);
+}
+
+TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
+  constexpr unsigned short kColumns = 40;
+  useBuilder("prompt_on_terminal.sh");
+  addElevation(kFirstTile, ".arr");
+  PseudoTerminal terminal;
+  setColumns(terminal.path(), kColumns);
+  LaunchOptions options;
+  options.in = LaunchOptions::Input::kTerminal;
+  options.err = LaunchOptions::Errors::kTerminal;
+  options.terminal = &terminal;
+  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+  const auto prompted = [&terminal] {
+    return terminal.output().find(kPrompt) != std::string::npos;
+  };
+  ASSERT_TRUE(waitUntil(prompted, kBuilderPatience));
+  // Well past the progress line's redraw interval, nothing but the prompt
+  // stands after it.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::string& shown = terminal.output();
+  EXPECT_EQ(shown.substr(shown.find(kPrompt)), kPrompt);
+  terminal.type("secret\n");
+  const auto drain = [&terminal] { terminal.output(); };
+  const ProgramResult result = run->finish(drain);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(readFile(dir() / "answered"), "secret\n");
+  // Every drawing of the progress line, between returns and line ends and
+  // up to the prompt that follows it on its row, fits the terminal with its
+  // last column to spare.
+  std::string drawing;
+  std::size_t drawings = 0;
+  for (const char byte : terminal.output()) {
+    if (byte != '\r' && byte != '\n') {
+      drawing += byte;
+      continue;
+    }
+    drawing.resize(std::min(drawing.size(), drawing.find(kPrompt)));
+    if (drawing.rfind("bucket ", 0) == 0) {
+      EXPECT_LT(drawing.size(), kColumns) << drawing;
+      ++drawings;
+    }
+    drawing.clear();
+  }
+  EXPECT_GT(drawings, 0U);
+}
+
+// --- Options where users put them -------------------------------------------
+
+TEST_F(TileBatchEnvironmentTest, OptionsAreFoundWhereverTheyStand) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exitStatus;
+    const char* firstLine;  // of standard output
+    const char* err;        // what standard error starts with
+  };
+  const std::string usage = std::string("Usage: ") + TERRAIN_TILE_BATCH +
+                            " <work_base> <output_base>";
+  const Case kCases[] = {
+      {"--from first",
+       {"--from", kLastIndex, "work/", "out/"},
+       0,
+       kLastTrace,
+       "tile_batch: started at bucket 2960632"},
+      {"--from last",
+       {"work/", "out/", "--from", kLastIndex},
+       0,
+       kLastTrace,
+       "tile_batch: started at bucket 2960632"},
+      {"--from between",
+       {"work/", "--from", kLastIndex, "out/"},
+       0,
+       kLastTrace,
+       "tile_batch: started at bucket 2960632"},
+      {"--from without its index",
+       {"work/", "out/", "--from"},
+       kFailureStatus,
+       usage.c_str(),
+       ""},
+      {"--help first, whatever follows",
+       {"--help", "work/", "out/"},
+       0,
+       usage.c_str(),
+       ""},
+      {"--version first, whatever follows",
+       {"--version", "--help"},
+       0,
+       "tile_batch ",
+       ""},
+      {"extra arguments",
+       {"--from", kLastIndex, "work/", "out/", "more", "--help"},
+       0,
+       kLastTrace,
+       "tile_batch: ignoring extra argument more\n"
+       "tile_batch: ignoring extra argument --help\n"},
+      {"an extra argument holding a line end",
+       {"work/", "out/", "--from", kLastIndex, "a\nb"},
+       0,
+       kLastTrace,
+       "tile_batch: ignoring extra argument $'a\\nb'\n"},
+  };
+  fs::create_directories(dir() / "work/DEM-3");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result = run(c.args);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    const std::vector<std::string> lines = splitLines(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind(c.firstLine, 0), 0U) << lines[0];
+    EXPECT_EQ(result.err.rfind(c.err, 0), 0U) << result.err;
+  }
+
+  // A directory named like the option is reached through its path.
+  useBuilder("echo_tile.sh");
+  addElevation(kFirstTile, ".arr", "--from/");
+  const ProgramResult result = run({"./--from/", "out/"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(buildLines(result.out),
+            (std::vector<std::string>{
+                "./construct ./--from/ out/ 452528 > result 2>&1",
+                "tile 452528", kSuccess}));
+}
+
+// --- The summary says why ---------------------------------------------------
+
+TEST_F(TileBatchEnvironmentTest, TheSummaryOfAFailedRunSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* builder;  // the script, or nullptr for no ./construct
+    const char* reason;   // what the summary says after "failed: "
+  };
+  const Case kCases[] = {
+      {"no builder", nullptr,
+       "Cannot start builder ./construct: No such file or directory"},
+      {"a missing interpreter", "#!/nonexistent/sh\necho hi\n",
+       "Cannot start builder ./construct: interpreter /nonexistent/sh not "
+       "found"},
+      {"an exit status", "#!/bin/sh\necho building\nexit 3\n",
+       "its report holds no success line; builder exited with status 3"},
+      {"success status, no success line", "#!/bin/sh\necho built\n",
+       "its report holds no success line; builder exited with status 0"},
+      {"killed", "#!/bin/sh\necho building\nkill -KILL $$\n",
+       "its report holds no success line; builder killed by SIGKILL"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    if (c.builder != nullptr) writeBuilder(c.builder);
+    addElevation(kFirstTile, ".arr");
+    const ProgramResult result = run({"work/", "out/"});
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.err,
+              std::string(kFirstTileFailed) + "failed: " + c.reason + "\n");
+    // Standard output is as it was: the command, the report, the verdict.
+    const std::vector<std::string> lines = buildLines(result.out);
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines.front(), kFirstCommand);
+    EXPECT_EQ(lines.back(), kBuildFailed);
+  }
+}
+
+// --- Printed words pasted into shells ---------------------------------------
+
+// Returns the arguments the record_argv.sh builder last recorded in `dir`.
+std::vector<std::string> recordedArgv(const fs::path& dir) {
+  const std::string recorded = readFile(dir / "builder-argv");
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  for (std::size_t end = recorded.find('\0'); end != std::string::npos;
+       end = recorded.find('\0', start)) {
+    args.push_back(recorded.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+TEST_F(TileBatchEnvironmentTest, WordsShellsWouldExpandArePastedBackAsGiven) {
+  // zsh reads "=word" as the path of the command "word", and every shell
+  // reads a leading "~" as a home directory.
+  const std::string kOutputBases[] = {"=ls",     "=",    "~",
+                                      "~root/x", "a=~b", "x=y:~"};
+  const char* const kShells[] = {"/bin/bash", "/bin/dash", "/usr/bin/zsh"};
+  useBuilder("record_argv.sh");
+  addElevation(kFirstTile, ".arr", "=w/");
+  for (const std::string& outputBase : kOutputBases) {
+    SCOPED_TRACE(outputBase);
+    const ProgramResult result = run({"=w/", outputBase});
+    ASSERT_EQ(result.exitStatus, 0);
+    const std::vector<std::string> lines = buildLines(result.out);
+    ASSERT_EQ(lines.size(), 2U);
+    const std::vector<std::string> expected = {"=w/", outputBase, "452528"};
+    EXPECT_EQ(recordedArgv(dir()), expected);
+    for (const char* shell : kShells) {
+      SCOPED_TRACE(shell);
+      ASSERT_TRUE(fs::exists(shell)) << "install it: .ci/run lists it";
+      fs::remove(dir() / "builder-argv");
+      EXPECT_EQ(testing_support::runProgram({shell, "-c", lines[0]}, dir())
+                    .exitStatus,
+                0);
+      EXPECT_EQ(recordedArgv(dir()), expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace terrain

@@ -1,0 +1,50 @@
+// Drives the real tile_batch program with standard output handed over in
+// ways that make writing it hard, in temporary directories.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "tests/support/child_process.hpp"
+#include "tests/support/program_run.hpp"
+
+namespace terrain {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = testing_support;
+
+constexpr std::size_t kBucketsInSweep = 67994;
+constexpr const char* kEmptySweepSummary =
+    "tile_batch: 67994 buckets visited, 0 tiles built\n";
+
+class TileBatchOutputTest : public testing_support::ProgramTest {
+ protected:
+  TileBatchOutputTest() : ProgramTest(TERRAIN_TILE_BATCH) {}
+};
+
+TEST_F(TileBatchOutputTest, ANonBlockingPipeReadLateGetsEveryLine) {
+  // The trace of a full sweep is far more than a pipe holds, so the program
+  // meets a full pipe long before its reader starts; it must wait for room
+  // rather than fail with EAGAIN.
+  fs::create_directories(dir() / "work/DEM-3");
+  const ts::ProgramResult expected = run({"work/", "out/"});
+  ASSERT_EQ(expected.exitStatus, 0);
+  ts::LaunchOptions options;
+  options.out = ts::LaunchOptions::Output::kNonBlockingPipe;
+  const std::unique_ptr<ts::ChildProcess> late =
+      start({"work/", "out/"}, options);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const ts::ProgramResult result = late->finish();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.err, kEmptySweepSummary);
+  EXPECT_EQ(ts::splitLines(result.out).size(), kBucketsInSweep);
+  EXPECT_TRUE(result.out == expected.out)
+      << "not the output of a run to a file";
+}
+
+}  // namespace
+}  // namespace terrain

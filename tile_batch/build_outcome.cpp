@@ -1,0 +1,61 @@
+#include "tile_batch/build_outcome.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace terrain {
+namespace {
+
+// The signals a builder or a run may end by, with the names shells and
+// kill(1) give them.
+constexpr std::array<std::pair<int, std::string_view>, 29> kSignalNames = {{
+    {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+    {SIGILL, "SIGILL"},       {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},
+    {SIGBUS, "SIGBUS"},       {SIGFPE, "SIGFPE"},   {SIGKILL, "SIGKILL"},
+    {SIGUSR1, "SIGUSR1"},     {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+    {SIGPIPE, "SIGPIPE"},     {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"},
+    {SIGCHLD, "SIGCHLD"},     {SIGCONT, "SIGCONT"}, {SIGSTOP, "SIGSTOP"},
+    {SIGTSTP, "SIGTSTP"},     {SIGTTIN, "SIGTTIN"}, {SIGTTOU, "SIGTTOU"},
+    {SIGURG, "SIGURG"},       {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"},
+    {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGSYS, "SIGSYS"},
+#ifdef SIGPWR
+    {SIGPWR, "SIGPWR"},
+#else
+    {0, ""},
+#endif
+#ifdef SIGPOLL
+    {SIGPOLL, "SIGPOLL"},
+#else
+    {0, ""},
+#endif
+}};
+
+}  // namespace
+
+std::string signalName(int signal) {
+  for (const auto& [number, name] : kSignalNames) {
+    if (number == signal && number != 0) return std::string(name);
+  }
+  return "signal " + std::to_string(signal);
+}
+
+std::string builderEnding(int waitStatus) {
+  if (WIFEXITED(waitStatus)) {
+    return "builder exited with status " +
+           std::to_string(WEXITSTATUS(waitStatus));
+  }
+  if (WIFSIGNALED(waitStatus)) {
+    std::string text = "builder killed by " + signalName(WTERMSIG(waitStatus));
+#ifdef WCOREDUMP
+    if (WCOREDUMP(waitStatus)) text += " (core dumped)";
+#endif
+    return text;
+  }
+  return "builder ended with wait status " + std::to_string(waitStatus);
+}
+
+}  // namespace terrain
