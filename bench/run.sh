@@ -712,7 +712,9 @@ clustered_row() {
     "$shown" "$target" "$(at_most "$r" "$limit")"
   local count
   count=$(wc -l <"$file")
-  cost "landcover_lookup, batch, $name|$(grouped "$count")|$(show "$(per "${seconds[ours]}" "$count")")"
+  # The tool's own cost once a file: the figure beside its C reference.
+  [[ $against != ref_batch_lookup ]] ||
+    cost "landcover_lookup, batch, $name|$(grouped "$count")|$(show "$(per "${seconds[ours]}" "$count")")"
   cost "$against, batch, $name|$(grouped "$count")|$(show "$(per "${seconds[theirs]}" "$count")")"
 }
 box_case="clustered, $(grouped "$BOX_POSITIONS") in a 0.5 degree box"

@@ -190,8 +190,9 @@ std::int32_t LandCover::valueAt(double longitude, double latitude) {
 
 std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
   if (!onGrid(column, row)) return kNoValue;
-  // Each lookup reads its one byte where it lies, with no buffer: a buffer
-  // would only make every lookup read a whole block it then throws away.
+  // Each lookup reads its one byte where it lies, with no buffer: for one
+  // lookup a buffer would only read a whole block to throw it away. Runs of
+  // many lookups keep blocks in a CachedLandCover.
   const int byte = input_->byteAt(static_cast<off_t>(cellOffset(column, row)));
   if (byte == File::kCannotSeek) throw std::string(kSeekFailed);
   if (byte == File::kCannotRead) throw std::string(kReadFailed);
