@@ -498,11 +498,15 @@ for name in box track; do
     clustered_problem[$name]="its output differs from ref_batch_lookup's ($name): $(cmp "$tmp/$name.ours" "$tmp/$name.ref" 2>&1 | head -n 1)"
   fi
 done
+# gdal_agreement <positions> <expected "code on_edge" lines> <name>: runs
+# gdallocationinfo on the positions, its codes going to $tmp/<name>.gdal, and
+# prints agreement's line; false when it reads another cell.
+gdal_agreement() {
+  gdallocationinfo -valonly -geoloc "$vrt" <"$1" >"$tmp/$3.gdal" 2>>"$log" || true
+  agreement gdallocationinfo "$1" "$2" "$tmp/$3.gdal"
+}
 if [[ -z $gdal_missing ]]; then
-  gdallocationinfo -valonly -geoloc "$vrt" <"$box_positions" \
-    >"$tmp/box.gdal" 2>>"$log" || true
-  if line=$(agreement gdallocationinfo "$box_positions" \
-    "$tmp/box.expected" "$tmp/box.gdal"); then
+  if line=$(gdal_agreement "$box_positions" "$tmp/box.expected" box); then
     checked "$line (box)"
   else
     clustered_problem[gdal]=$line
@@ -511,10 +515,7 @@ fi
 
 gdal_batch_problem=""
 if [[ -z $gdal_missing ]]; then
-  gdallocationinfo -valonly -geoloc "$vrt" <"$gis_positions" \
-    >"$tmp/gis.gdal" 2>>"$log" || true
-  if line=$(agreement gdallocationinfo "$gis_positions" \
-    "$tmp/gis_expected.txt" "$tmp/gis.gdal"); then
+  if line=$(gdal_agreement "$gis_positions" "$tmp/gis_expected.txt" gis); then
     checked "$line"
   else
     gdal_batch_problem=$line
