@@ -44,6 +44,7 @@ readonly GIS_WARMUP=0 GIS_RUNS=2 GIS_ROUNDS=2
 readonly PARALLEL_WARMUP=0 PARALLEL_RUNS=2 PARALLEL_ROUNDS=2
 readonly SWEEP_WARMUP=1 SWEEP_RUNS=5 SWEEP_ROUNDS=4
 readonly DRIVER_WARMUP=0 DRIVER_RUNS=2 DRIVER_ROUNDS=4
+readonly SPREAD_WARMUP=0 SPREAD_RUNS=2 SPREAD_ROUNDS=2
 
 readonly BATCH_POSITIONS=1000000    # the batch form's own rows
 readonly GIS_POSITIONS=100000       # GDAL and rasterio: 15-75 us a position
@@ -57,6 +58,9 @@ readonly TRACK_POSITIONS=1000000 TRACK_START="-122.4 37.8" TRACK_STEP=0.02
 readonly BUCKETS=67994     # buckets of a full sweep
 readonly LAST_BUCKET=2960632 # index of the sweep's last bucket, at the pole
 readonly PRESENT_TILES=500 # tiles of the populated work tree
+# The spread builds: tiles whose builder takes BUILD_SECONDS (a sleep, so
+# the jobs need no CPU of their own), built by a sweep or SPREAD_JOBS at once.
+readonly SPREAD_TILES=64 BUILD_SECONDS=0.1 SPREAD_JOBS=8
 readonly MIB_KIB=1024
 readonly RSS_LIMIT_KIB=$((4 * MIB_KIB))
 # The raster of make_raster.c: cell (column, row) holds
@@ -209,6 +213,18 @@ xargs touch <"$tmp/present.txt"
 [[ $(wc -l <"$tmp/present.txt") -eq $PRESENT_TILES ]] ||
   die "could not pick $PRESENT_TILES tiles"
 cp "${program[success_builder]}" ./construct
+# The spread builds run in a directory of their own, with the slow builder,
+# over every 1000th bucket of the sweep.
+spread=$tmp/spread
+mkdir -p "$spread/out"
+sed 's|^empty/|tiles/|' "$tmp/sweep_paths.txt" |
+  awk -v n="$SPREAD_TILES" -v every=$((BUCKETS / SPREAD_TILES)) '
+    (NR - 1) % every == 0 && count < n { count++; print }' >"$tmp/spread_tiles.txt"
+(cd "$spread" && sed 's|/[^/]*$||' "$tmp/spread_tiles.txt" | sort -u | xargs mkdir -p &&
+  xargs touch <"$tmp/spread_tiles.txt")
+printf '#!/bin/sh\nsleep %s\necho "[Finished successfully]"\n' "$BUILD_SECONDS" \
+  >"$spread/construct"
+chmod +x "$spread/construct"
 [[ $(tail -n 1 "$tmp/sweep_paths.txt") == */$LAST_BUCKET.arr ]] ||
   die "the sweep's last bucket is not $LAST_BUCKET"
 
@@ -513,6 +529,24 @@ if [[ -z $gdal_missing ]]; then
   fi
 fi
 
+# The CSV form on the same positions, as a CSV of "lon,lat" records under a
+# header: it must add the codes the C reference reads, record for record.
+csv_missing="" csv_problem=""
+csv_positions=$tmp/positions.csv
+{ echo "lon,lat"; tr ' ' ',' <"$positions"; } >"$csv_positions"
+answer=$(printf 'lon,lat\n%s\n' "${single_positions[0]// /,}" |
+  "$lookup" --csv "$raster" 2>&1) || true
+if [[ $answer != "lon,lat,landcover_code,landcover_name"* ]]; then
+  csv_missing="no CSV form in this build (landcover_lookup --csv printed: ${answer%%$'\n'*})"
+else
+  "$lookup" --csv "$raster" <"$csv_positions" >"$tmp/csv.ours" 2>>"$log" || true
+  if cmp -s <(tail -n +2 "$tmp/csv.ours") <(tr '\t' ',' <"$tmp/batch.ref"); then
+    checked "landcover_lookup --csv adds the codes and names ref_batch_lookup prints to $(grouped "$BATCH_POSITIONS") records"
+  else
+    csv_problem="its records differ from ref_batch_lookup's lines: $(cmp <(tail -n +2 "$tmp/csv.ours") <(tr '\t' ',' <"$tmp/batch.ref") 2>&1 | head -n 1)"
+  fi
+fi
+
 gdal_batch_problem=""
 if [[ -z $gdal_missing ]]; then
   if line=$(gdal_agreement "$gis_positions" "$tmp/gis_expected.txt" gis); then
@@ -588,6 +622,39 @@ else
   fi
 fi
 
+# --list and --tile: detected from the usage line, as --from is.
+list_missing="" list_problem="" spread_problem=""
+if [[ $usage != *--list* || $usage != *--tile* ]]; then
+  list_missing="no --list and --tile in this build (its usage line does not name them)"
+else
+  status=0
+  "$tile_batch" --list populated/ out/ >"$tmp/list.out" 2>>"$log" || status=$?
+  if ((status == 0)) && cmp -s "$tmp/list.out" \
+    <(sed 's|.*/||; s|\.arr\(\.gz\)\{0,1\}$||' "$tmp/present.txt"); then
+    checked "tile_batch --list prints exactly the $PRESENT_TILES tiles of the populated tree, in sweep order"
+  else
+    list_problem="--list did not print the populated tree's tiles in sweep order (status $status)"
+  fi
+fi
+# The list piped into GNU parallel, each job slot in a directory of its own
+# with a link to the builder, as docs/parallel.md shows it.
+spread_command="cd $(quoted "$spread") && $(quoted "$tile_batch") --list tiles/ out/ |
+  PARALLEL_HOME=$(quoted "$tmp/parallel") parallel --will-cite --tmpdir $(quoted "$tmp") \
+  -j $SPREAD_JOBS --halt soon,fail=1 --wd $(quoted "$spread/slots/slot{%}") \
+  'test -e construct || ln -s ../../construct .; '$(quoted "$tile_batch")' --tile {} ../../tiles/ ../../out/'"
+spread_sweep="cd $(quoted "$spread") && $(quoted "$tile_batch") tiles/ out/"
+if [[ -z $list_missing$list_problem$parallel_missing ]]; then
+  mkdir -p "$tmp/parallel"
+  status=0
+  bash -c "$spread_command" >"$tmp/spread.out" 2>>"$log" || status=$?
+  built=$(grep -c '^\[Finished successfully\]$' "$tmp/spread.out" || true)
+  if ((status == 0 && built == SPREAD_TILES)); then
+    checked "$SPREAD_JOBS jobs of tile_batch --tile under GNU parallel build all $SPREAD_TILES tiles of tile_batch --list"
+  else
+    spread_problem="--list | parallel --tile built $built of $SPREAD_TILES tiles (status $status)"
+  fi
+fi
+
 # ---------------------------------------------------------- lookup timing
 section=landcover_lookup
 case="one position per process"
@@ -654,6 +721,20 @@ if can_time "$case" "ref_batch_lookup" "<= 0.9" \
     "$(show "${seconds[ref_batch]}")" "$r" "<= 0.9" "$(at_most "$r" 0.9)"
   cost "landcover_lookup, batch|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[batch]}" "$BATCH_POSITIONS")")"
   cost "ref_batch_lookup, batch|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[ref_batch]}" "$BATCH_POSITIONS")")"
+fi
+
+case="CSV, $(grouped "$BATCH_POSITIONS") records"
+if can_time "$case" "batch form" "<= 1.5" \
+  "$(first "$batch_missing" "$csv_missing" "$timing_missing")" \
+  "$(first "$batch_problem" "$csv_problem")"; then
+  progress "timing the CSV form on $BATCH_POSITIONS records"
+  compare shell "$BATCH_WARMUP" "$BATCH_RUNS" "$BATCH_ROUNDS" "$tmp/timed.out" \
+    plain "$(quoted "$lookup" "$raster") < $(quoted "$positions")" \
+    csv "$(quoted "$lookup" --csv "$raster") < $(quoted "$csv_positions")"
+  r=$(fixed "${ratio[csv]}")
+  row "$case" "batch form" "$(show "${seconds[csv]}")" \
+    "$(show "${seconds[plain]}")" "$r" "<= 1.5" "$(at_most "$r" 1.5)"
+  cost "landcover_lookup --csv|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[csv]}" "$BATCH_POSITIONS")")"
 fi
 
 # The GIS tools take 15 to 75 us a position, so they get GIS_POSITIONS of
@@ -773,6 +854,30 @@ if can_time "$case" "full sweep" "< 0.1" \
     "$(show "${seconds[full]}")" "$r" "< 0.1" "$(below "$r" 0.1)"
 fi
 
+case="--list, empty work tree"
+if can_time "$case" "full sweep" "<= 1.1" \
+  "$(first "$list_missing" "$timing_missing")" "$list_problem"; then
+  progress "timing --list over the empty work tree"
+  compare direct "$SWEEP_WARMUP" "$SWEEP_RUNS" "$SWEEP_ROUNDS" "$tmp/timed.out" \
+    full "$(quoted "$tile_batch" empty/ out/)" \
+    list "$(quoted "$tile_batch" --list empty/ out/)"
+  r=$(fixed "${ratio[list]}")
+  row "$case" "full sweep" "$(show "${seconds[list]}")" \
+    "$(show "${seconds[full]}")" "$r" "<= 1.1" "$(at_most "$r" 1.1)"
+fi
+
+case="$SPREAD_TILES builds of $BUILD_SECONDS s, --list into parallel -j $SPREAD_JOBS --tile"
+if can_time "$case" "one sweep" "<= 0.2" \
+  "$(first "$list_missing" "$parallel_missing" "$timing_missing")" \
+  "$(first "$list_problem" "$spread_problem")"; then
+  progress "timing $SPREAD_TILES slow builds, one sweep and $SPREAD_JOBS parallel jobs"
+  compare shell "$SPREAD_WARMUP" "$SPREAD_RUNS" "$SPREAD_ROUNDS" "$tmp/timed.out" \
+    sweep "$spread_sweep" spread "$spread_command"
+  r=$(fixed "${ratio[spread]}")
+  row "$case" "one sweep" "$(show "${seconds[spread]}")" \
+    "$(show "${seconds[sweep]}")" "$r" "<= 0.2" "$(at_most "$r" 0.2)"
+fi
+
 case="$PRESENT_TILES builds"
 if can_time "$case" "ref_driver" "<= 0.8" "$timing_missing" ""; then
   progress "timing the populated work tree"
@@ -879,6 +984,12 @@ for name in box track; do
       "$(kib /dev/null "$ref_batch" "$raster" <"$file")"
   fi
 done
+case="peak RSS, CSV, $(grouped "$BATCH_POSITIONS")"
+if can_time "$case" "ref_batch_lookup" "<= 4 MiB" "$csv_missing" "$csv_problem"; then
+  rss_row "$case" "ref_batch_lookup" \
+    "$(kib /dev/null "$lookup" --csv "$raster" <"$csv_positions")" \
+    "$(kib /dev/null "$ref_batch" "$raster" <"$positions")"
+fi
 section=tile_batch
 rss_row "peak RSS, full sweep" "ref_sweep" \
   "$(kib /dev/null "$tile_batch" empty/ out/)" \

@@ -1,5 +1,6 @@
 # Install rules: the programs into bin/, their manual pages into
-# share/man/man1/ (compressed, as Debian ships them) and, into
+# share/man/man1/ (compressed, as Debian ships them), the raster's GDAL
+# description into share/<package>/ and, into
 # share/doc/<package>/, a README for the user of the installed programs, the
 # licence as a machine-readable copyright file and the changelog.
 # `cmake --install <build> --prefix <dir>` needs no root for a prefix the user
@@ -15,13 +16,18 @@ include(GNUInstallDirs)
 install(TARGETS tile_batch landcover_lookup
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The GDAL description of the land cover raster (a VRT with the legend as
+# its category names), a template to copy beside a raster.
+install(FILES ${PROJECT_SOURCE_DIR}/landcover/landcover.vrt
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/${TERRAIN_PACKAGE_NAME})
+
 # gzip -n leaves out the name and time stamp, so the same text always gives
 # the same bytes.
 find_program(TERRAIN_GZIP gzip REQUIRED)
 
 # The manual pages carry the project version in their footer. The source
-# pages hold the token @PROJECT_VERSION@ there, replaced in the build tree's
-# copy, which is what gets linted, compressed and installed.
+# pages name only the package there; the build tree's copy adds the version,
+# and that copy is what gets linted, compressed and installed.
 set(TERRAIN_MAN_PAGES)
 set(_terrain_man_outputs)
 foreach(_page IN ITEMS tile_batch.1 landcover_lookup.1)
@@ -29,6 +35,7 @@ foreach(_page IN ITEMS tile_batch.1 landcover_lookup.1)
   add_custom_command(OUTPUT ${_copy} ${_copy}.gz
     COMMAND ${CMAKE_COMMAND}
             -DPAGE=${PROJECT_SOURCE_DIR}/man/${_page} -DCOPY=${_copy}
+            -DPACKAGE=${TERRAIN_PACKAGE_NAME}
             -DVERSION=${PROJECT_VERSION}
             -P ${PROJECT_SOURCE_DIR}/cmake/man_page_version.cmake
     COMMAND ${TERRAIN_GZIP} -9 -n -k -f ${_copy}

@@ -19,6 +19,25 @@ if(TERRAIN_SANITIZE)
   target_link_options(terrain_options INTERFACE ${_terrain_sanitizers})
 endif()
 
+# The usual distribution hardening, as Debian builds its packages: bounds
+# checks on the C library's string and memory calls where the compiler knows
+# the sizes, stack canaries, position-independent programs (so that the
+# loader places them at random), and relocations resolved at start and then
+# made read-only. _FORTIFY_SOURCE needs the optimiser, so it is on in the
+# optimised configurations only; redefining it first keeps it from clashing
+# with a value the environment's flags bring.
+option(TERRAIN_HARDENING "Build with _FORTIFY_SOURCE, stack protector, PIE and full RELRO" ON)
+if(TERRAIN_HARDENING)
+  target_compile_options(terrain_options INTERFACE
+    -fstack-protector-strong
+    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  target_link_options(terrain_options INTERFACE
+    $<$<CXX_COMPILER_ID:GNU,Clang>:LINKER:-z,relro LINKER:-z,now>)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  include(CheckPIESupported)
+  check_pie_supported(LANGUAGES CXX)
+endif()
+
 # Link settings of the two programs only (not of tests or benchmarks, which
 # may link shared libraries built on the shared C++ runtime). A lookup is one
 # short process, and with the shared libstdc++ close to half of its time goes
@@ -35,6 +54,18 @@ elseif(TERRAIN_STATIC_RUNTIME)
   target_link_options(terrain_program INTERFACE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-static-libstdc++ -static-libgcc>)
 endif()
+
+# terrain_program(<target>): gives a program of the project its link settings
+# above, and removes the compiler's and the static runtime's version notes
+# (.comment) from it once linked: they are of no use in an installed program.
+# Called in the directory that creates the target, as CMake requires of a
+# step after the link.
+function(terrain_program target)
+  target_link_libraries(${target} PRIVATE terrain::program)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()
 
 # The project version for the programs' --version, generated from the one
 # project() sets so that it is never typed twice.

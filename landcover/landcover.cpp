@@ -16,6 +16,7 @@
 #include "posix/descriptor.hpp"
 #include "posix/read_at.hpp"
 #include "posix/standard_streams.hpp"
+#include "text/shell_words.hpp"
 
 namespace terrain {
 namespace {
@@ -79,12 +80,13 @@ constexpr const char* kReasonFormat = "%s: %s\n";
 
 // Prints the open failure and the reason for it, and ends the process.
 [[noreturn]] void failToOpen(const std::string& path, const char* reason) {
-  std::printf(kOpenFailedFormat, path.c_str());
+  const std::string shown = displayWord(path);
+  std::printf(kOpenFailedFormat, shown.c_str());
   // Standard output first, so that the two lines keep their order when both
   // streams go to one file. Should the flush fail, the exit status still
   // tells what happened: there is nothing else to do about it.
   static_cast<void>(std::fflush(stdout));
-  static_cast<void>(std::fprintf(stderr, kReasonFormat, path.c_str(), reason));
+  static_cast<void>(std::fprintf(stderr, kReasonFormat, shown.c_str(), reason));
   std::exit(kExitLookupFailure);
 }
 
@@ -119,6 +121,13 @@ class LandCover::File {
     // Nothing read and no error: past the end of the file.
     if (error != 0 || count == 0) return kCannotRead;
     return byte;
+  }
+
+  // Returns the file's length in bytes, or -1 when fstat fails.
+  std::int64_t size() const {
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) return -1;
+    return static_cast<std::int64_t>(status.st_size);
   }
 
  private:
@@ -208,6 +217,8 @@ std::optional<std::size_t> LandCover::readBytes(std::uint64_t offset,
   }
   return count;
 }
+
+std::int64_t LandCover::fileBytes() const { return input_->size(); }
 
 std::string LandCover::describe(std::int32_t value) const {
   return std::string(legendName(value));

@@ -42,6 +42,9 @@ class LandCover {
   static constexpr double kEastEdge = 180.0;
   static constexpr double kSouthEdge = -90.0;
   static constexpr double kNorthEdge = 90.0;
+  // The length of a raster file of the whole grid.
+  static constexpr std::int64_t kFileBytes =
+      std::int64_t{kColumns} * std::int64_t{kRows};
   // The result of a lookup that lands on no cell.
   static constexpr std::int32_t kNoValue = -1;
 
@@ -73,6 +76,10 @@ class LandCover {
   // Throws "Failed to seek to position" or "Failed to read character" as a
   // std::string when the file cannot be positioned or read there.
   virtual std::int32_t cellAt(std::int32_t column, std::int32_t row);
+
+  // Returns the length of the raster file in bytes as it is now, or -1 when
+  // the system cannot tell it.
+  std::int64_t fileBytes() const;
 
   // Returns the legend name of a class code, or "Unknown" for any code that
   // is not 1 to 24.

@@ -1,21 +1,27 @@
 #include "posix/output_buffer.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "posix/write_all.hpp"
 
 namespace terrain::posix {
 
-OutputBuffer::OutputBuffer(int fd) : fd_(fd), buffer_(kCapacity) {}
+OutputBuffer::OutputBuffer(int fd) : fd_(fd) {}
 
 void OutputBuffer::appendSlowly(std::string_view text) {
   if (error_ != 0 || text.empty()) return;
-  if (text.size() > buffer_.size() - size_) {
+  if (text.size() > kCapacity - size_) {
     if (!flush()) return;
-    if (text.size() > buffer_.size()) {
+    if (text.size() > kCapacity) {
       error_ = writeAll(fd_, text);
       return;
     }
+  }
+  const std::size_t needed = size_ + text.size();
+  if (needed > buffer_.size()) {
+    // Doubled, so that a buffer that fills up is grown only a few times.
+    buffer_.resize(std::min(kCapacity, std::max(needed, 2 * buffer_.size())));
   }
   std::memcpy(buffer_.data() + size_, text.data(), text.size());
   size_ += text.size();

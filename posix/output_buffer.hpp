@@ -7,15 +7,17 @@
 
 namespace terrain::posix {
 
-// Collects output in a fixed buffer and writes it to a descriptor with
-// writeAll, in large blocks or whenever the caller flushes: a caller that
-// flushes after each line writes each line of up to kCapacity bytes in one
-// write. A failed write is remembered: from then on nothing more is
-// written, and flush() reports it. Nothing is written on destruction, so
-// that every write is checked by an explicit flush().
+// Collects output in a buffer of at most kCapacity bytes, grown only as far
+// as the output needs, and writes it to a descriptor with writeAll, in large
+// blocks or whenever the caller flushes: a caller that flushes after each
+// line writes each line of up to kCapacity bytes in one write, and holds no
+// more memory than its longest line takes. A failed write is remembered: from
+// then on nothing more is written, and flush() reports it. Nothing is written
+// on destruction, so that every write is checked by an explicit flush().
 class OutputBuffer {
  public:
-  // The buffer's size: large enough that writing costs little per line.
+  // The buffer's largest size: large enough that writing costs little per
+  // line.
   static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
 
   // Writes to the open descriptor `fd`, which stays the caller's.
@@ -51,8 +53,8 @@ class OutputBuffer {
   void appendSlowly(std::string_view text);
 
   int fd_;
-  std::vector<char> buffer_;
-  std::size_t size_ = 0;
+  std::vector<char> buffer_;  // grown up to kCapacity
+  std::size_t size_ = 0;      // the bytes of buffer_ in use
   int error_ = 0;
 };
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/stream_buffer.hpp"
+
 namespace terrain::posix {
 
 // Splits what a stream (a pipe, a terminal, a file read in order, such as
@@ -52,28 +54,17 @@ class StreamLineReader {
   std::optional<Line> next();
 
   // Returns the error number of the read that failed, or 0.
-  int error() const { return error_; }
+  int error() const { return input_.error(); }
 
  private:
-  // Moves what is left to the front of the buffer and reads once more after
-  // beforeWait. Returns false at the end of the input or on error.
-  bool fill();
+  // Returns `text` as the next line.
+  Line takeLine(std::string_view text);
 
-  // Returns the bytes from `start` to `stop` as the next line.
-  Line takeLine(std::size_t start, std::size_t stop);
-
-  int fd_;
   std::size_t maxLineBytes_;
-  std::function<bool()> beforeWait_;
-  std::vector<char> buffer_;
-  std::size_t begin_ = 0;    // the first byte not yet returned
-  std::size_t scanned_ = 0;  // bytes from begin_ on known to hold no LF
-  std::size_t end_ = 0;      // one past the last byte read
+  StreamBuffer input_;
+  std::size_t scanned_ = 0;  // bytes of input_ known to hold no LF
   std::uint64_t lineNumber_ = 0;
   bool skipping_ = false;  // inside a line already returned as too long
-  bool ended_ = false;     // the descriptor is at its end
-  bool stopped_ = false;   // beforeWait ended the input
-  int error_ = 0;
 };
 
 }  // namespace terrain::posix

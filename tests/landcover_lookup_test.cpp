@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "landcover/landcover.hpp"
+#include "posix/descriptor.hpp"
 #include "terrain/version.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/program_run.hpp"
@@ -95,6 +96,7 @@ TEST_F(LandCoverLookupTest, PrintsTheClassOfTheCellHoldingThePosition) {
     const char* longitude;
     const char* latitude;
     std::vector<std::string> echoAndResult;  // the three lines after "File:"
+    const char* err = "";
   };
   const Case kCases[] = {
       {"-122.5",
@@ -110,7 +112,9 @@ TEST_F(LandCoverLookupTest, PrintsTheClassOfTheCellHoldingThePosition) {
       // Off the grid is an answer, not a failure.
       {"200",
        "0",
-       {"Longitude: 200", "Latitude: 0", "Value is -1 \"Unknown\""}},
+       {"Longitude: 200", "Latitude: 0", "Value is -1 \"Unknown\""},
+       "landcover_lookup: warning: longitude 200 is off the globe (-180 to "
+       "180)\n"},
       // Blanks around a number, exponents and values too small for a double
       // are all still numbers.
       {" 0 ",
@@ -137,7 +141,7 @@ TEST_F(LandCoverLookupTest, PrintsTheClassOfTheCellHoldingThePosition) {
                     c.echoAndResult.end());
     EXPECT_EQ(splitLines(result.out), expected);
     EXPECT_EQ(result.out.back(), '\n');
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exitStatus, 0);
   }
 }
@@ -148,6 +152,9 @@ std::string usage(const std::string& program) {
          "   or: " + program +
          " <filename>   (positions \"<lon> <lat>\", one a line, on standard "
          "input)\n" +
+         "   or: " + program +
+         " --csv <filename> [--lon-column <name>] [--lat-column <name>]   "
+         "(CSV on standard input)\n" +
          "   or: " + program + " --help | --version\n";
 }
 
@@ -210,13 +217,12 @@ void makeSocketFile(const fs::path& path) {
   address.sun_family = AF_UNIX;
   ASSERT_LT(path.string().size(), sizeof address.sun_path) << path;
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const posix::Descriptor endpoint(::socket(AF_UNIX, SOCK_STREAM, 0));
+  ASSERT_TRUE(endpoint.valid()) << std::strerror(errno);
   const int bound =
-      fd < 0 ? -1
-             : ::bind(fd, reinterpret_cast<const sockaddr*>(&address),
-                      sizeof address);
+      ::bind(endpoint.get(), reinterpret_cast<const sockaddr*>(&address),
+             sizeof address);
   const int error = errno;
-  if (fd >= 0) ::close(fd);
   ASSERT_EQ(bound, 0) << std::strerror(error);
 }
 
@@ -240,6 +246,8 @@ TEST_F(LandCoverLookupTest, UnusableRastersEndTheRunAfterTheEchoLines) {
       {"device", "/dev/null", "Failed to open /dev/null",
        "/dev/null: Not a regular file\n"},
       {"short file", "short.bin", nullptr,
+       "landcover_lookup: warning: short.bin is 43200 bytes, not the "
+       "933,120,000 of a 43200 \xc3\x97 21600 raster\n"
        "Died with exception: Failed to read character\n"},
   };
   fs::create_directory(dir() / "rasters");
@@ -270,6 +278,7 @@ TEST_F(LandCoverLookupTest, BatchAnswersEachPositionLine) {
     const char* name;
     std::string input;
     std::vector<std::string> out;
+    const char* err = "";
   };
   const Case kCases[] = {
       {"blank", "-122.5 37.75\n", {kBayAnswer}},
@@ -305,7 +314,11 @@ TEST_F(LandCoverLookupTest, BatchAnswersEachPositionLine) {
       {"off the grid",
        "200 0\n0 -90.5\n-180.001,0\n",
        {"200\t0\t-1\tUnknown", "0\t-90.5\t-1\tUnknown",
-        "-180.001\t0\t-1\tUnknown"}},
+        "-180.001\t0\t-1\tUnknown"},
+       "line 1: warning: longitude 200 is off the globe (-180 to 180)\n"
+       "line 2: warning: latitude -90.5 is off the globe (-90 to 90): "
+       "longitude and latitude swapped?\n"
+       "line 3: warning: longitude -180.001 is off the globe (-180 to 180)\n"},
       {"several",
        "-122.5 37.75\r\n0 0\n\n-180, 90",
        {kBayAnswer, "0\t0\t1\tUrban and Built-Up Land",
@@ -319,7 +332,7 @@ TEST_F(LandCoverLookupTest, BatchAnswersEachPositionLine) {
     SCOPED_TRACE(c.name);
     const ProgramResult result = run({"world.bin"}, c.input);
     EXPECT_EQ(splitLines(result.out), c.out);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exitStatus, 0);
   }
 }
@@ -338,9 +351,9 @@ TEST_F(LandCoverLookupTest, BatchReportsEachLineThatIsNoPositionAndGoesOn) {
       {"nan 0", "the longitude is not a finite number of degrees: nan 0"},
       {"0 -inf", "the latitude is not a finite number of degrees: 0 -inf"},
       {"1e999 0", "the longitude is not a finite number of degrees: 1e999 0"},
+      // Shown, never written raw.
       {std::string("1\0 2", 4),
-       std::string("the longitude is not a finite number of degrees: 1\0 2",
-                   53)},
+       "the longitude is not a finite number of degrees: $'1\\x00 2'"},
       {"5", "not a longitude and a latitude: 5"},
       {"1 2 3", "not a longitude and a latitude: 1 2 3"},
       {"5,,6", "not a longitude and a latitude: 5,,6"},
@@ -387,7 +400,10 @@ TEST_F(LandCoverLookupTest, BatchStopsAtARasterTooShortAfterTheAnswersBefore) {
   const ProgramResult result =
       run({"short.bin"}, "-180 90\n-122.5 37.75\n-180 90\n");
   EXPECT_EQ(result.out, "-180\t90\t24\tSnow or Ice\n");
-  EXPECT_EQ(result.err, "Died with exception: Failed to read character\n");
+  EXPECT_EQ(result.err,
+            "landcover_lookup: warning: short.bin is 432000 bytes, not the "
+            "933,120,000 of a 43200 \xc3\x97 21600 raster\n"
+            "Died with exception: Failed to read character\n");
   EXPECT_EQ(result.exitStatus, kFailureStatus);
 }
 
@@ -406,7 +422,10 @@ TEST_F(LandCoverLookupTest, BatchReadsAShortRasterUpToItsLastByte) {
             "-179.47083\t89.97083\t5\tCropland/Grassland Mosaic\n"
             "-179.46250\t89.97083\t6\tCropland/Woodland Mosaic\n"
             "-179.17083\t89.97083\t7\tGrassland\n");
-  EXPECT_EQ(result.err, "Died with exception: Failed to read character\n");
+  EXPECT_EQ(result.err,
+            "landcover_lookup: warning: short.bin is 129700 bytes, not the "
+            "933,120,000 of a 43200 \xc3\x97 21600 raster\n"
+            "Died with exception: Failed to read character\n");
   EXPECT_EQ(result.exitStatus, kFailureStatus);
 }
 
@@ -494,6 +513,8 @@ TEST_F(LandCoverLookupTest, BatchWithStandardInputClosedReadsNoRaster) {
   const ProgramResult result = runWith({"world.bin"}, options);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
+            "landcover_lookup: warning: world.bin is 13 bytes, not the "
+            "933,120,000 of a 43200 \xc3\x97 21600 raster\n"
             "landcover_lookup: cannot read standard input: Bad file "
             "descriptor\n");
   EXPECT_EQ(result.exitStatus, kFailureStatus);

@@ -24,55 +24,36 @@
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
+#include "tests/tile_batch_fixture.hpp"
 
 namespace terrain {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::buildLines;
 using testing_support::ChildProcess;
+using testing_support::kBuilderPatience;
 using testing_support::LaunchOptions;
 using testing_support::ProgramResult;
 using testing_support::PseudoTerminal;
 using testing_support::readFile;
+using testing_support::recordedArgv;
 using testing_support::splitLines;
 using testing_support::terminalScreen;
 using testing_support::waitUntil;
 using testing_support::writeFile;
 
-constexpr int kFailureStatus = 255;
-constexpr const char* kFirstTile = "DEM-3/w160n60/w153n68/452528";
-constexpr const char* kFirstTrace = "Bucket = -153:0, 68:6";
-constexpr const char* kFirstCommand =
-    "./construct work/ out/ 452528 > result 2>&1";
 constexpr const char* kLastIndex = "2960632";
-constexpr const char* kLastTrace = "Bucket = 0:0, 89:7";
-constexpr const char* kSuccess = "[Finished successfully]";
-constexpr const char* kBuildFailed = "error building last tile";
 constexpr const char* kFirstTileFailed =
     "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 ";
-const fs::perms kExecutable = fs::perms::owner_all;
-constexpr std::chrono::seconds kBuilderPatience{30};
 
-// One run directory: ./construct, a work tree and an output directory.
-class TileBatchEnvironmentTest : public testing_support::ProgramTest {
+// A run directory whose builder a test may also write itself.
+class TileBatchEnvironmentTest : public testing_support::TileBatchTest {
  protected:
-  TileBatchEnvironmentTest() : ProgramTest(TERRAIN_TILE_BATCH) {}
-
-  void useBuilder(const std::string& fixture) const {
-    fs::copy_file(fs::path(TERRAIN_BUILDER_FIXTURES) / fixture,
-                  dir() / "construct", fs::copy_options::overwrite_existing);
-    fs::permissions(dir() / "construct", kExecutable);
-  }
-
   // Writes `script` as ./construct.
   void writeBuilder(const std::string& script) const {
     writeFile(dir() / "construct", script);
-    fs::permissions(dir() / "construct", kExecutable);
-  }
-
-  void addElevation(const std::string& tile, const std::string& suffix,
-                    const std::string& workBase = "work/") const {
-    writeFile(dir() / (workBase + tile + suffix), "");
+    fs::permissions(dir() / "construct", fs::perms::owner_all);
   }
 
   // Empties the run directory for the next row of a table.
@@ -80,23 +61,7 @@ class TileBatchEnvironmentTest : public testing_support::ProgramTest {
     fs::remove_all(dir());
     fs::create_directories(dir());
   }
-
-  bool builderMade(const std::string& name,
-                   const std::function<void()>& whileWaiting = {}) const {
-    return waitUntil([&] { return fs::exists(dir() / name); }, kBuilderPatience,
-                     whileWaiting);
-  }
 };
-
-// Returns the lines of `out` that are not bucket trace lines.
-std::vector<std::string> buildLines(const std::string& out) {
-  const std::vector<std::string> all = splitLines(out);
-  std::vector<std::string> lines;
-  std::copy_if(
-      all.begin(), all.end(), std::back_inserter(lines),
-      [](const std::string& line) { return line.rfind("Bucket = ", 0) != 0; });
-  return lines;
-}
 
 // Returns the last line of `text`, without its line end.
 std::string lastLine(const std::string& text) {
@@ -223,7 +188,7 @@ TEST_F(TileBatchEnvironmentTest,
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     reset();
-    useBuilder("trap_every_signal.sh");
+    useBuilder("slow_build.sh");
     addElevation(kFirstTile, ".arr");
     const std::unique_ptr<ChildProcess> run = start({"work/", "out/"});
     ASSERT_TRUE(builderMade("started"));
@@ -463,19 +428,6 @@ TEST_F(TileBatchEnvironmentTest, TheSummaryOfAFailedRunSaysWhy) {
 }
 
 // --- Printed words pasted into shells ---------------------------------------
-
-// Returns the arguments the record_argv.sh builder last recorded in `dir`.
-std::vector<std::string> recordedArgv(const fs::path& dir) {
-  const std::string recorded = readFile(dir / "builder-argv");
-  std::vector<std::string> args;
-  std::size_t start = 0;
-  for (std::size_t end = recorded.find('\0'); end != std::string::npos;
-       end = recorded.find('\0', start)) {
-    args.push_back(recorded.substr(start, end - start));
-    start = end + 1;
-  }
-  return args;
-}
 
 TEST_F(TileBatchEnvironmentTest, WordsShellsWouldExpandArePastedBackAsGiven) {
   // zsh reads "=word" as the path of the command "word", and every shell

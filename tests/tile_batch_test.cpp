@@ -26,90 +26,36 @@
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
+#include "tests/tile_batch_fixture.hpp"
 
 namespace terrain {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::buildLines;
 using testing_support::ChildProcess;
+using testing_support::kBuilderPatience;
 using testing_support::LaunchOptions;
 using testing_support::ProgramResult;
 using testing_support::PseudoTerminal;
 using testing_support::readFile;
+using testing_support::recordedArgv;
 using testing_support::splitLines;
 using testing_support::terminalScreen;
+using testing_support::TileBatchTest;
+using testing_support::traceCount;
 using testing_support::waitUntil;
 using testing_support::writeFile;
 
-constexpr int kFailureStatus = 255;
 constexpr std::size_t kBucketsInSweep = 67994;
 constexpr std::size_t kRowsInSweep = 170;
 
-// The first two buckets of every sweep, and the last.
-constexpr const char* kFirstTile = "DEM-3/w160n60/w153n68/452528";
-constexpr const char* kFirstTrace = "Bucket = -153:0, 68:6";
-constexpr const char* kFirstCommand =
-    "./construct work/ out/ 452528 > result 2>&1";
-constexpr const char* kSecondTile = "DEM-3/w160n60/w153n68/452529";
-constexpr const char* kLastTile = "DEM-3/e000n80/e000n89/2960632";
-constexpr const char* kLastTrace = "Bucket = 0:0, 89:7";
-
-constexpr const char* kSuccess = "[Finished successfully]";
-constexpr const char* kBuildFailed = "error building last tile";
 // The closing line on standard error of a full sweep without builds, and
 // that of a run whose first tile failed up to its reason.
 constexpr const char* kEmptySweepSummary =
     "tile_batch: 67994 buckets visited, 0 tiles built\n";
 constexpr const char* kFirstTileFailedSummary =
     "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 failed: ";
-
-const fs::perms kExecutable = fs::perms::owner_all;
-// How long a test waits for a builder to reach a point of its script.
-constexpr std::chrono::seconds kBuilderPatience{30};
-
-// One run directory: the builder as ./construct, a work tree and an output
-// directory beside it, as a user's terrain build lays them out.
-class TileBatchTest : public testing_support::ProgramTest {
- protected:
-  TileBatchTest() : ProgramTest(TERRAIN_TILE_BATCH) {}
-
-  void useBuilder(const std::string& fixture) {
-    fs::copy_file(fs::path(TERRAIN_BUILDER_FIXTURES) / fixture,
-                  dir() / "construct");
-    fs::permissions(dir() / "construct", kExecutable);
-  }
-
-  // Makes an (empty) elevation file for `tile` under the work base, which
-  // is a plain prefix of the file's path.
-  void addElevation(const std::string& tile, const std::string& suffix,
-                    const std::string& workBase = "work/") {
-    writeFile(dir() / (workBase + tile + suffix), "");
-  }
-
-  ProgramResult runDefault() const { return run({"work/", "out/"}); }
-
-  // Waits until the builder has made the file `name` in dir().
-  bool builderMade(const std::string& name,
-                   const std::function<void()>& whileWaiting = {}) const {
-    return waitUntil([&] { return fs::exists(dir() / name); }, kBuilderPatience,
-                     whileWaiting);
-  }
-};
-
-// Returns the lines of `out` that are not bucket trace lines.
-std::vector<std::string> buildLines(const std::string& out) {
-  const std::vector<std::string> all = splitLines(out);
-  std::vector<std::string> lines;
-  std::copy_if(
-      all.begin(), all.end(), std::back_inserter(lines),
-      [](const std::string& line) { return line.rfind("Bucket = ", 0) != 0; });
-  return lines;
-}
-
-std::size_t traceCount(const std::string& out) {
-  const std::vector<std::string> lines = splitLines(out);
-  return lines.size() - buildLines(out).size();
-}
 
 TEST_F(TileBatchTest, FullSweepOverAnEmptyWorkTreeTracesEveryBucket) {
   fs::create_directories(dir() / "work/DEM-3");
@@ -144,13 +90,20 @@ TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
       {"--from"},
       {"--from", "452528"},
       {"--from", "452528", "work/"},
+      {"--list", "work/"},
+      {"--list", "--from", "452528", "work/"},
+      {"--tile", "452528", "work/"},
   };
   const std::string usage =
       std::string("Usage: ") + TERRAIN_TILE_BATCH +
       " <work_base> <output_base>\n   or: " + TERRAIN_TILE_BATCH +
-      " --from <index> <work_base> <output_base>\n";
+      " --from <index> <work_base> <output_base>\n   or: " +
+      TERRAIN_TILE_BATCH +
+      " --list [--from <index>] <work_base> <output_base>\n   or: " +
+      TERRAIN_TILE_BATCH + " --tile <index> <work_base> <output_base>\n";
   for (const std::vector<std::string>& args : kArgumentLists) {
-    const std::string row = std::to_string(args.size()) + " arguments";
+    std::string row = std::to_string(args.size()) + " arguments:";
+    for (const std::string& arg : args) row += " " + arg;
     const ProgramResult result = run(args);
     EXPECT_EQ(result.exitStatus, kFailureStatus) << row;
     EXPECT_EQ(result.out, usage) << row;
@@ -626,7 +579,7 @@ TEST_F(TileBatchTest, OnlyATextScriptIsRunByTheShell) {
     SCOPED_TRACE(c.name);
     fs::remove(dir() / "construct");
     writeFile(dir() / "construct", c.content);
-    fs::permissions(dir() / "construct", kExecutable);
+    fs::permissions(dir() / "construct", fs::perms::owner_all);
     addElevation(kFirstTile, ".arr");
     const ProgramResult result = runDefault();
     EXPECT_EQ(result.exitStatus, kFailureStatus);
@@ -764,19 +717,6 @@ TEST_F(TileBatchTest, TheReportNeverTakesThePlaceOfAClosedStandardStream) {
 }
 
 // --- One line per printed command -------------------------------------------
-
-// Returns the arguments the record_argv.sh builder last recorded in `dir`.
-std::vector<std::string> recordedArgv(const fs::path& dir) {
-  const std::string recorded = readFile(dir / "builder-argv");
-  std::vector<std::string> args;
-  std::size_t start = 0;
-  for (std::size_t end = recorded.find('\0'); end != std::string::npos;
-       end = recorded.find('\0', start)) {
-    args.push_back(recorded.substr(start, end - start));
-    start = end + 1;
-  }
-  return args;
-}
 
 TEST_F(TileBatchTest, ThePrintedCommandIsOneLineThatBashRunsAsTheBuild) {
   const std::string kOutputBases[] = {

@@ -7,14 +7,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "text/shell_words.hpp"
 #include "tile_batch/builder_process.hpp"
-#include "tile_batch/shell_words.hpp"
+#include "tile_batch/dem_probe.hpp"
 #include "tile_batch/sweep.hpp"
 #include "tile_batch/sweep_start.hpp"
 #include "tile_batch/sweep_walk.hpp"
+#include "tile_batch/tile_list.hpp"
 
 namespace terrain {
 namespace {
@@ -45,6 +48,13 @@ void checkWorkBase(const std::string& workBase, Console& console) {
                     "): no tile can be found there");
 }
 
+// Says that the tile of packed index `index` has no elevation data under
+// `workBase`.
+void reportNoData(long index, const std::string& workBase, Console& console) {
+  console.printNote("tile_batch: tile " + std::to_string(index) +
+                    " has no elevation data under " + displayWord(workBase));
+}
+
 }  // namespace
 
 void reportLostOutput(Console& console) {
@@ -52,11 +62,17 @@ void reportLostOutput(Console& console) {
 }
 
 int runBatch(const CommandLine& command, Console& console) {
+  using Action = CommandLine::Action;
   SweepWalk walk;
-  if (command.from) {
-    const StartRefusal refusal = seekStart(*command.from, walk);
+  // --tile names its bucket as --from does, by the same rules.
+  const bool oneTile = command.action == Action::kTile;
+  const std::optional<std::string>& start =
+      oneTile ? command.tile : command.from;
+  if (start) {
+    const StartRefusal refusal = seekStart(*start, walk);
     if (refusal != StartRefusal::kNone) {
-      console.printNote(refusalLine(*command.from, refusal));
+      console.printNote(
+          refusalLine(*start, refusal, oneTile ? kTileOption : kFromOption));
       return kExitBatchFailure;
     }
   }
@@ -69,8 +85,24 @@ int runBatch(const CommandLine& command, Console& console) {
     console.printNote("tile_batch: ignoring extra argument " +
                       displayWord(extra));
   }
+  if (command.action == Action::kList) {
+    checkWorkBase(command.workBase, console);
+    const ListEnd end = listTiles(walk, command.workBase, console);
+    if (end == ListEnd::kOutputLost) reportLostOutput(console);
+    return end == ListEnd::kComplete ? EXIT_SUCCESS : kExitBatchFailure;
+  }
+  if (oneTile) {
+    // An absent tile is refused before anything is printed or run; one that
+    // cannot be checked is left to the sweep, which says so as it always
+    // does.
+    if (DemProbe(command.workBase).check(walk.bucket()) == Presence::kAbsent) {
+      reportNoData(walk.bucket().index(), command.workBase, console);
+      return kExitBatchFailure;
+    }
+    walk.endHere();
+  }
   const Supervision supervision = Supervision::takeOver();
-  checkWorkBase(command.workBase, console);
+  if (!oneTile) checkWorkBase(command.workBase, console);
   const SweepOutcome outcome = runSweep(
       walk, command.workBase, command.outputBase, supervision, console);
   const BuildOutcome::End end = outcome.end.end;
@@ -78,6 +110,11 @@ int runBatch(const CommandLine& command, Console& console) {
   // Like every note, the summary takes the place of the progress line.
   console.printNote(sweepSummary(outcome));
   if (end == BuildOutcome::End::kInterrupted) endBySignal(outcome.end.signal);
+  if (oneTile && end == BuildOutcome::End::kDone && outcome.built == 0) {
+    // Its data went between the two probes: nothing was built.
+    reportNoData(outcome.lastIndex, command.workBase, console);
+    return kExitBatchFailure;
+  }
   return end == BuildOutcome::End::kDone ? EXIT_SUCCESS : kExitBatchFailure;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 // The signals a builder or a run may end by, with the names shells and
 // kill(1) give them.
-constexpr std::array<std::pair<int, std::string_view>, 29> kSignalNames = {{
+constexpr std::array<std::pair<int, std::string_view>, 30> kSignalNames = {{
     {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
     {SIGILL, "SIGILL"},       {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},
     {SIGBUS, "SIGBUS"},       {SIGFPE, "SIGFPE"},   {SIGKILL, "SIGKILL"},
@@ -29,6 +29,11 @@ constexpr std::array<std::pair<int, std::string_view>, 29> kSignalNames = {{
 #endif
 #ifdef SIGPOLL
     {SIGPOLL, "SIGPOLL"},
+#else
+    {0, ""},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, "SIGSTKFLT"},
 #else
     {0, ""},
 #endif

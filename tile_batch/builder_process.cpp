@@ -18,7 +18,7 @@
 #include "posix/descriptor.hpp"
 #include "posix/environment.hpp"
 #include "posix/read_at.hpp"
-#include "tile_batch/shell_words.hpp"
+#include "text/shell_words.hpp"
 
 namespace terrain {
 namespace {

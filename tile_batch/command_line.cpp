@@ -11,14 +11,7 @@ namespace {
 constexpr std::string_view kProgramName = "tile_batch";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
-constexpr std::string_view kFromOption = "--from";
-constexpr std::string_view kUsagePrefix = "Usage: ";
-constexpr std::string_view kUsageArguments = " <work_base> <output_base>";
-// The --from form, on a line of its own under the usage line, so that the
-// first line stays the one scripts know.
-constexpr std::string_view kUsageOr = "   or: ";
-constexpr std::string_view kFromUsageArguments =
-    " --from <index> <work_base> <output_base>";
+constexpr std::string_view kListOption = "--list";
 constexpr std::size_t kSweepOperands = 2;  // <work_base> <output_base>
 
 constexpr std::string_view kHelpBody =
@@ -34,6 +27,13 @@ Arguments:
   --from <index> start at the bucket of this index, as a failed run's
                  summary names it, instead of the first bucket; it may
                  stand anywhere (a directory named --from is ./--from)
+  --list         build nothing: print the index of every tile the sweep
+                 would build, one a line, in sweep order
+  --tile <index> build only the tile of this index, as the sweep would,
+                 with ./construct and ./result of the current directory;
+                 with --list, these spread the builds over many cores or
+                 machines (GNU parallel, a Slurm job array); both, like
+                 --from, may stand anywhere
   --help         first: print this help and exit, whatever follows
   --version      first: print the version and exit, whatever follows
 Further arguments are named on standard error and ignored.
@@ -48,8 +48,8 @@ on a terminal, a progress line go to standard error.
 Exit status:
   0    the sweep ran to its end
   255  too few arguments, an index that names no bucket of the sweep, a
-       tile that failed to build or could not be checked, or standard
-       output that could not be written
+       tile that failed to build or could not be checked, a --tile without
+       elevation data, or standard output that could not be written
 A signal that ends a process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
 SIGALRM, ...) reaches a running builder, and the run ends by it, with its
 summary, once the builder has ended; SIGINT, SIGTERM or SIGHUP between
@@ -70,27 +70,48 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     command.action = CommandLine::Action::kVersion;
     return command;
   }
-  ScannedArguments scanned =
-      scanArguments(argc, argv, {{kFromOption, true}}, kSweepOperands);
-  if (scanned.missingValue || scanned.operands.size() < kSweepOperands) {
+  ScannedArguments scanned = scanArguments(
+      argc, argv,
+      {{kFromOption, true}, {kListOption, false}, {kTileOption, true}},
+      kSweepOperands);
+  const bool list = scanned.option(kListOption).has_value();
+  command.tile = scanned.option(kTileOption);
+  // Listing and building one tile exclude each other: neither is guessed.
+  if (scanned.missingValue || scanned.operands.size() < kSweepOperands ||
+      (list && command.tile)) {
+    command.tile.reset();
     return command;
   }
-  command.action = CommandLine::Action::kSweep;
+  command.action = list           ? CommandLine::Action::kList
+                   : command.tile ? CommandLine::Action::kTile
+                                  : CommandLine::Action::kSweep;
   command.workBase = std::move(scanned.operands[0]);
   command.outputBase = std::move(scanned.operands[1]);
   command.from = scanned.option(kFromOption);
   command.extras = std::move(scanned.extras);
+  if (command.tile && command.from) {
+    command.extras.emplace_back(kFromOption);
+    command.extras.push_back(*command.from);
+    command.from.reset();
+  }
   return command;
 }
 
 std::string usageText(std::string_view program) {
-  std::string text(kUsagePrefix);
-  text += program;
-  text += kUsageArguments;
-  text += '\n';
-  text += kUsageOr;
-  text += program;
-  text += kFromUsageArguments;
+  // Each form on a line of its own; the first is the one scripts know.
+  constexpr std::string_view kForms[] = {
+      "<work_base> <output_base>",
+      "--from <index> <work_base> <output_base>",
+      "--list [--from <index>] <work_base> <output_base>",
+      "--tile <index> <work_base> <output_base>",
+  };
+  std::string text;
+  for (const std::string_view form : kForms) {
+    text += text.empty() ? "Usage: " : "\n   or: ";
+    text += program;
+    text += ' ';
+    text += form;
+  }
   return text;
 }
 

@@ -15,6 +15,8 @@ struct CommandLine {
     kHelp,     // --help first: print the help, succeed
     kVersion,  // --version first: print the version, succeed
     kSweep,    // sweep with workBase and outputBase, from `from` if set
+    kList,     // list the tiles a sweep from `from` (if set) would build
+    kTile,     // build the one tile `tile` as a sweep would
   };
   Action action = Action::kUsage;
   // The name the program was invoked under, for the usage line.
@@ -23,22 +25,31 @@ struct CommandLine {
   std::string outputBase;
   // The text after --from: the index of the bucket to start at, unchecked.
   std::optional<std::string> from;
+  // The text after --tile: the index of the one tile to build, unchecked.
+  std::optional<std::string> tile;
   // The arguments of a sweep that it does not use, in order, to be warned
   // about and otherwise ignored.
   std::vector<std::string> extras;
 };
 
+// The options that name a bucket, as the messages about them show them.
+inline constexpr std::string_view kFromOption = "--from";
+inline constexpr std::string_view kTileOption = "--tile";
+
 // Reads the argument vector. --help or --version as the first argument asks
-// for the help or the version, whatever follows. Otherwise "--from <index>"
-// wherever it stands sets the start, and the first two other arguments are
-// <work_base> and <output_base>; every further argument, a second --from
-// with its index among them, is extra. Fewer than two such arguments, or
-// --from last without an index, ask for the usage line.
+// for the help or the version, whatever follows. Otherwise "--from <index>",
+// "--list" and "--tile <index>" are recognised wherever they stand, and the
+// first two other arguments are <work_base> and <output_base>; every further
+// argument, a second appearance of an option among them, is extra, and so
+// is --from with its index beside --tile, which names its bucket itself.
+// Fewer than two such arguments, an option last without its index, or
+// --list with --tile ask for the usage line.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // Returns the usage text: the line "Usage: <program> <work_base>
-// <output_base>", then "   or: <program> --from <index> <work_base>
-// <output_base>", separated by a line end; the last line has none.
+// <output_base>", then one "   or: <program> ..." line for each of the
+// --from, --list and --tile forms, separated by line ends; the last line has
+// none.
 std::string usageText(std::string_view program);
 
 // Returns the text of --help: the usage text, then what the arguments, the

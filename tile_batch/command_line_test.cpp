@@ -111,10 +111,81 @@ TEST(CommandLineTest, OptionsWhereverTheyStandAndExtrasNamed) {
   }
 }
 
+TEST(CommandLineTest, ListAndTileWhereverTheyStand) {
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<const char*> argv;
+    Action action;
+    const char* from;  // nullptr: none
+    const char* tile;  // nullptr: none
+    std::vector<std::string> extras;
+  };
+  const Case kCases[] = {
+      {{"tb", "--list", "w/", "o/"}, Action::kList, nullptr, nullptr, {}},
+      {{"tb", "w/", "o/", "--list"}, Action::kList, nullptr, nullptr, {}},
+      {{"tb", "--list", "--from", "1", "w/", "o/"},
+       Action::kList,
+       "1",
+       nullptr,
+       {}},
+      {{"tb", "w/", "--from", "1", "o/", "--list", "--list"},
+       Action::kList,
+       "1",
+       nullptr,
+       {"--list"}},
+      {{"tb", "--list", "w/"}, Action::kUsage, nullptr, nullptr, {}},
+      {{"tb", "--tile", "7", "w/", "o/"}, Action::kTile, nullptr, "7", {}},
+      {{"tb", "w/", "o/", "--tile", "7", "x"},
+       Action::kTile,
+       nullptr,
+       "7",
+       {"x"}},
+      {{"tb", "--tile", "7", "w/", "o/", "--tile", "8"},
+       Action::kTile,
+       nullptr,
+       "7",
+       {"--tile", "8"}},
+      // --tile names its bucket itself: a --from beside it has no use.
+      {{"tb", "--from", "1", "--tile", "7", "w/", "o/"},
+       Action::kTile,
+       nullptr,
+       "7",
+       {"--from", "1"}},
+      {{"tb", "w/", "o/", "--tile"}, Action::kUsage, nullptr, nullptr, {}},
+      {{"tb", "--tile", "7", "w/"}, Action::kUsage, nullptr, nullptr, {}},
+      // One run either lists or builds one tile; nothing is guessed.
+      {{"tb", "--list", "--tile", "7", "w/", "o/"},
+       Action::kUsage,
+       nullptr,
+       nullptr,
+       {}},
+      {{"tb", "./--list", "o/"}, Action::kSweep, nullptr, nullptr, {}},
+  };
+  for (const Case& c : kCases) {
+    const CommandLine command =
+        parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
+    std::string row;
+    for (const char* arg : c.argv) row.append(arg).append(" ");
+    EXPECT_EQ(command.action, c.action) << row;
+    EXPECT_EQ(command.from.value_or("(none)"),
+              c.from != nullptr ? c.from : "(none)")
+        << row;
+    EXPECT_EQ(command.tile.value_or("(none)"),
+              c.tile != nullptr ? c.tile : "(none)")
+        << row;
+    if (c.action != Action::kUsage) {
+      EXPECT_EQ(command.outputBase, "o/") << row;
+      EXPECT_EQ(command.extras, c.extras) << row;
+    }
+  }
+}
+
 TEST(CommandLineTest, HelpStartsWithTheUsageLine) {
   const std::string usage =
       "Usage: ./tb <work_base> <output_base>\n"
-      "   or: ./tb --from <index> <work_base> <output_base>";
+      "   or: ./tb --from <index> <work_base> <output_base>\n"
+      "   or: ./tb --list [--from <index>] <work_base> <output_base>\n"
+      "   or: ./tb --tile <index> <work_base> <output_base>";
   EXPECT_EQ(usageText("./tb"), usage);
   const std::string help = helpText("./tb");
   EXPECT_EQ(help.rfind(usage + "\n", 0), 0U);

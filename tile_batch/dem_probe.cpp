@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "text/shell_words.hpp"
+
 namespace terrain {
 namespace {
 
@@ -73,6 +75,10 @@ Presence DemProbe::test() {
   error_ = errno;
   danglingLink_ = false;
   return Presence::kUnknown;
+}
+
+std::string DemProbe::failureLine() const {
+  return "Cannot check " + displayWord(path_) + ": " + reason();
 }
 
 std::string DemProbe::reason() const {

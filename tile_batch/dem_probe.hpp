@@ -46,6 +46,10 @@ class DemProbe {
   // symbolic link's target is missing.
   std::string reason() const;
 
+  // Returns the line that says why check() was kUnknown: "Cannot check
+  // <path>: <reason()>", the path quoted as a shell word where it needs it.
+  std::string failureLine() const;
+
  private:
   // Returns kPresent, kAbsent or kUnknown for the path in path_.
   Presence test();

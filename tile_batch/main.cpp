@@ -4,6 +4,8 @@
 
 // tile_batch <work_base> <output_base>
 // tile_batch --from <index> <work_base> <output_base>
+// tile_batch --list [--from <index>] <work_base> <output_base>
+// tile_batch --tile <index> <work_base> <output_base>
 // tile_batch --help | --version
 int main(int argc, char** argv) {
   using terrain::CommandLine;
@@ -13,6 +15,8 @@ int main(int argc, char** argv) {
   int status = terrain::kExitBatchFailure;
   switch (command.action) {
     case CommandLine::Action::kSweep:
+    case CommandLine::Action::kList:
+    case CommandLine::Action::kTile:
       return terrain::runBatch(command, console);
     case CommandLine::Action::kUsage:
       text = terrain::usageText(command.program);

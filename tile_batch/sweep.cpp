@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/shell_words.hpp"
 #include "tile_batch/dem_probe.hpp"
-#include "tile_batch/shell_words.hpp"
 #include "tile_batch/sweep_walk.hpp"
 #include "tile_batch/tile_build.hpp"
 
@@ -53,8 +53,7 @@ class TraceLine {
 // Prints why the tile could not be checked and the line of a failed build.
 BuildOutcome checkFailed(Console& console, const DemProbe& probe) {
   BuildOutcome outcome;
-  outcome.reason =
-      "Cannot check " + displayWord(probe.path()) + ": " + probe.reason();
+  outcome.reason = probe.failureLine();
   outcome.end =
       console.printLine(outcome.reason) && console.printLine(kBuildFailed)
           ? BuildOutcome::End::kUnchecked

@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "bucket/bucket.hpp"
-#include "tile_batch/shell_words.hpp"
+#include "text/shell_words.hpp"
 
 namespace terrain {
 namespace {
 
-constexpr std::string_view kRefusalPrefix = "tile_batch: --from ";
+constexpr std::string_view kRefusalPrefix = "tile_batch: ";
 constexpr std::string_view kNotANumber = "not a decimal number";
 constexpr std::string_view kOutOfRange = "too large for a bucket index";
 constexpr std::string_view kNotInGrid = "not a bucket of the grid";
@@ -41,8 +41,11 @@ StartRefusal seekStart(std::string_view text, SweepWalk& walk) {
   return StartRefusal::kOutsideSweep;
 }
 
-std::string refusalLine(std::string_view text, StartRefusal refusal) {
+std::string refusalLine(std::string_view text, StartRefusal refusal,
+                        std::string_view option) {
   std::string line(kRefusalPrefix);
+  line += option;
+  line += ' ';
   line += shellWord(text);
   line += ": ";
   switch (refusal) {

@@ -24,10 +24,11 @@ enum class StartRefusal {
 // walk is left anywhere.
 StartRefusal seekStart(std::string_view text, SweepWalk& walk);
 
-// Returns the line that refuses `text` for `refusal`, such as
-// "tile_batch: --from abc: not a decimal number"; `text` is quoted as a
-// shell word, so the line is one line whatever it holds.
-std::string refusalLine(std::string_view text, StartRefusal refusal);
+// Returns the line that refuses `text`, given after `option`, for
+// `refusal`, such as "tile_batch: --from abc: not a decimal number"; `text`
+// is quoted as a shell word, so the line is one line whatever it holds.
+std::string refusalLine(std::string_view text, StartRefusal refusal,
+                        std::string_view option);
 
 }  // namespace terrain
 

@@ -64,11 +64,11 @@ TEST(SeekStartTest, StandsAtTheBucketOfTheIndex) {
 }
 
 TEST(RefusalLineTest, NamesTheIndexOnOneLine) {
-  EXPECT_EQ(refusalLine("abc", StartRefusal::kNotANumber),
+  EXPECT_EQ(refusalLine("abc", StartRefusal::kNotANumber, "--from"),
             "tile_batch: --from abc: not a decimal number");
-  EXPECT_EQ(refusalLine("", StartRefusal::kNotANumber),
+  EXPECT_EQ(refusalLine("", StartRefusal::kNotANumber, "--from"),
             "tile_batch: --from '': not a decimal number");
-  EXPECT_EQ(refusalLine("1\n2", StartRefusal::kNotANumber),
+  EXPECT_EQ(refusalLine("1\n2", StartRefusal::kNotANumber, "--from"),
             "tile_batch: --from $'1\\n2': not a decimal number");
 }
 

@@ -25,6 +25,10 @@ SweepWalk::SweepWalk()
 
 void SweepWalk::advance() {
   if (done_) return;
+  if (last_) {
+    done_ = true;
+    return;
+  }
   longitude_ += width_;
   while (longitude_ > kEastLimit) {
     latitude_ += kRowStep;

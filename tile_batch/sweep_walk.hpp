@@ -32,6 +32,10 @@ class SweepWalk {
   // next row north, or past the end.
   void advance();
 
+  // Makes the current bucket the walk's last: the next advance() goes past
+  // the end.
+  void endHere() { last_ = true; }
+
  private:
   double latitude_;
   double width_;
@@ -39,6 +43,7 @@ class SweepWalk {
   Bucket bucket_;
   long ordinal_ = 1;
   bool done_ = false;
+  bool last_ = false;
 };
 
 }  // namespace terrain

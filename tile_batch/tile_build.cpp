@@ -14,7 +14,7 @@
 #include "posix/report_reader.hpp"
 #include "posix/standard_streams.hpp"
 #include "posix/write_all.hpp"
-#include "tile_batch/shell_words.hpp"
+#include "text/shell_words.hpp"
 
 namespace terrain {
 namespace {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "posix/write_all.hpp"
+
 namespace terrain::testing_support {
 namespace {
 
@@ -19,38 +21,30 @@ namespace {
 
 }  // namespace
 
-PseudoTerminal::PseudoTerminal() {
-  controller_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (controller_ < 0 || ::grantpt(controller_) != 0 ||
-      ::unlockpt(controller_) != 0) {
+PseudoTerminal::PseudoTerminal()
+    : controller_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+  if (!controller_.valid() || ::grantpt(controller_.get()) != 0 ||
+      ::unlockpt(controller_.get()) != 0) {
     abortTests("cannot open a pseudo-terminal");
   }
-  const char* name = ::ptsname(controller_);
+  const char* name = ::ptsname(controller_.get());
   if (name == nullptr) abortTests("cannot name a pseudo-terminal");
   path_ = name;
-  ::fcntl(controller_, F_SETFL, O_NONBLOCK);
-  terminal_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (terminal_ < 0) abortTests("cannot open a pseudo-terminal");
-}
-
-PseudoTerminal::~PseudoTerminal() {
-  ::close(terminal_);
-  ::close(controller_);
+  ::fcntl(controller_.get(), F_SETFL, O_NONBLOCK);
+  terminal_ =
+      posix::Descriptor(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!terminal_.valid()) abortTests("cannot open a pseudo-terminal");
 }
 
 void PseudoTerminal::type(std::string_view keys) const {
-  while (!keys.empty()) {
-    const ssize_t written = ::write(controller_, keys.data(), keys.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) abortTests("cannot type at a pseudo-terminal");
-    keys.remove_prefix(static_cast<std::size_t>(written));
-  }
+  errno = posix::writeAll(controller_.get(), keys);
+  if (errno != 0) abortTests("cannot type at a pseudo-terminal");
 }
 
 const std::string& PseudoTerminal::output() {
   char buffer[4096];
   for (;;) {
-    const ssize_t got = ::read(controller_, buffer, sizeof buffer);
+    const ssize_t got = ::read(controller_.get(), buffer, sizeof buffer);
     if (got > 0) {
       output_.append(buffer, static_cast<std::size_t>(got));
     } else if (got < 0 && errno == EINTR) {

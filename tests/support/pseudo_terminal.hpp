@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/descriptor.hpp"
+
 namespace terrain::testing_support {
 
 // A pseudo-terminal standing in for the console a person types at: programs
@@ -15,7 +17,6 @@ class PseudoTerminal {
   PseudoTerminal();
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-  ~PseudoTerminal();
 
   // Returns the path of the terminal side, such as /dev/pts/3.
   const std::string& path() const { return path_; }
@@ -28,10 +29,10 @@ class PseudoTerminal {
   const std::string& output();
 
  private:
-  int controller_ = -1;
+  posix::Descriptor controller_;
   // Kept open so that the terminal stays up between the programs using it,
   // and nothing written is lost when the last of them ends.
-  int terminal_ = -1;
+  posix::Descriptor terminal_;
   std::string path_;
   std::string output_;
 };

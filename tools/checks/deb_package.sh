@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build with CPack, lists it, checks what it
 # holds, its control fields and that its programs run, and has lintian check
-# it: no error, and no warning but those listed below with their reasons.
+# it: no error, no warning but those listed below with their reasons, and
+# none of the informational tags of a program built without hardening.
 #   deb_package.sh <cpack> <build dir> <scratch dir> <package name> <version> <lintian>
 source "$(dirname "$0")/common.sh"
 cpack=$1
@@ -36,7 +37,8 @@ expected="./usr/bin/landcover_lookup
 ./usr/share/doc/$name/changelog.Debian.gz
 ./usr/share/doc/$name/copyright
 ./usr/share/man/man1/landcover_lookup.1.gz
-./usr/share/man/man1/tile_batch.1.gz"
+./usr/share/man/man1/tile_batch.1.gz
+./usr/share/$name/landcover.vrt"
 files=$(awk '$1 !~ /^d/ {print $6}' "$scratch/contents" | sort)
 [[ "$files" == "$expected" ]] ||
   fail "package holds other files than expected: $files"
@@ -91,7 +93,7 @@ echo "ok: $(basename "$deb") holds the tools, their manual pages and their docs"
 
 # lintian: errors fail the check, and so do warnings not accepted above.
 echo "== lintian $(basename "$deb")"
-"$lintian" --fail-on none "$deb" 2>&1 | tee "$scratch/lintian" ||
+"$lintian" -I --fail-on none "$deb" 2>&1 | tee "$scratch/lintian" ||
   fail "lintian could not check $(basename "$deb")"
 errors=$(grep -c '^E: ' "$scratch/lintian") || true
 ((errors == 0)) || fail "lintian reports $errors errors (above)"
@@ -99,6 +101,11 @@ while read -r tag; do
   grep -q "^$tag " <<<"$accepted_warnings" ||
     fail "lintian warning $tag is not accepted in $0"
 done < <(awk '$1 == "W:" {print $3}' "$scratch/lintian" | sort -u)
-echo "ok: lintian reports no error and only the accepted warnings"
+# Of the informational tags, those of a program built without the usual
+# hardening, or shipped with sections it does not need, fail the check too.
+refused=$(awk '$1 == "I:" && ($3 ~ /^hardening-/ || $3 == "binary-has-unneeded-section")' \
+  "$scratch/lintian")
+[[ -z "$refused" ]] || fail "lintian finds the programs unhardened: $refused"
+echo "ok: lintian reports no error, only the accepted warnings and no hardening tag"
 
 rm -rf "$scratch"

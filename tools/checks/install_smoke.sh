@@ -20,7 +20,8 @@ share/doc/terrain-tools/README
 share/doc/terrain-tools/changelog.Debian.gz
 share/doc/terrain-tools/copyright
 share/man/man1/landcover_lookup.1.gz
-share/man/man1/tile_batch.1.gz"
+share/man/man1/tile_batch.1.gz
+share/terrain-tools/landcover.vrt"
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort)
 [[ "$installed" == "$expected" ]] ||
   fail "installed other files than expected: $installed"
@@ -60,6 +61,15 @@ built=$(grep -cx '\[Finished successfully\]' sweep.log)
 [[ "$traces" == 67994 ]] || fail "sample sweep traced $traces buckets"
 [[ "$built" == "$tiles" ]] || fail "sample sweep built $built of $tiles tiles"
 echo "ok: installed tile_batch swept 67994 buckets and built $built tiles"
+
+# The sample builder writes into its output base as a directory, with or
+# without the trailing slash: one build from the last bucket, with out2.
+[[ -f out/452528.tile ]] || fail "sample sweep wrote no out/452528.tile"
+status=0
+"$prefix/bin/tile_batch" --from 2960632 "$src/sample/work/" out2 > last.log || status=$?
+[[ "$status" == 0 && -f out2/2960632.tile ]] ||
+  { cat last.log >&2; ls >&2; fail "sample builder with output base out2: exit $status, no out2/2960632.tile"; }
+echo "ok: the sample builder writes into out/ and into out2 given without its slash"
 
 # landcover_lookup on a full-size sparse raster holding one water cell, at
 # column 6900, row 6270: byte 6270 * 43200 + 6900.

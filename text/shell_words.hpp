@@ -1,5 +1,5 @@
-#ifndef TERRAIN_TILE_BATCH_SHELL_WORDS_HPP_
-#define TERRAIN_TILE_BATCH_SHELL_WORDS_HPP_
+#ifndef TERRAIN_TEXT_SHELL_WORDS_HPP_
+#define TERRAIN_TEXT_SHELL_WORDS_HPP_
 
 #include <string>
 #include <string_view>
@@ -26,4 +26,4 @@ std::string shellCommandLine(const std::vector<std::string>& args);
 
 }  // namespace terrain
 
-#endif  // TERRAIN_TILE_BATCH_SHELL_WORDS_HPP_
+#endif  // TERRAIN_TEXT_SHELL_WORDS_HPP_

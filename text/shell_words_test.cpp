@@ -1,4 +1,4 @@
-#include "tile_batch/shell_words.hpp"
+#include "text/shell_words.hpp"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +71,10 @@ TEST(DisplayWordTest, OnlyControlCharactersAreQuoted) {
       {"", ""},
       {"w\nx", "$'w\\nx'"},
       {"\x1b]0;title\x07", "$'\\x1b]0;title\\x07'"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"1 2\r", "$'1 2\\r'"},
+      {std::string("1\0 2", 4), "$'1\\x00 2'"},
+      {"a,\"b\nc\"", "$'a,\"b\\nc\"'"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(displayWord(c.text), c.shown) << c.text;
@@ -83,6 +87,17 @@ TEST(ShellWordTest, EveryByteButNulStaysOnOneLine) {
     const std::string word = shellWord(arg);
     EXPECT_EQ(word.find('\n'), std::string::npos) << "byte " << byte;
     EXPECT_EQ(word.find('\r'), std::string::npos) << "byte " << byte;
+  }
+}
+
+TEST(DisplayWordTest, NoByteShownIsAControlCharacter) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string shown =
+        displayWord("a" + std::string(1, static_cast<char>(byte)) + "b");
+    for (const char c : shown) {
+      const auto u = static_cast<unsigned char>(c);
+      EXPECT_TRUE(u >= 0x20 && u != 0x7f) << "byte " << byte;
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-#include "tile_batch/shell_words.hpp"
+#include "text/shell_words.hpp"
 
 #include <algorithm>
 

@@ -1,0 +1,145 @@
+#include "landcover/command_line.hpp"
+
+#include "terrain/version.hpp"
+#include "text/fill.hpp"
+
+namespace terrain {
+namespace {
+
+constexpr std::string_view kProgramName = "landcover_lookup";
+constexpr std::string_view kHelpOption = "--help";
+constexpr std::string_view kVersionOption = "--version";
+constexpr std::string_view kCsvOption = "--csv";
+constexpr std::string_view kLongitudeColumnOption = "--lon-column";
+constexpr std::string_view kLatitudeColumnOption = "--lat-column";
+constexpr int kOptionArguments = 2;       // the program name and the option
+constexpr int kBatchArguments = 2;        // the program name and the raster
+constexpr int kOnePositionArguments = 4;  // and the longitude and latitude
+
+// The first line is the one scripts know; each later form has a line of its
+// own under it.
+constexpr std::string_view kUsageLines =
+    R"(Usage: %s <filename> <lon> <lat>
+   or: %s <filename>   (positions "<lon> <lat>", one a line, on standard input)
+   or: %s --csv <filename> [--lon-column <name>] [--lat-column <name>]   (CSV on standard input)
+   or: %s --help | --version
+)";
+
+constexpr std::string_view kHelpBody = R"(
+Prints the land cover class found at a longitude and latitude (decimal
+degrees, east and north positive) in a global land cover raster of
+30-arc-second cells: a headerless file of 43200 x 21600 bytes, one class
+code a cell, stored row after row from the north-west corner (-180, 90).
+A position on a cell edge belongs to the cell east and south of it.
+
+With a position, prints four lines:
+  File: <filename>
+  Longitude: <lon>
+  Latitude: <lat>
+  Value is <code> "<name>"
+
+With only a file name, reads positions from standard input, one a line: a
+longitude and a latitude separated by blanks or tabs, or by one comma with
+optional blanks or tabs around it. A CR before the line end is ignored and
+blank lines are skipped. Prints one line per position, tab-separated:
+  <lon>	<lat>	<code>	<name>
+and everything answered so far before it waits for more input. A line that
+is not a position is reported on standard error as
+  line <n>: <reason>: <text>
+and the run goes on.
+
+With --csv, reads CSV records from standard input and writes each back as
+it came, followed by two fields: landcover_code,landcover_name on the
+header, the code and the name on every other record. The longitude is the
+first column named lon, lng, long, longitude or x, the latitude the first
+named lat, latitude or y (trimmed, in any case); --lon-column and
+--lat-column name others. A record without numbers there gets two empty
+fields and a line on standard error; blank records are written back as
+they are.
+
+A position off the globe gives the code -1 and the name "Unknown", and a
+warning on standard error, which asks whether the longitude and latitude
+were swapped when swapped they would lie on the globe. A raster file that
+is not 933,120,000 bytes long gets a warning too. Control characters in a
+text a message repeats are shown in the $'...' form.
+
+Exit status:
+  0  every position was looked up, including those off the globe, or the
+     help or the version was printed
+  1  a usage error, a rejected coordinate, line or record, a CSV header
+     without the columns, a raster that cannot be opened, positioned or
+     read, standard input that cannot be read or standard output that
+     cannot be written
+)";
+
+// Returns the command line that asks for the usage lines of `program`.
+LookupCommandLine usage(const std::string& program) {
+  LookupCommandLine command;
+  command.program = program;
+  return command;
+}
+
+}  // namespace
+
+LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv) {
+  LookupCommandLine command;
+  command.program = argc > 0 && argv[0] != nullptr ? std::string(argv[0])
+                                                   : std::string(kProgramName);
+  if (argc < kOptionArguments) return command;
+  const std::string_view first = argv[1];
+  if (first == kCsvOption || first == kLongitudeColumnOption ||
+      first == kLatitudeColumnOption) {
+    std::optional<std::string> file;
+    // Every option takes a value; one given twice, or a word that is no
+    // option, is a usage error rather than a silent choice between them.
+    for (int i = 1; i < argc; i += 2) {
+      const std::string_view option = argv[i];
+      std::optional<std::string>* value = nullptr;
+      if (option == kCsvOption) {
+        value = &file;
+      } else if (option == kLongitudeColumnOption) {
+        value = &command.longitudeColumn;
+      } else if (option == kLatitudeColumnOption) {
+        value = &command.latitudeColumn;
+      }
+      if (value == nullptr || value->has_value() || i + 1 >= argc) {
+        return usage(command.program);
+      }
+      *value = argv[i + 1];
+    }
+    if (!file) return usage(command.program);
+    command.action = LookupCommandLine::Action::kCsv;
+    command.file = *file;
+  } else if (argc == kOptionArguments && first == kHelpOption) {
+    command.action = LookupCommandLine::Action::kHelp;
+  } else if (argc == kOptionArguments && first == kVersionOption) {
+    command.action = LookupCommandLine::Action::kVersion;
+  } else if (argc == kBatchArguments) {
+    command.action = LookupCommandLine::Action::kBatch;
+    command.file = argv[1];
+  } else if (argc == kOnePositionArguments) {
+    command.action = LookupCommandLine::Action::kOnePosition;
+    command.file = argv[1];
+    command.longitude = argv[2];
+    command.latitude = argv[3];
+  }
+  return command;
+}
+
+std::string lookupUsageText(std::string_view program) {
+  return fill(kUsageLines, {program, program, program, program});
+}
+
+std::string lookupHelpText(std::string_view program) {
+  return lookupUsageText(program).append(kHelpBody);
+}
+
+std::string lookupVersionText() {
+  std::string text(kProgramName);
+  text += ' ';
+  text += kVersion;
+  text += '\n';
+  return text;
+}
+
+}  // namespace terrain

@@ -1,0 +1,57 @@
+#ifndef TERRAIN_LANDCOVER_COMMAND_LINE_HPP_
+#define TERRAIN_LANDCOVER_COMMAND_LINE_HPP_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace terrain {
+
+// What the command line asks for.
+struct LookupCommandLine {
+  enum class Action {
+    kUsage,        // any other argument list: print the usage lines, fail
+    kHelp,         // --help alone: print the help, succeed
+    kVersion,      // --version alone: print the version, succeed
+    kOnePosition,  // look up longitude, latitude in file
+    kBatch,        // look up the positions of standard input in file
+    kCsv,          // add the class to the CSV records of standard input
+  };
+  Action action = Action::kUsage;
+  // The name the program was invoked under, for the usage lines.
+  std::string program;
+  // The raster file's path.
+  std::string file;
+  // The coordinate texts of the one-position form, unchecked.
+  std::string longitude;
+  std::string latitude;
+  // The header names given with --lon-column and --lat-column in the CSV
+  // form; nothing to find the column by its usual names.
+  std::optional<std::string> longitudeColumn;
+  std::optional<std::string> latitudeColumn;
+};
+
+// Reads the argument vector: `landcover_lookup --help` and
+// `landcover_lookup --version` (each as the only argument);
+// `landcover_lookup --csv <filename>` with `--lon-column <name>` and
+// `--lat-column <name>`, each at most once, in any order, when the first
+// argument is one of these three options; otherwise `landcover_lookup
+// <filename>` or `landcover_lookup <filename> <lon> <lat>`. Anything else
+// asks for the usage lines.
+LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv);
+
+// Returns the usage lines, each ended by a line end: "Usage: <program>
+// <filename> <lon> <lat>", then one "   or: " line for each other form.
+std::string lookupUsageText(std::string_view program);
+
+// Returns the text of --help: the usage lines, then what each form reads and
+// prints, the warnings and the exit statuses; each line ended by a line end.
+std::string lookupHelpText(std::string_view program);
+
+// Returns "landcover_lookup <version>" and a line end, the version being the
+// project's.
+std::string lookupVersionText();
+
+}  // namespace terrain
+
+#endif  // TERRAIN_LANDCOVER_COMMAND_LINE_HPP_

@@ -1,0 +1,81 @@
+#include "landcover/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace terrain {
+namespace {
+
+using Action = LookupCommandLine::Action;
+
+TEST(LookupCommandLineTest, ReadsEachForm) {
+  struct Case {
+    std::vector<const char*> args;  // after the program name
+    Action action;
+    const char* file;
+    const char* longitudeColumn;  // nullptr: none given
+    const char* latitudeColumn;
+  };
+  const Case kCases[] = {
+      {{}, Action::kUsage, "", nullptr, nullptr},
+      {{"r.bin"}, Action::kBatch, "r.bin", nullptr, nullptr},
+      {{"r.bin", "1", "2"}, Action::kOnePosition, "r.bin", nullptr, nullptr},
+      {{"r.bin", "1"}, Action::kUsage, "", nullptr, nullptr},
+      {{"r.bin", "1", "2", "3"}, Action::kUsage, "", nullptr, nullptr},
+      {{"--help"}, Action::kHelp, "", nullptr, nullptr},
+      {{"--version"}, Action::kVersion, "", nullptr, nullptr},
+      {{"--help", "--version"}, Action::kUsage, "", nullptr, nullptr},
+      // A raster named like an option is reached through a path.
+      {{"./--csv"}, Action::kBatch, "./--csv", nullptr, nullptr},
+      {{"--help", "1", "2"}, Action::kOnePosition, "--help", nullptr, nullptr},
+      {{"--csv", "r.bin"}, Action::kCsv, "r.bin", nullptr, nullptr},
+      {{"--csv", "r.bin", "--lon-column", "E", "--lat-column", "N"},
+       Action::kCsv,
+       "r.bin",
+       "E",
+       "N"},
+      {{"--lat-column", "N", "--csv", "r.bin"},
+       Action::kCsv,
+       "r.bin",
+       nullptr,
+       "N"},
+      {{"--csv"}, Action::kUsage, "", nullptr, nullptr},
+      {{"--csv", "r.bin", "--lon-column"},
+       Action::kUsage,
+       "",
+       nullptr,
+       nullptr},
+      {{"--csv", "r.bin", "--csv", "s.bin"},
+       Action::kUsage,
+       "",
+       nullptr,
+       nullptr},
+      {{"--csv", "r.bin", "extra", "x"}, Action::kUsage, "", nullptr, nullptr},
+      {{"--lon-column", "E"}, Action::kUsage, "", nullptr, nullptr},
+      {{"--csv", "r.bin", "1", "2"}, Action::kUsage, "", nullptr, nullptr},
+  };
+  for (const Case& c : kCases) {
+    std::vector<const char*> argv = {"landcover_lookup"};
+    std::string shown;
+    for (const char* arg : c.args) {
+      argv.push_back(arg);
+      shown.append(" ").append(arg);
+    }
+    const LookupCommandLine command =
+        parseLookupCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(command.action, c.action) << shown;
+    EXPECT_EQ(command.program, "landcover_lookup") << shown;
+    EXPECT_EQ(command.file, c.file) << shown;
+    EXPECT_EQ(command.longitudeColumn.value_or("(none)"),
+              c.longitudeColumn != nullptr ? c.longitudeColumn : "(none)")
+        << shown;
+    EXPECT_EQ(command.latitudeColumn.value_or("(none)"),
+              c.latitudeColumn != nullptr ? c.latitudeColumn : "(none)")
+        << shown;
+  }
+}
+
+}  // namespace
+}  // namespace terrain

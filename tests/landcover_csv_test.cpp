@@ -1,0 +1,459 @@
+// Drives the real landcover_lookup program on CSV input, and on the texts at
+// the globe's edges, off it and with control characters, in temporary
+// directories.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "landcover/landcover.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/program_run.hpp"
+#include "tests/support/raster.hpp"
+
+namespace terrain {
+namespace {
+
+using testing_support::ChildProcess;
+using testing_support::FileByte;
+using testing_support::kRasterBytes;
+using testing_support::LaunchOptions;
+using testing_support::ProgramResult;
+using testing_support::splitLines;
+
+constexpr int kFailureStatus = 1;
+constexpr std::uintmax_t kColumns = LandCover::kColumns;
+
+// Returns the byte offset of a cell.
+constexpr std::uintmax_t offsetOf(std::uintmax_t column, std::uintmax_t row) {
+  return row * kColumns + column;
+}
+
+// The cells of the test raster: those of the CSV fixture's points, and the
+// cells at the edges of the globe that the texts near them must read.
+constexpr FileByte kCells[] = {
+    {offsetOf(0, 0), 24},          // (-180, 90)
+    {offsetOf(6900, 6270), 16},    // (-122.5, 37.75)
+    {offsetOf(21600, 10800), 1},   // (0, 0)
+    {offsetOf(6912, 6264), 17},    // (-122.4, 37.8), east and south
+    {offsetOf(43199, 10800), 41},  // the last column on the equator
+    {offsetOf(0, 10800), 42},      // the first column on the equator
+    {offsetOf(21600, 0), 43},      // the first row on the prime meridian
+    {offsetOf(21600, 21599), 44},  // the last row on the prime meridian
+};
+
+class LandCoverCsvTest : public testing_support::ProgramTest {
+ protected:
+  LandCoverCsvTest() : ProgramTest(TERRAIN_LANDCOVER_LOOKUP) {
+    testing_support::makeRaster(dir() / "world.bin", kRasterBytes,
+                                {std::begin(kCells), std::end(kCells)});
+  }
+};
+
+// Runs the Python check of an output against its input: the csv module (and
+// pandas and mlr where installed) must read the output as the input's rows
+// with `answers` (code, name, code, name...) added.
+void expectReadBack(const std::filesystem::path& input,
+                    const std::filesystem::path& output,
+                    const std::vector<std::string>& answers) {
+  const std::string python = TERRAIN_PYTHON3;
+  if (python.find("NOTFOUND") != std::string::npos) {
+    if (std::getenv("CI") != nullptr) FAIL() << "python3 is not installed";
+    GTEST_SKIP() << "python3 is not installed";
+  }
+  std::vector<std::string> argv = {python, TERRAIN_CSV_READ_BACK,
+                                   input.string(), output.string()};
+  argv.insert(argv.end(), answers.begin(), answers.end());
+  const ProgramResult check =
+      testing_support::runProgram(argv, output.parent_path());
+  EXPECT_EQ(check.exitStatus, 0) << check.err;
+}
+
+TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
+  const std::filesystem::path input =
+      std::filesystem::path(TERRAIN_CSV_FIXTURES) / "points.csv";
+  const ProgramResult result =
+      run({"--csv", "world.bin"}, testing_support::readFile(input));
+  // Each record as it came, quotes, line breaks and line ends kept; the
+  // byte order mark skipped.
+  EXPECT_EQ(result.out,
+            "id,name,lon,lat,landcover_code,landcover_name\r\n"
+            "1,\"Bay, San Francisco\",-122.5,37.75,16,Water Bodies\r\n"
+            "2,\"North-west\ncorner\",-180,90,24,Snow or Ice\n"
+            "3,Crossing,\"0\",\"0\",1,Urban and Built-Up Land\r\n"
+            "4,\"Off \"\"the\"\" globe\",200,0,-1,Unknown\n"
+            "5,Bad,abc,37.75,,\n"
+            "\n"
+            "6,Edge,-122.4,37.8,17,Herbaceous Wetland");
+  EXPECT_EQ(result.err,
+            "line 6: warning: longitude 200 is off the globe (-180 to 180)\n"
+            "line 7: the longitude is not a finite number of degrees: "
+            "5,Bad,abc,37.75\n");
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+
+  // On one stream, as on a terminal, each message stands between whole
+  // records: a warning before its record, a rejection after it.
+  const ProgramResult both = testing_support::runProgram(
+      {"/bin/sh", "-c", "exec \"$0\" --csv world.bin 2>&1",
+       TERRAIN_LANDCOVER_LOOKUP},
+      dir(), testing_support::readFile(input));
+  EXPECT_EQ(both.out,
+            "id,name,lon,lat,landcover_code,landcover_name\r\n"
+            "1,\"Bay, San Francisco\",-122.5,37.75,16,Water Bodies\r\n"
+            "2,\"North-west\ncorner\",-180,90,24,Snow or Ice\n"
+            "3,Crossing,\"0\",\"0\",1,Urban and Built-Up Land\r\n"
+            "line 6: warning: longitude 200 is off the globe (-180 to 180)\n"
+            "4,\"Off \"\"the\"\" globe\",200,0,-1,Unknown\n"
+            "5,Bad,abc,37.75,,\n"
+            "line 7: the longitude is not a finite number of degrees: "
+            "5,Bad,abc,37.75\n"
+            "\n"
+            "6,Edge,-122.4,37.8,17,Herbaceous Wetland");
+
+  testing_support::writeFile(dir() / "out.csv", result.out);
+  expectReadBack(input, dir() / "out.csv",
+                 {"16", "Water Bodies", "24", "Snow or Ice", "1",
+                  "Urban and Built-Up Land", "-1", "Unknown", "", "", "17",
+                  "Herbaceous Wetland"});
+}
+
+TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string header;
+    std::string record;  // -122.5, 37.75 in the columns it names
+    const char* err;     // nullptr: the record is answered
+  };
+  const Case kCases[] = {
+      {"x and y", {}, "X,Y", "-122.5,37.75", nullptr},
+      {"long names", {}, "Longitude,Latitude", "-122.5,37.75", nullptr},
+      {"lng", {}, "lng,lat", "-122.5,37.75", nullptr},
+      {"long", {}, "id,LONG,LAT", "7,-122.5,37.75", nullptr},
+      {"blanks and quotes", {}, "\" lat \", Lon\t", "37.75,-122.5", nullptr},
+      {"the first that matches", {}, "x,lon,y", "-122.5,0,37.75", nullptr},
+      {"named columns",
+       {"--lon-column", "E", "--lat-column", "N"},
+       "lon,lat,e,n",
+       "0,0,-122.5,37.75",
+       nullptr},
+      {"one named column",
+       {"--lat-column", "north"},
+       "lon,North",
+       "-122.5,37.75",
+       nullptr},
+      {"no coordinates",
+       {},
+       "id,name",
+       "1,2",
+       "landcover_lookup: no longitude column in the header (lon, lng, long, "
+       "longitude or x)\n"},
+      {"no latitude",
+       {},
+       "lon,name",
+       "1,2",
+       "landcover_lookup: no latitude column in the header (lat, latitude or "
+       "y)\n"},
+      {"no column of the name",
+       {"--lon-column", "E"},
+       "lon,lat",
+       "1,2",
+       "landcover_lookup: no column E in the header\n"},
+      {"empty input",
+       {},
+       "",
+       "",
+       "landcover_lookup: no longitude column in the header (lon, lng, long, "
+       "longitude or x)\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--csv", "world.bin"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const std::string input =
+        c.header.empty() ? "" : c.header + "\n" + c.record + "\n";
+    const ProgramResult result = run(args, input);
+    if (c.err != nullptr) {
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(result.exitStatus, kFailureStatus);
+      continue;
+    }
+    EXPECT_EQ(result.out, c.header + ",landcover_code,landcover_name\n" +
+                              c.record + ",16,Water Bodies\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+}
+
+TEST_F(LandCoverCsvTest, RecordsNotAnsweredKeepTheirRowsWithEmptyFields) {
+  struct Case {
+    const char* name;
+    std::string record;
+    std::string message;  // after "line 2: "
+  };
+  const std::string huge(std::size_t{1} << 20, '7');
+  const Case kCases[] = {
+      {"no number", "a,x,37.75",
+       "the longitude is not a finite number of degrees: a,x,37.75"},
+      {"no latitude number", "a,-122.5,\"\"",
+       "the latitude is not a finite number of degrees: a,-122.5,\"\""},
+      {"too few fields", "a,-122.5",
+       "no field in the latitude column: a,-122.5"},
+      {"one field", "a", "no field in the longitude column: a"},
+      // Shown on one line, in full, as a shell would read it back.
+      {"a quoted line break", "\"a\nb\",x,1",
+       "the longitude is not a finite number of degrees: $'\"a\\nb\",x,1'"},
+      {"longer than a line may be", "a,\"" + huge + "\",1",
+       "too long to be a position: a,\"" + std::string(61, '7') + "..."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result =
+        run({"--csv", "world.bin"}, "id,lon,lat\n" + c.record + "\r\nb,0,0\n");
+    EXPECT_EQ(result.out, "id,lon,lat,landcover_code,landcover_name\n" +
+                              c.record +
+                              ",,\r\nb,0,0,1,Urban and Built-Up Land\n");
+    EXPECT_EQ(result.err, "line 2: " + c.message + "\n");
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+  }
+  // Open to the end of the input, the last field runs into what is added.
+  const ProgramResult open = run({"--csv", "world.bin"}, "lon,lat\n0,\"0\n");
+  EXPECT_EQ(open.out, "lon,lat,landcover_code,landcover_name\n0,\"0\n,,");
+  EXPECT_EQ(open.err, "line 2: a quoted field is not closed: $'0,\"0\\n'\n");
+}
+
+TEST_F(LandCoverCsvTest, EachRecordIsAnsweredBeforeTheNextIsRead) {
+  LaunchOptions options;
+  options.in = LaunchOptions::Input::kPipe;
+  options.out = LaunchOptions::Output::kPipe;
+  options.err = LaunchOptions::Errors::kPipe;
+  ChildProcess child(argv({"--csv", "world.bin"}), dir(), options);
+  ASSERT_TRUE(child.write("lon,lat\r\n"));
+  EXPECT_EQ(child.readLine(), std::optional<std::string>(
+                                  "lon,lat,landcover_code,landcover_name\r"));
+  ASSERT_TRUE(child.write("-122.5,37.75\n"));
+  EXPECT_EQ(child.readLine(),
+            std::optional<std::string>("-122.5,37.75,16,Water Bodies"));
+  const ProgramResult result = child.finish();
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
+TEST_F(LandCoverCsvTest, TheTextDecidesOnWhichSideOfTheGlobesEdgeItLies) {
+  struct Case {
+    const char* longitude;
+    const char* latitude;
+    int code;
+  };
+  constexpr Case kCases[] = {
+      // Each of these reads as the edge itself as a double.
+      {"179.99999999999999", "0", 41},
+      {"179.9999999999999999", "0", 41},
+      {"180.00000000000001", "0", -1},
+      {"180.0000000000000000001", "0", -1},
+      {"-179.99999999999999", "0", 42},
+      {"-180.000000000000001", "0", -1},
+      {"0", "89.999999999999999", 43},
+      {"0", "90.00000000000001", -1},
+      {"0", "-89.99999999999999", 44},
+      {"0", "-90.000000000000001", -1},
+      {"0", "-9.0000000000000000001e1", -1},
+      // The edges themselves: 180 is the meridian of -180.
+      {"180", "0", 42},
+      {"-180", "0", 42},
+      {"0", "90.0000000000000", 43},
+      {"0", "-90", 44},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.longitude << " " << c.latitude);
+    const std::string code = std::to_string(c.code);
+    const ProgramResult one = run({"world.bin", c.longitude, c.latitude});
+    const std::vector<std::string> lines = splitLines(one.out);
+    ASSERT_EQ(lines.size(), 4U) << one.out << one.err;
+    EXPECT_EQ(lines[3].substr(0, lines[3].find(' ', 9)), "Value is " + code);
+
+    const std::string position = std::string(c.longitude) + "," + c.latitude;
+    const ProgramResult batch = run({"world.bin"}, position + "\n");
+    const std::string batchAnswer = splitLines(batch.out).at(0);
+    EXPECT_EQ(batchAnswer.substr(0, batchAnswer.rfind('\t')),
+              std::string(c.longitude) + "\t" + c.latitude + "\t" + code);
+
+    const ProgramResult csv = run({"--csv", "world.bin"}, "x,y\n" + position);
+    const std::string csvAnswer = splitLines(csv.out).at(1);
+    EXPECT_EQ(csvAnswer.substr(0, csvAnswer.rfind(',')),
+              std::string(position).append(",").append(code));
+    // Off the globe is said, in each form.
+    for (const ProgramResult* result : {&one, &batch, &csv}) {
+      EXPECT_EQ(result->err.find("is off the globe") != std::string::npos,
+                c.code == -1)
+          << result->err;
+      EXPECT_EQ(result->exitStatus, 0);
+    }
+  }
+}
+
+TEST_F(LandCoverCsvTest, APositionOffTheGlobeIsSaidWithAHintWhenSwapped) {
+  struct Case {
+    const char* longitude;
+    const char* latitude;
+    const char* warning;  // after "landcover_lookup: warning: "
+  };
+  constexpr Case kCases[] = {
+      {"37.8", "-122.4",
+       "latitude -122.4 is off the globe (-90 to 90): longitude and latitude "
+       "swapped?"},
+      {"-122.4", "95", "latitude 95 is off the globe (-90 to 90)"},
+      {"190", "10", "longitude 190 is off the globe (-180 to 180)"},
+      {"-190", "95", "longitude -190 and latitude 95 are off the globe"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.warning);
+    const ProgramResult one = run({"world.bin", c.longitude, c.latitude});
+    EXPECT_EQ(splitLines(one.out).back(), "Value is -1 \"Unknown\"");
+    EXPECT_EQ(one.err,
+              std::string("landcover_lookup: warning: ") + c.warning + "\n");
+    EXPECT_EQ(one.exitStatus, 0);
+
+    const std::string position =
+        std::string(c.longitude) + " " + c.latitude + "\n";
+    const ProgramResult batch = run({"world.bin"}, "0 0\n" + position);
+    EXPECT_EQ(batch.err, std::string("line 2: warning: ") + c.warning + "\n");
+    EXPECT_EQ(batch.exitStatus, 0);
+
+    const ProgramResult csv =
+        run({"--csv", "world.bin"},
+            "lon,lat\n" + std::string(c.longitude) + "," + c.latitude + "\n");
+    EXPECT_EQ(csv.err, std::string("line 2: warning: ") + c.warning + "\n");
+    EXPECT_EQ(splitLines(csv.out).back(),
+              std::string(c.longitude) + "," + c.latitude + ",-1,Unknown");
+    EXPECT_EQ(csv.exitStatus, 0);
+  }
+}
+
+TEST_F(LandCoverCsvTest, ARasterNotOfTheGridsSizeIsSaidAndStillRead) {
+  struct Case {
+    const char* name;
+    std::uintmax_t bytes;
+    const char* warning;  // nullptr: none
+  };
+  constexpr Case kCases[] = {
+      {"the grid's size", kRasterBytes, nullptr},
+      {"a byte more", kRasterBytes + 1,
+       "landcover_lookup: warning: r.bin is 933120001 bytes, not the "
+       "933,120,000 of a 43200 \xc3\x97 21600 raster\n"},
+      {"empty", 0,
+       "landcover_lookup: warning: r.bin is 0 bytes, not the 933,120,000 of "
+       "a 43200 \xc3\x97 21600 raster\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing_support::makeRaster(dir() / "r.bin", c.bytes);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"r.bin", "0", "-95"},
+          std::vector<std::string>{"r.bin"},
+          std::vector<std::string>{"--csv", "r.bin"}}) {
+      const ProgramResult result = run(args, "lon,lat\n");
+      EXPECT_EQ(result.err.rfind(c.warning != nullptr ? c.warning : "", 0), 0U)
+          << result.err;
+      if (c.warning == nullptr) {
+        EXPECT_EQ(result.err.find("r.bin"), std::string::npos);
+      }
+    }
+  }
+  // Within its length a short file reads as the grid: the first byte.
+  testing_support::makeRaster(dir() / "r.bin", 1, {{0, 24}});
+  const ProgramResult one = run({"r.bin", "-180", "90"});
+  EXPECT_EQ(splitLines(one.out).back(), "Value is 24 \"Snow or Ice\"");
+  EXPECT_EQ(one.exitStatus, 0);
+}
+
+// Returns whether `text` holds a control character other than LF.
+bool holdsRawControl(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\n') || u == 0x7f;
+  });
+}
+
+TEST_F(LandCoverCsvTest, MessagesShowControlCharactersInsteadOfWritingThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string err;
+  };
+  const std::string escape = "\x1b]0;owned\x07";
+  testing_support::makeRaster(dir() / ("r" + escape + ".bin"), 1);
+  const Case kCases[] = {
+      {"escape in a line",
+       {"world.bin"},
+       "1 " + escape + "\n",
+       "line 1: the latitude is not a finite number of degrees: $'1 "
+       "\\x1b]0;owned\\x07'\n"},
+      {"CR inside a line",
+       {"world.bin"},
+       "1\r2 3\n",
+       "line 1: the longitude is not a finite number of degrees: $'1\\r2 "
+       "3'\n"},
+      {"NUL in a line",
+       {"world.bin"},
+       std::string("\0 1\n", 4),
+       "line 1: the longitude is not a finite number of degrees: $'\\x00 "
+       "1'\n"},
+      {"escape in a CSV record",
+       {"--csv", "world.bin"},
+       "lon,lat\n" + escape + ",1\n",
+       "line 2: the longitude is not a finite number of degrees: "
+       "$'\\x1b]0;owned\\x07,1'\n"},
+      {"escape in a coordinate argument",
+       {"world.bin", escape, "0"},
+       "",
+       "Invalid longitude: \"$'\\x1b]0;owned\\x07'\" is not a finite number "
+       "of degrees\n"},
+      {"escape in a missing file's name",
+       {"no" + escape},
+       "",
+       "$'no\\x1b]0;owned\\x07': No such file or directory\n"},
+      {"CR in a missing file's name",
+       {"--csv", "no\rpe"},
+       "",
+       "$'no\\rpe': No such file or directory\n"},
+      {"escape in a short file's name",
+       {"r" + escape + ".bin"},
+       "",
+       "landcover_lookup: warning: $'r\\x1b]0;owned\\x07.bin' is 1 bytes, "
+       "not the 933,120,000 of a 43200 \xc3\x97 21600 raster\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result = run(c.args, c.input);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_FALSE(holdsRawControl(result.err));
+    // The batch form's answers and the open failure on standard output; the
+    // CSV form's records go back as they came.
+    if (c.args[0] != "--csv") {
+      EXPECT_FALSE(holdsRawControl(result.out)) << result.out;
+    }
+  }
+}
+
+TEST_F(LandCoverCsvTest, TheBatchFormSkipsAByteOrderMark) {
+  const ProgramResult result =
+      run({"world.bin"}, "\xef\xbb\xbf-122.5 37.75\r\n0 0\n");
+  EXPECT_EQ(result.out,
+            "-122.5\t37.75\t16\tWater Bodies\n0\t0\t1\tUrban and Built-Up "
+            "Land\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
+}  // namespace
+}  // namespace terrain

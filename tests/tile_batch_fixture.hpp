@@ -1,0 +1,105 @@
+#ifndef TERRAIN_TESTS_TILE_BATCH_FIXTURE_HPP_
+#define TERRAIN_TESTS_TILE_BATCH_FIXTURE_HPP_
+
+// What the end-to-end tests of tile_batch share: a run directory with a
+// builder fixture as ./construct, and readers of what a run printed.
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/program_run.hpp"
+
+namespace terrain {
+
+// What every run prints or leaves: the failure status, the first two
+// buckets of every sweep and the last, the success line and the verdict on
+// a failed build.
+inline constexpr int kFailureStatus = 255;
+inline constexpr const char* kFirstTile = "DEM-3/w160n60/w153n68/452528";
+inline constexpr const char* kFirstTrace = "Bucket = -153:0, 68:6";
+inline constexpr const char* kFirstCommand =
+    "./construct work/ out/ 452528 > result 2>&1";
+inline constexpr const char* kSecondTile = "DEM-3/w160n60/w153n68/452529";
+inline constexpr const char* kLastTile = "DEM-3/e000n80/e000n89/2960632";
+inline constexpr const char* kLastTrace = "Bucket = 0:0, 89:7";
+inline constexpr const char* kSuccess = "[Finished successfully]";
+inline constexpr const char* kBuildFailed = "error building last tile";
+
+}  // namespace terrain
+
+namespace terrain::testing_support {
+
+// How long a test waits for a builder to reach a point of its script.
+inline constexpr std::chrono::seconds kBuilderPatience{30};
+
+// One run directory: the builder as ./construct, a work tree and an output
+// directory beside it, as a user's terrain build lays them out.
+class TileBatchTest : public ProgramTest {
+ protected:
+  TileBatchTest() : ProgramTest(TERRAIN_TILE_BATCH) {}
+
+  // Makes the builder fixture `fixture` ./construct, replacing any other.
+  void useBuilder(const std::string& fixture) const {
+    std::filesystem::copy_file(
+        std::filesystem::path(TERRAIN_BUILDER_FIXTURES) / fixture,
+        dir() / "construct", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(dir() / "construct",
+                                 std::filesystem::perms::owner_all);
+  }
+
+  // Makes an (empty) elevation file for `tile` under the work base, which
+  // is a plain prefix of the file's path.
+  void addElevation(const std::string& tile, const std::string& suffix,
+                    const std::string& workBase = "work/") const {
+    writeFile(dir() / (workBase + tile + suffix), "");
+  }
+
+  ProgramResult runDefault() const { return run({"work/", "out/"}); }
+
+  // Waits until the builder has made the file `name` in dir().
+  bool builderMade(const std::string& name,
+                   const std::function<void()>& whileWaiting = {}) const {
+    return waitUntil([&] { return std::filesystem::exists(dir() / name); },
+                     kBuilderPatience, whileWaiting);
+  }
+};
+
+// Returns the lines of `out` that are not bucket trace lines.
+inline std::vector<std::string> buildLines(const std::string& out) {
+  const std::vector<std::string> all = splitLines(out);
+  std::vector<std::string> lines;
+  std::copy_if(
+      all.begin(), all.end(), std::back_inserter(lines),
+      [](const std::string& line) { return line.rfind("Bucket = ", 0) != 0; });
+  return lines;
+}
+
+// Returns how many bucket trace lines `out` holds.
+inline std::size_t traceCount(const std::string& out) {
+  const std::vector<std::string> lines = splitLines(out);
+  return lines.size() - buildLines(out).size();
+}
+
+// Returns the arguments the record_argv.sh builder last recorded in `dir`.
+inline std::vector<std::string> recordedArgv(const std::filesystem::path& dir) {
+  const std::string recorded = readFile(dir / "builder-argv");
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  for (std::size_t end = recorded.find('\0'); end != std::string::npos;
+       end = recorded.find('\0', start)) {
+    args.push_back(recorded.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+}  // namespace terrain::testing_support
+
+#endif  // TERRAIN_TESTS_TILE_BATCH_FIXTURE_HPP_

@@ -1,0 +1,29 @@
+#ifndef TERRAIN_TILE_BATCH_TILE_LIST_HPP_
+#define TERRAIN_TILE_BATCH_TILE_LIST_HPP_
+
+#include <string>
+
+#include "tile_batch/console.hpp"
+#include "tile_batch/sweep_walk.hpp"
+
+namespace terrain {
+
+// How a listing of the tiles to build ended.
+enum class ListEnd {
+  kComplete,     // every bucket was probed
+  kCheckFailed,  // a tile's elevation files could not be checked
+  kOutputLost,   // a line could not be written to standard output
+};
+
+// Probes the buckets in SweepWalk's order from where `walk` stands, as a
+// sweep does, and prints the packed index of every tile whose elevation data
+// is present under `workBase`, one a line on standard output and nothing
+// else. Builds nothing. Stops at the first tile that could not be checked,
+// after saying why on standard error, and at the first line that cannot be
+// written.
+ListEnd listTiles(SweepWalk& walk, const std::string& workBase,
+                  Console& console);
+
+}  // namespace terrain
+
+#endif  // TERRAIN_TILE_BATCH_TILE_LIST_HPP_
