@@ -65,7 +65,7 @@ std::string_view trimWhiteSpace(std::string_view text) {
 constexpr std::array<double, 23> kExactPowersOfTen = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-// The largest whole number below which every whole number is a double.
+// Every whole number up to this one is exactly a double.
 constexpr std::uint64_t kExactWholeLimit = std::uint64_t{1} << 53;
 // Digits that a 64-bit whole number always holds.
 constexpr int kSafeDigits = 19;
