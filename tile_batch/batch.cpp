@@ -22,8 +22,6 @@
 namespace terrain {
 namespace {
 
-constexpr std::string_view kDemDirectory = "DEM-3";
-
 // Returns "tile_batch: cannot write standard output: <the system's reason>".
 std::string lostOutputLine(int errorNumber) {
   return "tile_batch: cannot write standard output: " +
@@ -33,7 +31,7 @@ std::string lostOutputLine(int errorNumber) {
 // Warns when <workBase>DEM-3 is not a directory: a mistyped work base
 // would otherwise look like a clean run over an empty tree.
 void checkWorkBase(const std::string& workBase, Console& console) {
-  const std::string directory = workBase + std::string(kDemDirectory);
+  const std::string directory = workBase + std::string(kElevationDirectory);
   struct stat status {};
   int reason = 0;
   if (::stat(directory.c_str(), &status) != 0) {

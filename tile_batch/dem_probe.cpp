@@ -12,7 +12,6 @@
 namespace terrain {
 namespace {
 
-constexpr std::string_view kDemDirectory = "DEM-3/";
 constexpr std::string_view kDemSuffix = ".arr";
 constexpr std::string_view kCompressedSuffix = ".gz";
 // Room after the prefix for the longest tail:
@@ -24,7 +23,8 @@ constexpr std::size_t kIndexDigits = 24;
 
 DemProbe::DemProbe(std::string_view workBase)
     : path_(workBase), prefixLength_(0) {
-  path_ += kDemDirectory;
+  path_ += kElevationDirectory;
+  path_ += '/';
   prefixLength_ = path_.size();
   path_.reserve(prefixLength_ + kTailCapacity);
 }

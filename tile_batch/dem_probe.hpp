@@ -8,6 +8,9 @@
 
 namespace terrain {
 
+// The directory under the work base that holds the elevation files.
+inline constexpr std::string_view kElevationDirectory = "DEM-3";
+
 // What a presence probe learnt about a tile's elevation data.
 enum class Presence {
   kAbsent,   // neither file exists

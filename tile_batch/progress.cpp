@@ -14,30 +14,29 @@ constexpr long kSecondsPerMinute = 60;
 constexpr long kSecondsPerHour = 3600;
 constexpr long kTwoDigits = 10;
 
-void appendTwoDigits(std::string& text, long value) {
-  if (value < kTwoDigits) text += '0';
-  text += std::to_string(value);
+// Returns `value` (0 to 99) in two digits.
+std::string twoDigits(long value) {
+  return (value < kTwoDigits ? "0" : "") + std::to_string(value);
+}
+
+// Returns `seconds` as H:MM:SS.
+std::string hoursMinutesSeconds(long seconds) {
+  return std::to_string(seconds / kSecondsPerHour) + ":" +
+         twoDigits(seconds % kSecondsPerHour / kSecondsPerMinute) + ":" +
+         twoDigits(seconds % kSecondsPerMinute);
 }
 
 }  // namespace
 
 std::string progressText(const Progress& progress) {
-  std::string text = "bucket ";
-  text += std::to_string(progress.bucket);
-  text += " of ";
-  text += std::to_string(SweepWalk::kBuckets);
-  text += ", ";
-  text += std::to_string(progress.built);
-  text += progress.built == 1 ? " tile built, " : " tiles built, ";
-  const long seconds = static_cast<long>(progress.elapsed.count());
-  text += std::to_string(seconds / kSecondsPerHour);
-  text += ':';
-  appendTwoDigits(text, seconds % kSecondsPerHour / kSecondsPerMinute);
-  text += ':';
-  appendTwoDigits(text, seconds % kSecondsPerMinute);
+  std::string text =
+      "bucket " + std::to_string(progress.bucket) + " of " +
+      std::to_string(SweepWalk::kBuckets) + ", " +
+      std::to_string(progress.built) +
+      (progress.built == 1 ? " tile built, " : " tiles built, ") +
+      hoursMinutesSeconds(static_cast<long>(progress.elapsed.count()));
   if (!progress.tile.empty()) {
-    text += ", building tile ";
-    text += progress.tile;
+    text += ", building tile " + std::string(progress.tile);
   }
   return text;
 }

@@ -10,15 +10,23 @@
 namespace terrain {
 namespace {
 
-constexpr std::string_view kRefusalPrefix = "tile_batch: ";
-constexpr std::string_view kNotANumber = "not a decimal number";
-constexpr std::string_view kOutOfRange = "too large for a bucket index";
-constexpr std::string_view kNotInGrid = "not a bucket of the grid";
-constexpr std::string_view kOutsideSweep =
-    "a bucket the sweep never visits (it runs from bucket 452528, latitude "
-    "68.75, to the pole)";
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view refusalReason(StartRefusal refusal) {
+  switch (refusal) {
+    case StartRefusal::kNotANumber:
+      return "not a decimal number";
+    case StartRefusal::kOutOfRange:
+      return "too large for a bucket index";
+    case StartRefusal::kNotInGrid:
+      return "not a bucket of the grid";
+    case StartRefusal::kOutsideSweep:
+    case StartRefusal::kNone:
+      break;
+  }
+  return "a bucket the sweep never visits (it runs from bucket 452528, "
+         "latitude 68.75, to the pole)";
+}
 
 }  // namespace
 
@@ -43,27 +51,8 @@ StartRefusal seekStart(std::string_view text, SweepWalk& walk) {
 
 std::string refusalLine(std::string_view text, StartRefusal refusal,
                         std::string_view option) {
-  std::string line(kRefusalPrefix);
-  line += option;
-  line += ' ';
-  line += shellWord(text);
-  line += ": ";
-  switch (refusal) {
-    case StartRefusal::kNotANumber:
-      line += kNotANumber;
-      break;
-    case StartRefusal::kOutOfRange:
-      line += kOutOfRange;
-      break;
-    case StartRefusal::kNotInGrid:
-      line += kNotInGrid;
-      break;
-    case StartRefusal::kOutsideSweep:
-    case StartRefusal::kNone:
-      line += kOutsideSweep;
-      break;
-  }
-  return line;
+  return "tile_batch: " + std::string(option) + " " + shellWord(text) + ": " +
+         std::string(refusalReason(refusal));
 }
 
 }  // namespace terrain
