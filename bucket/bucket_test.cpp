@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failure_sample.hpp"
+
 namespace terrain {
 namespace {
 
@@ -110,19 +112,16 @@ TEST(BucketPropertyTest, FromIndexIsTheInverseOfIndexOverTheWholeGrid) {
   constexpr int kGlobeRows = 2 * Bucket::kLatOffset * Bucket::kRowsPerDegree;
   constexpr double kPolarWidth = 360;
   std::vector<double> nextWestEdge(kGlobeRows, -Bucket::kLonOffset);
-  long failures = 0;
+  testing_support::FailureSample failures;
   long decoded = 0;
-  // Shows the first few failures, and counts all of them.
-  const auto fail = [&failures](long index, const testing::Message& what) {
-    if (++failures <= 5) ADD_FAILURE() << "index " << index << what;
-  };
   for (long index = 0; index <= Bucket::kLargestIndex; ++index) {
     const std::optional<Bucket> b = Bucket::fromIndex(index);
     if (!b) continue;
     ++decoded;
     if (b->index() != index) {
-      fail(index, testing::Message()
-                      << " decodes to a bucket of index " << b->index());
+      failures.add(testing::Message()
+                   << "index " << index << " decodes to a bucket of index "
+                   << b->index());
       continue;
     }
     const int row =
@@ -133,12 +132,12 @@ TEST(BucketPropertyTest, FromIndexIsTheInverseOfIndexOverTheWholeGrid) {
     const double west = b->lon() + b->x() * width;
     double& expected = nextWestEdge[static_cast<std::size_t>(row)];
     if (west != expected) {
-      fail(index, testing::Message()
-                      << " starts at " << west << ", not " << expected);
+      failures.add(testing::Message() << "index " << index << " starts at "
+                                      << west << ", not " << expected);
     }
     expected = west + width;
   }
-  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(failures.count(), 0);
   for (int row = 0; row < kGlobeRows; ++row) {
     EXPECT_GE(nextWestEdge[static_cast<std::size_t>(row)], Bucket::kLonOffset)
         << "row " << row << " is not covered to 180";
@@ -190,11 +189,11 @@ TEST(PathTest, NormalisesBackslashesExceptTheSecondCharacter) {
   }
 }
 
-// Checks that `b` contains the position: its west edge <= longitude < east
-// edge and its south edge <= latitude < north edge, up to the tolerance the
-// whole-degree rule grants negative coordinates.
-testing::AssertionResult containsPosition(const Bucket& b, double longitude,
-                                          double latitude) {
+// Returns whether `b` contains the position: its west edge <= longitude <
+// east edge and its south edge <= latitude < north edge, up to the tolerance
+// the whole-degree rule grants negative coordinates, with its column and row
+// in range for its width.
+bool containsPosition(const Bucket& b, double longitude, double latitude) {
   constexpr double kTolerance = 1e-7;
   const double width = b.width();
   const double west = b.lon() + b.x() * width;
@@ -205,33 +204,45 @@ testing::AssertionResult containsPosition(const Bucket& b, double longitude,
   const bool fieldsInRange = b.x() >= 0 && b.x() < 8 && b.y() >= 0 &&
                              b.y() < 8 &&
                              (width <= 1 ? b.x() * width < 1 : b.x() == 0);
-  if (inside && fieldsInRange) return testing::AssertionSuccess();
-  return testing::AssertionFailure()
-         << "position (" << longitude << ", " << latitude << ") placed in "
-         << b.lon() << ":" << b.x() << ", " << b.lat() << ":" << b.y()
-         << " of width " << width;
+  return inside && fieldsInRange;
 }
 
-TEST(BucketPropertyTest, EveryPositionOfTheGlobeLiesInItsBucket) {
+// The sweep over every position is split by rows of positions into shards
+// that run as tests of their own, side by side.
+constexpr int kPositionShards = 8;
+
+class EveryPositionTest : public testing::TestWithParam<int> {};
+
+TEST_P(EveryPositionTest, EveryPositionOfTheGlobeLiesInItsBucket) {
   // One grid on every edge and centre of a bucket row and column, one offset
-  // by an irregular step so that positions fall between them.
+  // by an irregular step so that positions fall between them. Each shard
+  // walks every row of both grids and checks those whose number it has.
   struct Grid {
     double origin;
     double step;
   };
   constexpr Grid kGrids[] = {{0.0, 1.0 / 16}, {0.0137, 0.0731}};
+  const int shard = GetParam();
   for (const Grid& grid : kGrids) {
-    long failures = 0;
+    testing_support::FailureSample failures;
+    int row = 0;
     for (double lat = -90 + grid.origin; lat <= 90; lat += grid.step) {
+      if (row++ % kPositionShards != shard) continue;
       for (double lon = -180 + grid.origin; lon <= 180; lon += grid.step) {
-        const testing::AssertionResult result =
-            containsPosition(Bucket(lon, lat), lon, lat);
-        if (!result && ++failures <= 5) ADD_FAILURE() << result.message();
+        const Bucket b(lon, lat);
+        if (containsPosition(b, lon, lat)) continue;
+        failures.add(testing::Message()
+                     << "position (" << lon << ", " << lat << ") placed in "
+                     << b.lon() << ":" << b.x() << ", " << b.lat() << ":"
+                     << b.y() << " of width " << b.width());
       }
     }
-    EXPECT_EQ(failures, 0) << "grid step " << grid.step;
+    EXPECT_EQ(failures.count(), 0) << "grid step " << grid.step;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BucketPropertyTest, EveryPositionTest,
+                         testing::Range(0, kPositionShards));
 
 }  // namespace
 }  // namespace terrain

@@ -84,7 +84,7 @@ TEST(LandCoverTest, ValueAtReadsTheCellHoldingThePosition) {
     if (c.offset >= 0) {
       cells.push_back({static_cast<std::uintmax_t>(c.offset), marker});
     }
-    makeRaster(raster, kRasterBytes, cells);
+    ASSERT_TRUE(makeRaster(raster, kRasterBytes, cells));
     LandCover landCover(raster.string());
     EXPECT_EQ(landCover.valueAt(c.longitude, c.latitude),
               c.offset >= 0 ? marker : -1);
@@ -111,7 +111,7 @@ TEST(LandCoverTest, CellAtReadsTheCornersAndNothingBeyondThem) {
   };
   const TempDir dir;
   const fs::path raster = dir.path() / "raster.bin";
-  makeRaster(raster, kRasterBytes, corners);
+  ASSERT_TRUE(makeRaster(raster, kRasterBytes, corners));
   LandCover landCover(raster.string());
   for (const Case& c : kCases) {
     EXPECT_EQ(landCover.cellAt(c.column, c.row), c.value)
@@ -135,7 +135,7 @@ TEST(LandCoverTest, DescribeNamesTheLegendCodesOnly) {
       {-1, "Unknown"},
   };
   const TempDir dir;
-  makeRaster(dir.path() / "raster.bin", 0);
+  ASSERT_TRUE(makeRaster(dir.path() / "raster.bin", 0));
   const LandCover landCover((dir.path() / "raster.bin").string());
   for (const Case& c : kCases) {
     EXPECT_EQ(landCover.describe(c.value), c.name) << "code " << c.value;
@@ -157,7 +157,7 @@ class FixedLandCover : public LandCover {
 TEST(LandCoverTest, ValueAtReachesTheCellThroughAnOverride) {
   const TempDir dir;
   // Empty: any read from the file itself would throw.
-  makeRaster(dir.path() / "raster.bin", 0);
+  ASSERT_TRUE(makeRaster(dir.path() / "raster.bin", 0));
   FixedLandCover fixed((dir.path() / "raster.bin").string());
   LandCover& landCover = fixed;
   EXPECT_EQ(landCover.valueAt(-122.5, 37.75), FixedLandCover::kAnswer);
@@ -207,7 +207,7 @@ TEST(LandCoverTest, ValueAtReadsTheCellOfThePositionAsWritten) {
       {"-0.000000001", "0.000000001", 21599, 10799},
   };
   const TempDir dir;
-  makeRaster(dir.path() / "raster.bin", 0);
+  ASSERT_TRUE(makeRaster(dir.path() / "raster.bin", 0));
   FixedLandCover landCover((dir.path() / "raster.bin").string());
   for (const Case& c : kCases) {
     EXPECT_EQ(cellRead(landCover, c.longitude, c.latitude),
@@ -288,7 +288,7 @@ TEST(LandCoverTest, EveryPositionOfTheDecimalGridsReadsItsExactCell) {
   constexpr Grid kGrids[] = {{"0.1 degree grid", 1, 1},
                              {"0.05 degree grid", 2, 5}};
   const TempDir dir;
-  makeRaster(dir.path() / "raster.bin", 0);
+  ASSERT_TRUE(makeRaster(dir.path() / "raster.bin", 0));
   FixedLandCover landCover((dir.path() / "raster.bin").string());
   for (const Grid& grid : kGrids) {
     SCOPED_TRACE(grid.name);
@@ -325,7 +325,7 @@ TEST(LandCoverTest, NineDecimalsEitherSideOfEveryCellEdgeReadTheirCells) {
     return std::vector{below, below + 1};
   };
   const TempDir dir;
-  makeRaster(dir.path() / "raster.bin", 0);
+  ASSERT_TRUE(makeRaster(dir.path() / "raster.bin", 0));
   FixedLandCover landCover((dir.path() / "raster.bin").string());
   Mismatches mismatches;
   for (std::int64_t edge = 0; edge <= LandCover::kColumns; ++edge) {
@@ -373,9 +373,9 @@ TEST(LandCoverTest, AFailedReadThrowsAndSparesTheNextLookup) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const bool hasCells = c.size > 0;
-    makeRaster(
+    ASSERT_TRUE(makeRaster(
         raster, c.size,
-        hasCells ? std::vector<Cell>{{0, kInside}} : std::vector<Cell>{});
+        hasCells ? std::vector<Cell>{{0, kInside}} : std::vector<Cell>{}));
     LandCover landCover(raster.string());
     EXPECT_EQ(thrownText([&] { c.lookup(landCover); }),
               "Failed to read character");

@@ -51,9 +51,12 @@ constexpr FileByte kCells[] = {
 
 class LandCoverCsvTest : public testing_support::ProgramTest {
  protected:
-  LandCoverCsvTest() : ProgramTest(TERRAIN_LANDCOVER_LOOKUP) {
-    testing_support::makeRaster(dir() / "world.bin", kRasterBytes,
-                                {std::begin(kCells), std::end(kCells)});
+  LandCoverCsvTest() : ProgramTest(TERRAIN_LANDCOVER_LOOKUP) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(
+        testing_support::makeRaster(dir() / "world.bin", kRasterBytes,
+                                    {std::begin(kCells), std::end(kCells)}));
   }
 };
 
@@ -355,7 +358,7 @@ TEST_F(LandCoverCsvTest, ARasterNotOfTheGridsSizeIsSaidAndStillRead) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    testing_support::makeRaster(dir() / "r.bin", c.bytes);
+    ASSERT_TRUE(testing_support::makeRaster(dir() / "r.bin", c.bytes));
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"r.bin", "0", "-95"},
           std::vector<std::string>{"r.bin"},
@@ -369,7 +372,7 @@ TEST_F(LandCoverCsvTest, ARasterNotOfTheGridsSizeIsSaidAndStillRead) {
     }
   }
   // Within its length a short file reads as the grid: the first byte.
-  testing_support::makeRaster(dir() / "r.bin", 1, {{0, 24}});
+  ASSERT_TRUE(testing_support::makeRaster(dir() / "r.bin", 1, {{0, 24}}));
   const ProgramResult one = run({"r.bin", "-180", "90"});
   EXPECT_EQ(splitLines(one.out).back(), "Value is 24 \"Snow or Ice\"");
   EXPECT_EQ(one.exitStatus, 0);
@@ -391,7 +394,7 @@ TEST_F(LandCoverCsvTest, MessagesShowControlCharactersInsteadOfWritingThem) {
     std::string err;
   };
   const std::string escape = "\x1b]0;owned\x07";
-  testing_support::makeRaster(dir() / ("r" + escape + ".bin"), 1);
+  ASSERT_TRUE(testing_support::makeRaster(dir() / ("r" + escape + ".bin"), 1));
   const Case kCases[] = {
       {"escape in a line",
        {"world.bin"},

@@ -123,7 +123,8 @@ TEST_F(LandcoverGisTest, GdalReadsTheSameClassesAsTheProgram) {
                      cell.code});
     positions += cellCentre(cell) + "\n";
   }
-  testing_support::makeRaster(dir() / kRasterName, kRasterBytes, bytes);
+  ASSERT_TRUE(
+      testing_support::makeRaster(dir() / kRasterName, kRasterBytes, bytes));
   fs::copy_file(TERRAIN_LANDCOVER_VRT, dir() / kDescriptionName);
 
   const ProgramResult ours = run({kRasterName}, positions);

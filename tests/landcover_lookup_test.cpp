@@ -21,6 +21,7 @@
 #include "posix/descriptor.hpp"
 #include "terrain/version.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/lost_output.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/raster.hpp"
 
@@ -67,14 +68,18 @@ class LandCoverLookupTest : public testing_support::ProgramTest {
  protected:
   LandCoverLookupTest() : ProgramTest(TERRAIN_LANDCOVER_LOOKUP) {}
 
-  // Makes the raster `name` in dir() of `size` zero bytes except `cells`.
-  void makeRaster(const std::string& name, std::uintmax_t size,
-                  const std::vector<FileByte>& cells) {
-    testing_support::makeRaster(dir() / name, size, cells);
+  // Makes the raster `name` in dir() of `size` zero bytes except `cells`,
+  // or returns a failure naming it.
+  [[nodiscard]] testing::AssertionResult makeRaster(
+      const std::string& name, std::uintmax_t size,
+      const std::vector<FileByte>& cells) const {
+    return testing_support::makeRaster(dir() / name, size, cells);
   }
 
-  // Makes world.bin, a full-size raster of kWorldCells.
-  void makeWorld() { makeRaster("world.bin", kRasterBytes, worldCells()); }
+  // Makes world.bin, a full-size raster of kWorldCells, or returns a failure.
+  [[nodiscard]] testing::AssertionResult makeWorld() const {
+    return makeRaster("world.bin", kRasterBytes, worldCells());
+  }
 
   // Returns kWorldCells.
   static std::vector<FileByte> worldCells() {
@@ -131,7 +136,7 @@ TEST_F(LandCoverLookupTest, PrintsTheClassOfTheCellHoldingThePosition) {
        {"Longitude: -122.4", "Latitude: 37.8",
         "Value is 17 \"Herbaceous Wetland\""}},
   };
-  makeWorld();
+  ASSERT_TRUE(makeWorld());
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message()
                  << "\"" << c.longitude << "\" \"" << c.latitude << "\"");
@@ -211,19 +216,24 @@ TEST_F(LandCoverLookupTest, CoordinatesThatAreNotFiniteNumbersAreRejected) {
   }
 }
 
-// Leaves a socket file at `path`, with nothing listening on it.
-void makeSocketFile(const fs::path& path) {
+// Leaves a socket file at `path`, with nothing listening on it, or returns
+// a failure saying why it cannot.
+testing::AssertionResult makeSocketFile(const fs::path& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  ASSERT_LT(path.string().size(), sizeof address.sun_path) << path;
+  if (path.string().size() >= sizeof address.sun_path) {
+    return testing::AssertionFailure() << path << " is too long for a socket";
+  }
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   const posix::Descriptor endpoint(::socket(AF_UNIX, SOCK_STREAM, 0));
-  ASSERT_TRUE(endpoint.valid()) << std::strerror(errno);
-  const int bound =
-      ::bind(endpoint.get(), reinterpret_cast<const sockaddr*>(&address),
-             sizeof address);
-  const int error = errno;
-  ASSERT_EQ(bound, 0) << std::strerror(error);
+  if (!endpoint.valid()) {
+    return testing::AssertionFailure() << "socket: " << std::strerror(errno);
+  }
+  if (::bind(endpoint.get(), reinterpret_cast<const sockaddr*>(&address),
+             sizeof address) != 0) {
+    return testing::AssertionFailure() << "bind: " << std::strerror(errno);
+  }
+  return testing::AssertionSuccess();
 }
 
 TEST_F(LandCoverLookupTest, UnusableRastersEndTheRunAfterTheEchoLines) {
@@ -252,9 +262,9 @@ TEST_F(LandCoverLookupTest, UnusableRastersEndTheRunAfterTheEchoLines) {
   };
   fs::create_directory(dir() / "rasters");
   ASSERT_EQ(::mkfifo((dir() / "raster.fifo").c_str(), S_IRUSR | S_IWUSR), 0);
-  makeSocketFile(dir() / "raster.sock");
+  ASSERT_TRUE(makeSocketFile(dir() / "raster.sock"));
   // Long enough for the first row, too short for the position's row.
-  makeRaster("short.bin", 43200, {{0, 16}});
+  ASSERT_TRUE(makeRaster("short.bin", 43200, {{0, 16}}));
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     // Both forms, each fed standard input so that it runs under a deadline.
@@ -327,7 +337,7 @@ TEST_F(LandCoverLookupTest, BatchAnswersEachPositionLine) {
        "-122.5 37.75" + std::string(1012, ' ') + "\r\n",
        {kBayAnswer}},
   };
-  makeWorld();
+  ASSERT_TRUE(makeWorld());
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const ProgramResult result = run({"world.bin"}, c.input);
@@ -368,7 +378,7 @@ TEST_F(LandCoverLookupTest, BatchReportsEachLineThatIsNoPositionAndGoesOn) {
       {std::string(std::size_t{1} << 20, '7'),
        "too long to be a position: " + std::string(64, '7') + "..."},
   };
-  makeWorld();
+  ASSERT_TRUE(makeWorld());
   std::string input;
   std::string expectedErr;
   std::vector<std::string> expectedOut;
@@ -396,7 +406,7 @@ TEST_F(LandCoverLookupTest, BatchStopsAtARasterTooShortAfterTheAnswersBefore) {
   // Ten rows: the first position is in row 0, the second far south of the
   // raster's end, the third is never read.
   constexpr std::uintmax_t kRows = 10;
-  makeRaster("short.bin", kRows * LandCover::kColumns, {{0, 24}});
+  ASSERT_TRUE(makeRaster("short.bin", kRows * LandCover::kColumns, {{0, 24}}));
   const ProgramResult result =
       run({"short.bin"}, "-180 90\n-122.5 37.75\n-180 90\n");
   EXPECT_EQ(result.out, "-180\t90\t24\tSnow or Ice\n");
@@ -430,7 +440,7 @@ TEST_F(LandCoverLookupTest, BatchReadsAShortRasterUpToItsLastByte) {
 }
 
 TEST_F(LandCoverLookupTest, BatchAnswersEachLineBeforeWaitingForTheNext) {
-  makeWorld();
+  ASSERT_TRUE(makeWorld());
   ChildProcess child(argv({"world.bin"}), dir(), pipes());
   // Standard input stays open: each answer must come while the program
   // waits for more.
@@ -458,44 +468,17 @@ TEST_F(LandCoverLookupTest, OutputThatCannotBeWrittenFailsTheRun) {
       {"help", {"--help"}, ""},
       {"version", {"--version"}, ""},
   };
-  struct Sink {
-    const char* name;
-    const char* stdoutFile;
-    bool closeStdout;
-    bool readerGone;
-    bool ignoreSigpipe;
-    int exitStatus;
-    const char* reason;  // nullptr: no message
-  };
-  constexpr int kKilledBySigpipe = 128 + SIGPIPE;
-  constexpr Sink kSinks[] = {
-      {"full device", "/dev/full", false, false, false, kFailureStatus,
-       "No space left on device"},
-      {"closed", "", true, false, false, kFailureStatus, "Bad file descriptor"},
-      {"reader gone, SIGPIPE ignored", "", false, true, true, kFailureStatus,
-       "Broken pipe"},
-      // As any program in a pipeline whose reader is gone.
-      {"reader gone", "", false, true, false, kKilledBySigpipe, nullptr},
-  };
-  makeWorld();
+  ASSERT_TRUE(makeWorld());
   for (const Case& form : kForms) {
-    for (const Sink& sink : kSinks) {
+    for (const testing_support::LostOutput& sink :
+         testing_support::kLostOutputs) {
       SCOPED_TRACE(testing::Message() << form.name << ", " << sink.name);
-      LaunchOptions options = pipes();
-      if (*sink.stdoutFile != '\0') {
-        options.out = LaunchOptions::Output::kFile;
-        options.file = sink.stdoutFile;
-      }
-      if (sink.closeStdout) options.out = LaunchOptions::Output::kClosed;
-      // Gone before the start: closed after it, a short answer could still
-      // reach the pipe first.
-      if (sink.readerGone) options.out = LaunchOptions::Output::kBrokenPipe;
-      if (sink.ignoreSigpipe) options.ignoredSignals = {SIGPIPE};
+      const LaunchOptions options = sink.applyTo(pipes());
       ChildProcess process(argv(form.args), dir(), options);
       process.write(form.input);
       const ProgramResult result = process.finish();
       EXPECT_FALSE(result.timedOut);
-      EXPECT_EQ(result.exitStatus, sink.exitStatus);
+      EXPECT_EQ(result.exitStatus, sink.exitStatus(kFailureStatus));
       EXPECT_EQ(result.err, sink.reason != nullptr
                                 ? std::string(kCannotWrite) + sink.reason + "\n"
                                 : "");
@@ -506,7 +489,7 @@ TEST_F(LandCoverLookupTest, OutputThatCannotBeWrittenFailsTheRun) {
 TEST_F(LandCoverLookupTest, BatchWithStandardInputClosedReadsNoRaster) {
   // Opened while standard input is closed, a raster that took its number
   // would be read as the positions.
-  makeRaster("world.bin", kRasterBytes, {});
+  ASSERT_TRUE(makeRaster("world.bin", kRasterBytes, {}));
   testing_support::writeFile(dir() / "world.bin", "-122.5 37.75\n");
   LaunchOptions options = pipes();
   options.in = LaunchOptions::Input::kClosed;
@@ -573,7 +556,7 @@ TEST_F(LandCoverLookupTest, TheTwoFormsReadTheSameCells) {
       }
     }
   }
-  makeRaster("varied.bin", kRasterBytes, cells);
+  ASSERT_TRUE(makeRaster("varied.bin", kRasterBytes, cells));
   std::string input;
   for (const auto& [lon, lat] : positions) {
     input.append(lon).append(" ").append(lat).append("\n");
@@ -595,7 +578,7 @@ TEST_F(LandCoverLookupTest, TheTwoFormsReadTheSameCells) {
 }
 
 TEST_F(LandCoverLookupTest, HelpAndVersionAreTheOnlyArgument) {
-  makeWorld();
+  ASSERT_TRUE(makeWorld());
   const std::string program = TERRAIN_LANDCOVER_LOOKUP;
   const ProgramResult help = run({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
@@ -612,7 +595,7 @@ TEST_F(LandCoverLookupTest, HelpAndVersionAreTheOnlyArgument) {
   EXPECT_EQ(version.out, "landcover_lookup " + std::string(kVersion) + "\n");
 
   // A raster really named so is still reachable.
-  makeRaster("--help", kRasterBytes, worldCells());
+  ASSERT_TRUE(makeRaster("--help", kRasterBytes, worldCells()));
   const ProgramResult batch = run({"./--help"}, "-122.5 37.75\n");
   EXPECT_EQ(batch.out, std::string(kBayAnswer) + "\n");
   EXPECT_EQ(batch.exitStatus, 0);

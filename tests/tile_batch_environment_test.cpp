@@ -55,12 +55,6 @@ class TileBatchEnvironmentTest : public testing_support::TileBatchTest {
     writeFile(dir() / "construct", script);
     fs::permissions(dir() / "construct", fs::perms::owner_all);
   }
-
-  // Empties the run directory for the next row of a table.
-  void reset() const {
-    fs::remove_all(dir());
-    fs::create_directories(dir());
-  }
 };
 
 // Returns the last line of `text`, without its line end.
@@ -272,7 +266,7 @@ TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
   useBuilder("prompt_on_terminal.sh");
   addElevation(kFirstTile, ".arr");
   PseudoTerminal terminal;
-  setColumns(terminal.path(), kColumns);
+  ASSERT_NO_FATAL_FAILURE(setColumns(terminal.path(), kColumns));
   LaunchOptions options;
   options.in = LaunchOptions::Input::kTerminal;
   options.err = LaunchOptions::Errors::kTerminal;

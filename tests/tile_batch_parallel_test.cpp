@@ -512,11 +512,11 @@ TEST_F(RecipeTest, OneMachineBuildsEveryTileOnceInASlotOfItsOwn) {
   const ProgramResult result = runRecipe("one-machine");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(readFile(dir() / "tiles.txt"), joinLines(recipeTiles()));
-  expectEachTileBuiltOnce(
+  ASSERT_NO_FATAL_FAILURE(expectEachTileBuiltOnce(
       builtTiles([&](const std::string&, const fs::path& where) {
         return inSlot(where, kSlots);
       }),
-      result.out);
+      result.out));
   EXPECT_EQ(jobLog().size(), recipeTiles().size());
 }
 
@@ -564,11 +564,11 @@ TEST_F(RecipeTest, ManyMachinesShareTheSlotsOverSsh) {
       "many-machines",
       {std::string("PARALLEL_SSH=") + TERRAIN_PARALLEL_FIXTURES + "/ssh"});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  expectEachTileBuiltOnce(
+  ASSERT_NO_FATAL_FAILURE(expectEachTileBuiltOnce(
       builtTiles([&](const std::string&, const fs::path& where) {
         return inSlot(where, kSshSlots);
       }),
-      result.out);
+      result.out));
   const std::vector<std::string> hosts =
       splitLines(readFile(dir() / "ssh-hosts"));
   EXPECT_EQ(std::set<std::string>(hosts.begin(), hosts.end()),

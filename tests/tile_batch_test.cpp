@@ -24,6 +24,7 @@
 #include "bucket/bucket.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/lost_output.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
 #include "tests/tile_batch_fixture.hpp"
@@ -418,11 +419,10 @@ TEST_F(TileBatchTest, WhateverTheReportNameStandsForIsReplacedNeverFollowed) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir());
-    fs::create_directories(dir());
+    reset();
     useBuilder(c.builder);
     addElevation(kFirstTile, ".arr");
-    c.make(dir());
+    ASSERT_NO_FATAL_FAILURE(c.make(dir()));
     LaunchOptions options;
     options.out = c.out;
     options.file = "result";
@@ -464,8 +464,7 @@ TEST_F(TileBatchTest, ASignalDuringABuildReachesTheBuilderAndEndsTheRun) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir());
-    fs::create_directories(dir());
+    reset();
     useBuilder("slow_build.sh");
     addElevation(kFirstTile, ".arr");
     addElevation(kSecondTile, ".arr");
@@ -612,8 +611,7 @@ TEST_F(TileBatchTest, AProbeThatFailsOtherThanByAbsenceStopsTheRun) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir());
-    fs::create_directories(dir());
+    reset();
     useBuilder("succeed.sh");
     c.make(dir());
     const ProgramResult result = run({c.workBase, "out/"});
@@ -634,54 +632,29 @@ TEST_F(TileBatchTest, AProbeThatFailsOtherThanByAbsenceStopsTheRun) {
 
 TEST_F(TileBatchTest, LostOutputStopsTheRunBeforeAnyBuild) {
   struct Case {
-    const char* name;
-    LaunchOptions::Output out;
-    const char* file;  // for Output::kFile
-    std::vector<int> ignored;
-    int exitStatus;
+    const testing_support::LostOutput& lost;
     const char* err;
   };
   const Case kCases[] = {
-      {"a full disk",
-       LaunchOptions::Output::kFile,
-       "/dev/full",
-       {},
-       kFailureStatus,
+      {testing_support::kFullDisk,
        "tile_batch: cannot write standard output: No space left on device\n"
        "tile_batch: 1 bucket visited, 0 tiles built, stopped at bucket "
        "452528\n"},
-      {"closed",
-       LaunchOptions::Output::kClosed,
-       "",
-       {},
-       kFailureStatus,
+      {testing_support::kClosedOutput,
        "tile_batch: cannot write standard output: Bad file descriptor\n"},
-      {"a pipe whose reader has gone, SIGPIPE ignored",
-       LaunchOptions::Output::kBrokenPipe,
-       "",
-       {SIGPIPE},
-       kFailureStatus,
+      {testing_support::kReaderGoneSigpipeIgnored,
        "tile_batch: cannot write standard output: Broken pipe\n"
        "tile_batch: 1 bucket visited, 0 tiles built, stopped at bucket "
        "452528\n"},
       // As in any pipeline: the default action of SIGPIPE ends the run.
-      {"a pipe whose reader has gone",
-       LaunchOptions::Output::kBrokenPipe,
-       "",
-       {},
-       128 + SIGPIPE,
-       ""},
+      {testing_support::kReaderGone, ""},
   };
   useBuilder("succeed.sh");
   addElevation(kFirstTile, ".arr");
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    LaunchOptions options;
-    options.out = c.out;
-    options.file = c.file;
-    options.ignoredSignals = c.ignored;
-    const ProgramResult result = runWith({"work/", "out/"}, options);
-    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    SCOPED_TRACE(c.lost.name);
+    const ProgramResult result = runWith({"work/", "out/"}, c.lost.applyTo({}));
+    EXPECT_EQ(result.exitStatus, c.lost.exitStatus(kFailureStatus));
     EXPECT_EQ(result.err, c.err);
     EXPECT_FALSE(fs::exists(dir() / "builder-args")) << "a build was started";
     EXPECT_FALSE(fs::exists(dir() / "result"));
@@ -786,8 +759,7 @@ TEST_F(TileBatchTest, AWorkBaseWithoutDemDirectoryIsWarnedAbout) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir());
-    fs::create_directories(dir());
+    reset();
     c.make(dir());
     const ProgramResult result = runDefault();
     EXPECT_EQ(result.exitStatus, 0);
@@ -827,10 +799,8 @@ TEST_F(TileBatchTest, HelpAndVersionStandAlone) {
   EXPECT_EQ(helpFirst.out, help.out);
 
   // Help that cannot be written is no success.
-  LaunchOptions full;
-  full.out = LaunchOptions::Output::kFile;
-  full.file = "/dev/full";
-  const ProgramResult lost = runWith({"--help"}, full);
+  const ProgramResult lost =
+      runWith({"--help"}, testing_support::kFullDisk.applyTo({}));
   EXPECT_EQ(lost.exitStatus, kFailureStatus);
   EXPECT_EQ(lost.err,
             "tile_batch: cannot write standard output: No space left on "

@@ -32,6 +32,11 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
+void ProgramTest::reset() const {
+  fs::remove_all(dir());
+  fs::create_directories(dir());
+}
+
 ProgramResult ProgramTest::run(const std::vector<std::string>& args) const {
   return runProgram(argv(args), dir());
 }

@@ -39,6 +39,9 @@ class ProgramTest : public ::testing::Test {
   // Returns the directory the program runs in.
   const std::filesystem::path& dir() const { return dir_.path(); }
 
+  // Empties dir(), for the next row of a table.
+  void reset() const;
+
   // Runs the program with `args` in dir() and returns what it left behind.
   ProgramResult run(const std::vector<std::string>& args) const;
 

@@ -17,11 +17,13 @@ inline constexpr std::uintmax_t kRasterBytes =
     static_cast<std::uintmax_t>(LandCover::kColumns) * LandCover::kRows;
 
 // Makes a raster of `size` zero bytes except `cells`, replacing any earlier
-// one, and fails the current test when it cannot be written. Only the cells
-// take disk space.
-inline void makeRaster(const std::filesystem::path& path, std::uintmax_t size,
-                       const std::vector<FileByte>& cells = {}) {
-  ASSERT_TRUE(writeSparseFile(path, size, cells)) << "cannot write " << path;
+// one, and returns a failure naming it when it cannot be written. Only the
+// cells take disk space.
+[[nodiscard]] inline testing::AssertionResult makeRaster(
+    const std::filesystem::path& path, std::uintmax_t size,
+    const std::vector<FileByte>& cells = {}) {
+  if (writeSparseFile(path, size, cells)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "cannot write " << path;
 }
 
 }  // namespace terrain::testing_support
