@@ -64,11 +64,14 @@ std::vector<std::int32_t> patternRows() {
   return {rows.begin(), rows.end()};
 }
 
-// Makes a full-size raster holding the pattern in `rows`, zeros elsewhere;
-// only the pattern rows take disk space.
-void makePatternRaster(const fs::path& path,
-                       const std::vector<std::int32_t>& rows) {
-  makeRaster(path, kRasterBytes);
+// Makes a full-size raster holding the pattern in `rows`, zeros elsewhere,
+// and returns a failure naming it when it cannot be written; only the
+// pattern rows take disk space.
+testing::AssertionResult makePatternRaster(
+    const fs::path& path, const std::vector<std::int32_t>& rows) {
+  if (testing::AssertionResult made = makeRaster(path, kRasterBytes); !made) {
+    return made;
+  }
   std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
   std::string line(static_cast<std::size_t>(kColumns), '\0');
   for (const std::int32_t row : rows) {
@@ -79,7 +82,8 @@ void makePatternRaster(const fs::path& path,
     out.seekp(static_cast<std::streamoff>(row) * kColumns);
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }
-  ASSERT_TRUE(out.flush()) << "cannot write " << path;
+  if (out.flush()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "cannot write " << path;
 }
 
 // What a lookup gave: the code, or the text it threw.
@@ -155,7 +159,7 @@ TEST(CachedLandCoverTest, AnswersAsTheUncachedReadsDoOverAPatternRaster) {
 
   const TempDir dir;
   const fs::path raster = dir.path() / "pattern.bin";
-  makePatternRaster(raster, rows);
+  ASSERT_TRUE(makePatternRaster(raster, rows));
   for (const Case& c : kCases) {
     LandCover uncached(raster.string());
     CachedLandCover cached(raster.string());
@@ -235,7 +239,7 @@ TEST(CachedLandCoverTest, AShortRasterAnswersToItsEndThenFailsAsUncached) {
   };
   const TempDir dir;
   const fs::path raster = dir.path() / "short.bin";
-  makeRaster(raster, kSize, bytes);
+  ASSERT_TRUE(makeRaster(raster, kSize, bytes));
   LandCover uncached(raster.string());
   CachedLandCover cached(raster.string());
   for (const Case& c : kCases) {

@@ -421,8 +421,9 @@ TEST_F(LandCoverLookupTest, BatchReadsAShortRasterUpToItsLastByte) {
   // Three rows and 100 bytes: the file ends inside a block of the fourth
   // row, whose cells up to the end still answer.
   constexpr std::uintmax_t kRowStart = 3 * LandCover::kColumns;
-  makeRaster("short.bin", kRowStart + 100,
-             {{kRowStart + 63, 5}, {kRowStart + 64, 6}, {kRowStart + 99, 7}});
+  ASSERT_TRUE(makeRaster(
+      "short.bin", kRowStart + 100,
+      {{kRowStart + 63, 5}, {kRowStart + 64, 6}, {kRowStart + 99, 7}}));
   // Columns 63, 64, 99, 100 (past the end), then 99 again, of row 3.
   const ProgramResult result =
       run({"short.bin"},
