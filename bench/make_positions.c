@@ -62,8 +62,10 @@ static int print_degrees(long units, char end) {
  * degree, without floating point. Returns 0, or -1 for any other text. */
 static int parse_degrees(const char* text, long* units) {
   const int negative = *text == '-';
-  long whole = 0, fraction = 0;
-  int digits = 0, decimals = 0;
+  long whole = 0;
+  long fraction = 0;
+  int digits = 0;
+  int decimals = 0;
   if (negative) ++text;
   for (; *text >= '0' && *text <= '9'; ++text, ++digits)
     whole = whole * DECIMAL + (*text - '0');
@@ -72,8 +74,7 @@ static int parse_degrees(const char* text, long* units) {
          ++text, ++decimals)
       fraction = fraction * DECIMAL + (*text - '0');
   }
-  if (*text != '\0' || (digits == 0 && decimals == 0) || whole > 360)
-    return -1;
+  if (*text != '\0' || (digits == 0 && decimals == 0) || whole > 360) return -1;
   for (; decimals < kDecimals; ++decimals) fraction *= DECIMAL;
   *units = (whole * kUnitsPerDegree + fraction) * (negative ? -1 : 1);
   return 0;
@@ -87,23 +88,75 @@ static long turn_back(long value, long limit) {
   return value;
 }
 
+/* Where the positions lie, in units of 1e-5 degree: over the globe, in a box
+ * (lon, lat the south-west corner, size its side) or along a track (lon, lat
+ * the last position, size the longest step). */
+enum Spread { GLOBE, BOX, TRACK };
+struct Layout {
+  enum Spread spread;
+  long lon;
+  long lat;
+  long size;
+};
+
+/* Reads the arguments after the count and the seed. Returns 0, or -1 when
+ * they describe no layout on the globe. */
+static int parse_layout(int argc, char** argv, struct Layout* layout) {
+  layout->spread = GLOBE;
+  if (argc == 3) return 0;
+  if (argc != 7) return -1;
+  if (strcmp(argv[3], "box") == 0) {
+    layout->spread = BOX;
+  } else if (strcmp(argv[3], "track") == 0) {
+    layout->spread = TRACK;
+  } else {
+    return -1;
+  }
+  if (parse_degrees(argv[4], &layout->lon) != 0 ||
+      parse_degrees(argv[5], &layout->lat) != 0 ||
+      parse_degrees(argv[6], &layout->size) != 0 || layout->size <= 0 ||
+      layout->lon < -kLongitudeLimit || layout->lat < -kLatitudeLimit)
+    return -1;
+  if (layout->spread == BOX)
+    return layout->lon + layout->size > kLongitudeLimit ||
+                   layout->lat + layout->size > kLatitudeLimit
+               ? -1
+               : 0;
+  return layout->lon > kLongitudeLimit || layout->lat > kLatitudeLimit ? -1 : 0;
+}
+
+/* Prints the next position of `layout`, the track's first being its start.
+ * Returns printf's result. */
+static int print_next(struct Layout* layout, uint64_t* state, int first) {
+  long x = 0;
+  long y = 0;
+  if (layout->spread == BOX) {
+    /* uniform() gives [-limit, limit]: half the side about the centre. */
+    x = layout->lon + layout->size / 2 + uniform(state, layout->size / 2);
+    y = layout->lat + layout->size / 2 + uniform(state, layout->size / 2);
+  } else if (layout->spread == TRACK) {
+    if (!first) {
+      layout->lon = turn_back(layout->lon + uniform(state, layout->size),
+                              kLongitudeLimit);
+      layout->lat =
+          turn_back(layout->lat + uniform(state, layout->size), kLatitudeLimit);
+    }
+    x = layout->lon;
+    y = layout->lat;
+  } else {
+    x = uniform(state, kLongitudeLimit);
+    y = uniform(state, kLatitudeLimit);
+  }
+  return print_degrees(x, ' ') < 0 ? -1 : print_degrees(y, '\n');
+}
+
 int main(int argc, char** argv) {
   char* end = NULL;
-  long count, lon = 0, lat = 0, size = 0;
-  uint64_t state;
-  long i;
-  int box = 0, track = 0;
-  if (argc == 7) {
-    box = strcmp(argv[3], "box") == 0;
-    track = strcmp(argv[3], "track") == 0;
-  }
-  if ((argc != 3 && !box && !track) ||
-      (argc == 7 &&
-       (parse_degrees(argv[4], &lon) != 0 || parse_degrees(argv[5], &lat) != 0 ||
-        parse_degrees(argv[6], &size) != 0 || size <= 0 ||
-        lon < -kLongitudeLimit || lat < -kLatitudeLimit ||
-        (box && (lon + size > kLongitudeLimit || lat + size > kLatitudeLimit)) ||
-        (track && (lon > kLongitudeLimit || lat > kLatitudeLimit))))) {
+  struct Layout layout;
+  long count = 0;
+  uint64_t state = 0;
+  long i = 0;
+  if (parse_layout(argc, argv, &layout) != 0) {
     (void)fputs(kUsage, stderr);
     return EXIT_USAGE;
   }
@@ -118,24 +171,7 @@ int main(int argc, char** argv) {
     return EXIT_USAGE;
   }
   for (i = 0; i < count; ++i) {
-    long x, y;
-    if (box) {
-      /* uniform() gives [-limit, limit]: half the side about the centre. */
-      x = lon + size / 2 + uniform(&state, size / 2);
-      y = lat + size / 2 + uniform(&state, size / 2);
-    } else if (track) {
-      if (i > 0) {
-        lon = turn_back(lon + uniform(&state, size), kLongitudeLimit);
-        lat = turn_back(lat + uniform(&state, size), kLatitudeLimit);
-      }
-      x = lon;
-      y = lat;
-    } else {
-      x = uniform(&state, kLongitudeLimit);
-      y = uniform(&state, kLatitudeLimit);
-    }
-    if (print_degrees(x, ' ') < 0 || print_degrees(y, '\n') < 0)
-      return EXIT_FAILED;
+    if (print_next(&layout, &state, i == 0) < 0) return EXIT_FAILED;
   }
   return fflush(stdout) == 0 ? 0 : EXIT_FAILED;
 }

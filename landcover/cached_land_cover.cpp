@@ -27,8 +27,9 @@ std::int32_t CachedLandCover::cellAt(std::int32_t column, std::int32_t row) {
   const std::int32_t blockColumn = column / kBlockBytes;
   const auto block =
       static_cast<std::uint32_t>(row * kBlocksPerRow + blockColumn);
-  const auto slot = static_cast<std::size_t>((row % kSlotRows) * kSlotColumns +
-                                             blockColumn % kSlotColumns);
+  const std::int32_t slotNumber =
+      (row % kSlotRows) * kSlotColumns + blockColumn % kSlotColumns;
+  const auto slot = static_cast<std::size_t>(slotNumber);
   unsigned char* const cells = &cells_[slot * kBlockBytes];
   if (held_[slot] != block) {
     held_[slot] = kNoBlock;

@@ -96,6 +96,8 @@ std::string answer(LandCover& landCover, const Cell& cell) {
 }
 
 TEST(CachedLandCoverTest, AnswersAsTheUncachedReadsDoOverAPatternRaster) {
+  // Lookups of each random kind.
+  constexpr int kLookups = 20000;
   const std::vector<std::int32_t> rows = patternRows();
   const std::set<std::int32_t> isPattern(rows.begin(), rows.end());
   std::mt19937 random(20240611);
@@ -104,17 +106,19 @@ TEST(CachedLandCoverTest, AnswersAsTheUncachedReadsDoOverAPatternRaster) {
   };
 
   std::vector<Cell> spread;  // anywhere on the pattern rows
-  for (int i = 0; i < 20000; ++i) {
+  spread.reserve(kLookups);
+  for (int i = 0; i < kLookups; ++i) {
     spread.push_back({uniform(0, kColumns - 1),
                       rows[static_cast<std::size_t>(uniform(
                           0, static_cast<std::int32_t>(rows.size()) - 1))]});
   }
   std::vector<Cell> box;  // a 0.5 degree box: 60 by 60 cells
-  for (int i = 0; i < 20000; ++i) {
+  box.reserve(kLookups);
+  for (int i = 0; i < kLookups; ++i) {
     box.push_back({uniform(21570, 21629), uniform(10775, 10834)});
   }
   std::vector<Cell> track{{21600, 10800}};  // a cell or two from the last
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < kLookups; ++i) {
     const Cell last = track.back();
     track.push_back({std::clamp(last.column + uniform(-2, 2), 0, kColumns - 1),
                      std::clamp(last.row + uniform(-2, 2), 10770, 10839)});
@@ -143,9 +147,10 @@ TEST(CachedLandCoverTest, AnswersAsTheUncachedReadsDoOverAPatternRaster) {
   }
   // Blocks that share a slot, taking turns in it.
   for (std::int32_t column = 0; column < 3 * kBlock; column += 5) {
-    for (const std::int32_t row : {1, kSlotRows + 1, 2 * kSlotRows, 1}) {
-      edges.push_back({column, row});
-    }
+    edges.insert(edges.end(), {{column, 1},
+                               {column, kSlotRows + 1},
+                               {column, 2 * kSlotRows},
+                               {column, 1}});
   }
 
   struct Case {

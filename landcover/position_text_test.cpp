@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -124,7 +123,8 @@ TEST(PositionTextTest, ParseCoordinateReadsDecimalsToTheDoubleStrtodGives) {
     if (decimals > 0 || whole == 0) text += "." + digits(decimals + 1);
     const std::optional<double> value = parseCoordinate(text);
     const double expected = std::strtod(text.c_str(), nullptr);
-    if ((!value || std::memcmp(&*value, &expected, sizeof expected) != 0) &&
+    if ((!value || *value != expected ||
+         std::signbit(*value) != std::signbit(expected)) &&
         ++mismatches <= 5) {
       ADD_FAILURE() << text << " reads " << testing::PrintToString(value)
                     << ", not " << expected;

@@ -420,7 +420,7 @@ TEST_F(LandCoverLookupTest, BatchStopsAtARasterTooShortAfterTheAnswersBefore) {
 TEST_F(LandCoverLookupTest, BatchReadsAShortRasterUpToItsLastByte) {
   // Three rows and 100 bytes: the file ends inside a block of the fourth
   // row, whose cells up to the end still answer.
-  constexpr std::uintmax_t kRowStart = 3 * LandCover::kColumns;
+  constexpr std::uintmax_t kRowStart = std::uintmax_t{3} * LandCover::kColumns;
   ASSERT_TRUE(makeRaster(
       "short.bin", kRowStart + 100,
       {{kRowStart + 63, 5}, {kRowStart + 64, 6}, {kRowStart + 99, 7}}));
