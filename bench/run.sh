@@ -50,6 +50,11 @@ readonly BATCH_POSITIONS=1000000    # the batch form's own rows
 readonly GIS_POSITIONS=100000       # GDAL and rasterio: 15-75 us a position
 readonly PARALLEL_POSITIONS=5000000 # enough that parallel's start-up fades
 readonly PARALLEL_MAX_JOBS=8
+# Clustered positions, as people sample them: a 0.5-degree box over the San
+# Francisco Bay, and a track that moves up to 0.02 degree (2.4 cells) each
+# way at every step, from the same place.
+readonly BOX_POSITIONS=100000 BOX_AREA="-122.6 37.5 0.5"
+readonly TRACK_POSITIONS=1000000 TRACK_START="-122.4 37.8" TRACK_STEP=0.02
 readonly BUCKETS=67994     # buckets of a full sweep
 readonly LAST_BUCKET=2960632 # index of the sweep's last bucket, at the pole
 readonly PRESENT_TILES=500 # tiles of the populated work tree
@@ -170,6 +175,13 @@ gis_positions=$tmp/gis_positions.txt
 head -n "$GIS_POSITIONS" "$positions" >"$gis_positions"
 parallel_positions=$tmp/parallel_positions.txt
 "${program[make_positions]}" "$PARALLEL_POSITIONS" 2 >"$parallel_positions"
+box_positions=$tmp/box_positions.txt
+# shellcheck disable=SC2086 # the area is three words
+"${program[make_positions]}" "$BOX_POSITIONS" 3 box $BOX_AREA >"$box_positions"
+track_positions=$tmp/track_positions.txt
+# shellcheck disable=SC2086
+"${program[make_positions]}" "$TRACK_POSITIONS" 4 track $TRACK_START \
+  "$TRACK_STEP" >"$track_positions"
 
 # The same raster for GDAL and rasterio: origin -180/90, 1/120-degree cells,
 # Byte, raw.
@@ -482,6 +494,41 @@ else
   fi
 fi
 
+# The clustered positions: the C reference against exact arithmetic, the
+# batch form against the reference, GDAL against exact arithmetic. Sets
+# clustered_problem[<name>] for a check that failed.
+declare -A clustered_problem=()
+for name in box track; do
+  file=${name}_positions
+  file=${!file}
+  exact_codes <"$file" >"$tmp/$name.expected"
+  "$ref_batch" "$raster" <"$file" >"$tmp/$name.ref"
+  line=$(agreement ref_batch_lookup "$file" "$tmp/$name.expected" \
+    <(cut -f3 "$tmp/$name.ref")) || die "the C reference is wrong: $line"
+  checked "$line ($name)"
+  [[ -z $batch_missing ]] || continue
+  "$lookup" "$raster" <"$file" >"$tmp/$name.ours" 2>>"$log" || true
+  if cmp -s "$tmp/$name.ours" "$tmp/$name.ref"; then
+    checked "landcover_lookup's batch form and ref_batch_lookup print the same $(grouped "$(wc -l <"$file")") lines ($name)"
+  else
+    clustered_problem[$name]="its output differs from ref_batch_lookup's ($name): $(cmp "$tmp/$name.ours" "$tmp/$name.ref" 2>&1 | head -n 1)"
+  fi
+done
+# gdal_agreement <positions> <expected "code on_edge" lines> <name>: runs
+# gdallocationinfo on the positions, its codes going to $tmp/<name>.gdal, and
+# prints agreement's line; false when it reads another cell.
+gdal_agreement() {
+  gdallocationinfo -valonly -geoloc "$vrt" <"$1" >"$tmp/$3.gdal" 2>>"$log" || true
+  agreement gdallocationinfo "$1" "$2" "$tmp/$3.gdal"
+}
+if [[ -z $gdal_missing ]]; then
+  if line=$(gdal_agreement "$box_positions" "$tmp/box.expected" box); then
+    checked "$line (box)"
+  else
+    clustered_problem[gdal]=$line
+  fi
+fi
+
 # The CSV form on the same positions, as a CSV of "lon,lat" records under a
 # header: it must add the codes the C reference reads, record for record.
 csv_missing="" csv_problem=""
@@ -502,10 +549,7 @@ fi
 
 gdal_batch_problem=""
 if [[ -z $gdal_missing ]]; then
-  gdallocationinfo -valonly -geoloc "$vrt" <"$gis_positions" \
-    >"$tmp/gis.gdal" 2>>"$log" || true
-  if line=$(agreement gdallocationinfo "$gis_positions" \
-    "$tmp/gis_expected.txt" "$tmp/gis.gdal"); then
+  if line=$(gdal_agreement "$gis_positions" "$tmp/gis_expected.txt" gis); then
     checked "$line"
   else
     gdal_batch_problem=$line
@@ -665,8 +709,8 @@ if can_time "$case" "pread loop" "<= 2.5" "$valueat_missing" ""; then
   cost "LandCover::valueAt, in process|-|$(show "$(per "$ours" 1e9)")"
 fi
 
-case="batch, $(grouped "$BATCH_POSITIONS") positions"
-if can_time "$case" "ref_batch_lookup" "<= 1.2" \
+case="batch, $(grouped "$BATCH_POSITIONS") random positions"
+if can_time "$case" "ref_batch_lookup" "<= 0.9" \
   "$(first "$batch_missing" "$timing_missing")" "$batch_problem"; then
   progress "timing the batch form on $BATCH_POSITIONS positions"
   compare shell "$BATCH_WARMUP" "$BATCH_RUNS" "$BATCH_ROUNDS" "$tmp/timed.out" \
@@ -674,7 +718,7 @@ if can_time "$case" "ref_batch_lookup" "<= 1.2" \
     batch "$(quoted "$lookup" "$raster") < $(quoted "$positions")"
   r=$(fixed "${ratio[batch]}")
   row "$case" "ref_batch_lookup" "$(show "${seconds[batch]}")" \
-    "$(show "${seconds[ref_batch]}")" "$r" "<= 1.2" "$(at_most "$r" 1.2)"
+    "$(show "${seconds[ref_batch]}")" "$r" "<= 0.9" "$(at_most "$r" 0.9)"
   cost "landcover_lookup, batch|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[batch]}" "$BATCH_POSITIONS")")"
   cost "ref_batch_lookup, batch|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[ref_batch]}" "$BATCH_POSITIONS")")"
 fi
@@ -720,6 +764,50 @@ gis_row rasterio "rasterio sample" 15 "$rasterio_missing" "$rasterio_problem" \
   "$(quoted "${rasterio_python:-python3}" "$root/bench/rasterio_sample.py" "$vrt") < $(quoted "$gis_positions")"
 [[ -z $gis_ours ]] ||
   cost "landcover_lookup, batch|$(grouped "$GIS_POSITIONS")|$(show "$(per "$gis_ours" "$GIS_POSITIONS")")"
+
+# clustered_row <name> <case> <reference> <reference's command> <target>
+# <limit> <how the ratio shows>: the batch form on the clustered positions
+# <name> against a reference, with the ratio shown "fixed" or as a
+# "fraction".
+clustered_row() {
+  local name=$1 case=$2 against=$3 command=$4 target=$5 limit=$6 form=$7
+  local file=${name}_positions missing="" problem=${clustered_problem[$name]:-}
+  file=${!file}
+  if [[ $against == gdallocationinfo ]]; then
+    missing=$gdal_missing
+    problem+=${problem:+; }${clustered_problem[gdal]:-}
+  fi
+  can_time "$case" "$against" "$target" \
+    "$(first "$batch_missing" "$timing_missing" "$missing")" "$problem" ||
+    return 0
+  progress "timing the batch form against $against on $name positions"
+  if [[ $against == gdallocationinfo ]]; then
+    compare shell "$GIS_WARMUP" "$GIS_RUNS" "$GIS_ROUNDS" "$tmp/timed.out" \
+      theirs "$command" ours "$(quoted "$lookup" "$raster") < $(quoted "$file")"
+  else
+    compare shell "$BATCH_WARMUP" "$BATCH_RUNS" "$BATCH_ROUNDS" "$tmp/timed.out" \
+      theirs "$command" ours "$(quoted "$lookup" "$raster") < $(quoted "$file")"
+  fi
+  local r=${ratio[ours]} shown
+  if [[ $form == fraction ]]; then shown=$(fraction "$r"); else shown=$(fixed "$r"); fi
+  row "$case" "$against" "$(show "${seconds[ours]}")" "$(show "${seconds[theirs]}")" \
+    "$shown" "$target" "$(at_most "$r" "$limit")"
+  local count
+  count=$(wc -l <"$file")
+  # The tool's own cost once a file: the figure beside its C reference.
+  [[ $against != ref_batch_lookup ]] ||
+    cost "landcover_lookup, batch, $name|$(grouped "$count")|$(show "$(per "${seconds[ours]}" "$count")")"
+  cost "$against, batch, $name|$(grouped "$count")|$(show "$(per "${seconds[theirs]}" "$count")")"
+}
+box_case="clustered, $(grouped "$BOX_POSITIONS") in a 0.5 degree box"
+clustered_row box "$box_case" ref_batch_lookup \
+  "$(quoted "$ref_batch" "$raster") < $(quoted "$box_positions")" "<= 0.35" 0.35 fixed
+clustered_row box "$box_case" gdallocationinfo \
+  "$(quoted gdallocationinfo -valonly -geoloc "$vrt") < $(quoted "$box_positions")" \
+  "<= 1/8" 0.125 fraction
+track_case="clustered, $(grouped "$TRACK_POSITIONS") along a track"
+clustered_row track "$track_case" ref_batch_lookup \
+  "$(quoted "$ref_batch" "$raster") < $(quoted "$track_positions")" "<= 0.3" 0.3 fixed
 
 case="$parallel_jobs jobs, $(grouped "$PARALLEL_POSITIONS") positions"
 # The jobs share one page cache and one memory bus: a speed-up of 3/8 of the
@@ -885,6 +973,17 @@ if can_time "$case" "ref_batch_lookup" "<= 4 MiB" "$batch_missing" "$batch_probl
     "$(kib /dev/null "$lookup" "$raster" <"$positions")" \
     "$(kib /dev/null "$ref_batch" "$raster" <"$positions")"
 fi
+for name in box track; do
+  file=${name}_positions
+  file=${!file}
+  case="peak RSS, clustered, $(grouped "$(wc -l <"$file")") ($name)"
+  if can_time "$case" "ref_batch_lookup" "<= 4 MiB" "$batch_missing" \
+    "${clustered_problem[$name]:-}"; then
+    rss_row "$case" "ref_batch_lookup" \
+      "$(kib /dev/null "$lookup" "$raster" <"$file")" \
+      "$(kib /dev/null "$ref_batch" "$raster" <"$file")"
+  fi
+done
 case="peak RSS, CSV, $(grouped "$BATCH_POSITIONS")"
 if can_time "$case" "ref_batch_lookup" "<= 4 MiB" "$csv_missing" "$csv_problem"; then
   rss_row "$case" "ref_batch_lookup" \

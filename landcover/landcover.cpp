@@ -104,6 +104,14 @@ class LandCover::File {
   // device that would block, is refused right away.
   explicit File(const std::string& path) : fd_(open(path)) {}
 
+  // Reads up to `size` bytes from `offset` on into `buffer`, in one
+  // positioned read; sets `count` to the bytes read. Returns 0, or the error
+  // number of the failed read.
+  int readAt(off_t offset, unsigned char* buffer, std::size_t size,
+             std::size_t& count) const {
+    return posix::readAt(fd_.get(), offset, buffer, size, count);
+  }
+
   // Returns the byte at `offset` (0..255), kCannotSeek or kCannotRead.
   int byteAt(off_t offset) const {
     unsigned char byte = 0;
@@ -185,28 +193,40 @@ std::int32_t LandCover::valueAt(double longitude, double latitude) {
   const auto row = static_cast<std::int32_t>(
       std::floor((kNorthEdge - latitude) * kCellsPerDegree + kEdgeTolerance));
   const std::int32_t wrappedColumn =
-      longitude == kEastEdge ? 0 : std::min(column, columns_ - 1);
-  return cellAt(wrappedColumn, std::min(row, rows_ - 1));
+      longitude == kEastEdge ? 0 : std::min(column, kColumns - 1);
+  return cellAt(wrappedColumn, std::min(row, kRows - 1));
 }
 
 std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
-  if (column < 0 || column >= columns_ || row < 0 || row >= rows_) {
-    return kNoValue;
-  }
-  // Each lookup reads its one byte where it lies, with no buffer: a buffer
-  // would only make every lookup read a whole block it then throws away.
-  const off_t offset = static_cast<off_t>(row) * columns_ + column;
-  const int byte = input_->byteAt(offset);
+  if (!onGrid(column, row)) return kNoValue;
+  // Each lookup reads its one byte where it lies, with no buffer: for one
+  // lookup a buffer would only read a whole block to throw it away. Runs of
+  // many lookups keep blocks in a CachedLandCover.
+  const int byte = input_->byteAt(static_cast<off_t>(cellOffset(column, row)));
   if (byte == File::kCannotSeek) throw std::string(kSeekFailed);
   if (byte == File::kCannotRead) throw std::string(kReadFailed);
   return byte;
 }
 
+std::optional<std::size_t> LandCover::readBytes(std::uint64_t offset,
+                                                unsigned char* buffer,
+                                                std::size_t size) const {
+  std::size_t count = 0;
+  if (input_->readAt(static_cast<off_t>(offset), buffer, size, count) != 0) {
+    return std::nullopt;
+  }
+  return count;
+}
+
 std::int64_t LandCover::fileBytes() const { return input_->size(); }
 
 std::string LandCover::describe(std::int32_t value) const {
+  return std::string(legendName(value));
+}
+
+std::string_view LandCover::legendName(std::int32_t value) {
   if (value < kFirstClass || value > kLastClass) return kUnknown;
-  return std::string(kLegend[static_cast<std::size_t>(value - kFirstClass)]);
+  return kLegend[static_cast<std::size_t>(value - kFirstClass)];
 }
 
 }  // namespace terrain

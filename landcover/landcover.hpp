@@ -1,9 +1,12 @@
 #ifndef TERRAIN_LANDCOVER_LANDCOVER_HPP_
 #define TERRAIN_LANDCOVER_LANDCOVER_HPP_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace terrain {
 
@@ -82,12 +85,35 @@ class LandCover {
   // is not 1 to 24.
   virtual std::string describe(std::int32_t value) const;
 
+  // Returns the legend name of a class code as describe does, from static
+  // storage: a batch names every answer, and this costs no allocation.
+  static std::string_view legendName(std::int32_t value);
+
+ protected:
+  // Returns whether `column` and `row` name a cell of the grid.
+  static constexpr bool onGrid(std::int32_t column, std::int32_t row) {
+    return column >= 0 && column < kColumns && row >= 0 && row < kRows;
+  }
+
+  // Returns the byte offset of the cell at `column` and `row` of the grid.
+  static constexpr std::uint64_t cellOffset(std::int32_t column,
+                                            std::int32_t row) {
+    return static_cast<std::uint64_t>(row) * kColumns +
+           static_cast<std::uint64_t>(column);
+  }
+
+  // Reads the raster's bytes from `offset` on into the `size` bytes at
+  // `buffer`, in one positioned read. Returns how many were read, fewer than
+  // `size` at the end of the file, or nothing when the file cannot be
+  // positioned or read there (what was read is then undefined).
+  std::optional<std::size_t> readBytes(std::uint64_t offset,
+                                       unsigned char* buffer,
+                                       std::size_t size) const;
+
  private:
   class File;
 
   std::unique_ptr<File> input_;
-  std::int32_t columns_ = kColumns;
-  std::int32_t rows_ = kRows;
 };
 
 }  // namespace terrain

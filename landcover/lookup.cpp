@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "landcover/cached_land_cover.hpp"
 #include "landcover/command_line.hpp"
 #include "landcover/csv_fields.hpp"
 #include "landcover/csv_reader.hpp"
@@ -343,7 +344,7 @@ bool lookUpPositionLines(LandCover& landCover, OutputBuffer& out,
     out.append(kFieldSeparator);
     appendCode(out, value);
     out.append(kFieldSeparator);
-    out.append(landCover.describe(value));
+    out.append(LandCover::legendName(value));
     out.append(kLineEnd);
     if (out.failed()) break;
   }
@@ -542,7 +543,9 @@ int lookUpStream(const LookupCommandLine& command) {
   // The raster is closed before a failure is reported: leaving the try block
   // destroys it.
   try {
-    LandCover landCover(command.file);
+    // Positions in a batch or a CSV file tend to lie close together, so
+    // their cells come from a cache of the raster's blocks.
+    CachedLandCover landCover(command.file);
     warnOfWrongSize(landCover, command.file);
     allAnswered = command.action == LookupCommandLine::Action::kCsv
                       ? lookUpCsvRecords(landCover, out, command, readError)

@@ -1,37 +1,113 @@
 #include "landcover/position_text.hpp"
 
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 namespace terrain {
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
-constexpr std::string_view kSeparators = " \t,";
 constexpr char kComma = ',';
-// What strtod skips before a number in the C locale, and parseCoordinate
-// after it too.
-constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+constexpr char kBlank = ' ';
+constexpr char kTab = '\t';
+constexpr char kCarriageReturn = '\r';
+
+// The character classes are tested directly: find_first_of and its kin call
+// memchr once for every character they look at, which cost more than all
+// the rest of reading a position.
+bool isBlank(char c) { return c == kBlank || c == kTab; }
+bool isSeparator(char c) { return isBlank(c) || c == kComma; }
+// What strtod skips before a number in the C locale (" \t\n\v\f\r"), and
+// parseCoordinate after it too.
+bool isWhiteSpace(char c) {
+  return c == kBlank || (c >= kTab && c <= kCarriageReturn);
+}
+
+// Returns `text` without the characters at its start that pass `test`.
+template <typename Test>
+std::string_view dropLeading(std::string_view text, Test test) {
+  while (!text.empty() && test(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// Returns `text` without the characters at its end that pass `test`.
+template <typename Test>
+std::string_view dropTrailing(std::string_view text, Test test) {
+  while (!text.empty() && test(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Returns the index of the first character of `text` that passes `test`, or
+// npos.
+template <typename Test>
+std::size_t findFirst(std::string_view text, Test test) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (test(text[i])) return i;
+  }
+  return std::string_view::npos;
+}
 
 // Returns `text` without the blanks and tabs at its start.
 std::string_view dropLeadingBlanks(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(kBlanks);
-  return start == std::string_view::npos ? std::string_view{}
-                                         : text.substr(start);
+  return dropLeading(text, isBlank);
 }
 
 // Returns `text` without the white space around it.
 std::string_view trimWhiteSpace(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(kWhiteSpace);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kWhiteSpace) - start + 1);
+  return dropTrailing(dropLeading(text, isWhiteSpace), isWhiteSpace);
+}
+
+// The powers of ten a double holds exactly: 10^22 = 2^22 * 5^22, and 5^22
+// is below 2^53.
+constexpr std::array<double, 23> kExactPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Every whole number up to this one is exactly a double.
+constexpr std::uint64_t kExactWholeLimit = std::uint64_t{1} << 53;
+// Digits that a 64-bit whole number always holds.
+constexpr int kSafeDigits = 19;
+constexpr char kPoint = '.';
+constexpr char kMinus = '-';
+
+// Returns the value of `text` when it is a plain decimal, such as -122.41941:
+// an optional minus, then digits with at most one point among them, at least
+// one of them a digit, the whole digits worth at most 2^53 and at most 22 of
+// them after the point. Both the digits and the power of ten are then exact
+// doubles, and their one correctly rounded quotient is the double strtod
+// gives, at a fraction of its cost. Returns nothing for any other text.
+std::optional<double> plainDecimal(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == kMinus;
+  if (negative) text.remove_prefix(1);
+  std::uint64_t digits = 0;
+  int digitCount = 0;
+  int decimals = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c == kPoint && !point) {
+      point = true;
+      continue;
+    }
+    const auto digit = static_cast<unsigned>(c - '0');
+    if (digit > 9 || ++digitCount > kSafeDigits) return std::nullopt;
+    digits = digits * 10 + digit;
+    decimals += point ? 1 : 0;
+  }
+  if (digitCount == 0 || digits > kExactWholeLimit ||
+      decimals >= static_cast<int>(kExactPowersOfTen.size())) {
+    return std::nullopt;
+  }
+  const double value = static_cast<double>(digits) /
+                       kExactPowersOfTen[static_cast<std::size_t>(decimals)];
+  return negative ? -value : value;
 }
 
 }  // namespace
 
 std::optional<double> parseCoordinate(std::string_view text) {
+  if (const std::optional<double> value = plainDecimal(text)) return value;
   // strtod reads up to a NUL, so it gets a terminated copy; a written
   // coordinate fits the string's own storage and costs no allocation.
   const std::string terminated(text);
@@ -50,11 +126,9 @@ std::optional<double> parseCoordinate(std::string_view text) {
 }
 
 std::optional<PositionText> splitPosition(std::string_view line) {
-  std::string_view rest = dropLeadingBlanks(line);
-  const std::size_t trimmed = rest.find_last_not_of(kBlanks);
-  rest = rest.substr(0, trimmed == std::string_view::npos ? 0 : trimmed + 1);
+  std::string_view rest = dropTrailing(dropLeadingBlanks(line), isBlank);
 
-  const std::size_t longitudeEnd = rest.find_first_of(kSeparators);
+  const std::size_t longitudeEnd = findFirst(rest, isSeparator);
   if (longitudeEnd == 0 || longitudeEnd == std::string_view::npos) {
     return std::nullopt;
   }
@@ -63,8 +137,7 @@ std::optional<PositionText> splitPosition(std::string_view line) {
   if (!rest.empty() && rest.front() == kComma) {
     rest = dropLeadingBlanks(rest.substr(1));
   }
-  if (rest.empty() ||
-      rest.find_first_of(kSeparators) != std::string_view::npos) {
+  if (rest.empty() || findFirst(rest, isSeparator) != std::string_view::npos) {
     return std::nullopt;
   }
   // A CR or form feed beside a number reads as part of it, but given back
@@ -73,7 +146,7 @@ std::optional<PositionText> splitPosition(std::string_view line) {
 }
 
 bool isBlankLine(std::string_view line) {
-  return line.find_first_not_of(kBlanks) == std::string_view::npos;
+  return dropLeadingBlanks(line).empty();
 }
 
 }  // namespace terrain

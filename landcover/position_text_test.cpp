@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -94,6 +96,41 @@ TEST(PositionTextTest, SplitPositionFindsExactlyTwoTexts) {
     }
     EXPECT_EQ(texts, c.texts) << testing::PrintToString(c.line);
   }
+}
+
+}  // namespace
+}  // namespace terrain
+
+namespace terrain {
+namespace {
+
+TEST(PositionTextTest, ParseCoordinateReadsDecimalsToTheDoubleStrtodGives) {
+  // Plain decimals take a path of their own; every one, of any length, must
+  // come out as the very double strtod makes of it.
+  std::mt19937_64 random(0x5eed);
+  const auto digits = [&random](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      text.push_back(static_cast<char>('0' + random() % 10));
+    }
+    return text;
+  };
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const int whole = static_cast<int>(random() % 4);
+    const int decimals = static_cast<int>(random() % 24);
+    std::string text = (random() % 2 != 0 ? "-" : "") + digits(whole);
+    if (decimals > 0 || whole == 0) text += "." + digits(decimals + 1);
+    const std::optional<double> value = parseCoordinate(text);
+    const double expected = std::strtod(text.c_str(), nullptr);
+    if ((!value || *value != expected ||
+         std::signbit(*value) != std::signbit(expected)) &&
+        ++mismatches <= 5) {
+      ADD_FAILURE() << text << " reads " << testing::PrintToString(value)
+                    << ", not " << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace terrain::posix {
 
 OutputBuffer::OutputBuffer(int fd) : fd_(fd) {}
 
-void OutputBuffer::append(std::string_view text) {
+void OutputBuffer::appendSlowly(std::string_view text) {
   if (error_ != 0 || text.empty()) return;
   if (text.size() > kCapacity - size_) {
     if (!flush()) return;

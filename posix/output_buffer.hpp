@@ -26,7 +26,17 @@ class OutputBuffer {
   // Adds `text`, first writing out what the buffer holds when it would not
   // fit; a text larger than the whole buffer is then written at once.
   // Does nothing after a failed write.
-  void append(std::string_view text);
+  void append(std::string_view text) {
+    // Inline, for the few bytes of a field or a separator that fit: most
+    // of an answer line's cost would otherwise be calls.
+    if (text.size() <= buffer_.size() - size_ && error_ == 0) {
+      char* const out = buffer_.data() + size_;
+      for (std::size_t i = 0; i < text.size(); ++i) out[i] = text[i];
+      size_ += text.size();
+      return;
+    }
+    appendSlowly(text);
+  }
 
   // Writes out everything the buffer holds. Returns false when this or any
   // earlier write failed.
@@ -39,6 +49,9 @@ class OutputBuffer {
   int error() const { return error_; }
 
  private:
+  // Adds `text` when it does not fit beside what the buffer holds.
+  void appendSlowly(std::string_view text);
+
   int fd_;
   std::vector<char> buffer_;  // grown up to kCapacity
   std::size_t size_ = 0;      // the bytes of buffer_ in use

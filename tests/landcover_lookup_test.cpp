@@ -417,6 +417,29 @@ TEST_F(LandCoverLookupTest, BatchStopsAtARasterTooShortAfterTheAnswersBefore) {
   EXPECT_EQ(result.exitStatus, kFailureStatus);
 }
 
+TEST_F(LandCoverLookupTest, BatchReadsAShortRasterUpToItsLastByte) {
+  // Three rows and 100 bytes: the file ends inside a block of the fourth
+  // row, whose cells up to the end still answer.
+  constexpr std::uintmax_t kRowStart = std::uintmax_t{3} * LandCover::kColumns;
+  ASSERT_TRUE(makeRaster(
+      "short.bin", kRowStart + 100,
+      {{kRowStart + 63, 5}, {kRowStart + 64, 6}, {kRowStart + 99, 7}}));
+  // Columns 63, 64, 99, 100 (past the end), then 99 again, of row 3.
+  const ProgramResult result =
+      run({"short.bin"},
+          "-179.47083 89.97083\n-179.46250 89.97083\n-179.17083 89.97083\n"
+          "-179.16250 89.97083\n-179.17083 89.97083\n");
+  EXPECT_EQ(result.out,
+            "-179.47083\t89.97083\t5\tCropland/Grassland Mosaic\n"
+            "-179.46250\t89.97083\t6\tCropland/Woodland Mosaic\n"
+            "-179.17083\t89.97083\t7\tGrassland\n");
+  EXPECT_EQ(result.err,
+            "landcover_lookup: warning: short.bin is 129700 bytes, not the "
+            "933,120,000 of a 43200 \xc3\x97 21600 raster\n"
+            "Died with exception: Failed to read character\n");
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+}
+
 TEST_F(LandCoverLookupTest, BatchAnswersEachLineBeforeWaitingForTheNext) {
   ASSERT_TRUE(makeWorld());
   ChildProcess child(argv({"world.bin"}), dir(), pipes());
