@@ -1,7 +1,7 @@
 # Fails when a C or C++ source under the code folders has no compile command
-# in the analysis tree: the analysers, which read those commands, would not
+# in the build tree: the analysers, which read those commands, would not
 # have seen it.
-#   cmake -DTREE=<analysis tree> -DSOURCE_DIR=<source dir>
+#   cmake -DTREE=<build tree> -DSOURCE_DIR=<source dir>
 #         -DCODE_DIRS=<folder>|<folder>... -P analysed_sources.cmake
 cmake_minimum_required(VERSION 3.25)
 

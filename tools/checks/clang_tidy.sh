@@ -2,13 +2,13 @@
 # clang-tidy over the project's own sources through its driver run-clang-tidy,
 # with the checks of .clang-tidy, which makes every finding an error. Headers
 # are checked where the project's own sources include them.
-#   clang_tidy.sh <run-clang-tidy> <clang-tidy> <analysis tree> <code regex>
+#   clang_tidy.sh <run-clang-tidy> <clang-tidy> <build tree> <code regex> <log>
 source "$(dirname "$0")/common.sh"
 run_clang_tidy=$1
 clang_tidy=$2
 tree=$3
 code=$4
-log=$tree/clang-tidy.log
+log=$5
 
 # The driver prints each clang-tidy command line before its findings, and
 # clang-tidy a count of the warnings it was told to hide (those of other

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # cppcheck over the project's own sources, from the compile commands of the
-# analysis tree. A suppression stands inline beside its finding, with its
+# build tree. A suppression stands inline beside its finding, with its
 # reason.
-#   cppcheck.sh <cppcheck> <analysis tree> <source dir> <code folder>...
+#   cppcheck.sh <cppcheck> <build tree> <log> <source dir> <code folder>...
 source "$(dirname "$0")/common.sh"
 cppcheck=$1
 tree=$2
-src=$3
-shift 3
-log=$tree/cppcheck.log
+log=$3
+src=$4
+shift 4
 
 filters=()
 for dir in "$@"; do

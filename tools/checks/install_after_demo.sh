@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A newcomer's order of steps: the demo workflow in a fresh copy of the
 # sources, then straight away an install of its release tree, which must
-# find everything it installs already built.
+# find everything it installs already built. The copy and its release tree,
+# <scratch dir>/src/build/release, are left for the install and package
+# checks.
 #   install_after_demo.sh <source dir> <scratch dir>
 source "$(dirname "$0")/common.sh"
 src=$1
@@ -23,4 +25,4 @@ for file in bin/tile_batch bin/landcover_lookup \
   [[ -s "$prefix/$file" ]] || fail "not installed after the demo: $file"
 done
 echo "ok: cmake --install works right after cmake --workflow --preset demo"
-rm -rf "$scratch"
+rm -rf "$prefix"
