@@ -269,6 +269,9 @@ TEST_F(LandCoverCsvTest, TheTextDecidesOnWhichSideOfTheGlobesEdgeItLies) {
       {"0", "-89.99999999999999", 44},
       {"0", "-90.000000000000001", -1},
       {"0", "-9.0000000000000000001e1", -1},
+      {"0x1.67fffffffffffffp7", "0", 41},
+      {"0x1.680000000000001p7", "0", -1},
+      {"0", "-0x1.68000000000001p6", -1},
       // The edges themselves: 180 is the meridian of -180.
       {"180", "0", 42},
       {"-180", "0", 42},
