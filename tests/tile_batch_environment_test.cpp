@@ -178,6 +178,9 @@ TEST_F(TileBatchEnvironmentTest,
       {"SIGUSR1", SIGUSR1, "USR1\n"},
       {"SIGALRM", SIGALRM, "ALRM\n"},
       {"SIGVTALRM", SIGVTALRM, "VTALRM\n"},
+      // The real-time signals, numbered by the system at run time.
+      {"SIGRTMIN+1", SIGRTMIN + 1, "RTMIN+1\n"},
+      {"SIGRTMAX", SIGRTMAX, "RTMAX\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -381,6 +384,25 @@ TEST_F(TileBatchEnvironmentTest, OptionsAreFoundWhereverTheyStand) {
             (std::vector<std::string>{
                 "./construct ./--from/ out/ 452528 > result 2>&1",
                 "tile 452528", kSuccess}));
+}
+
+TEST_F(TileBatchEnvironmentTest, TheUsageShowsAControlCharacterInItsName) {
+  // The name the program was started under is the caller's: started through
+  // a link whose name holds a terminal escape, the usage line shows it.
+  const std::string name = "tb\x1b]0;owned\x07";
+  fs::create_symlink(TERRAIN_TILE_BATCH, dir() / name);
+  const std::string shown =
+      "$'" + (dir() / "tb").string() + "\\x1b]0;owned\\x07'";
+  for (const char* option : {"", "--help"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> argv = {(dir() / name).string()};
+    if (*option != '\0') argv.emplace_back(option);
+    const ProgramResult result = testing_support::runProgram(argv, dir());
+    EXPECT_EQ(result.exitStatus, *option != '\0' ? 0 : kFailureStatus);
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+    EXPECT_EQ(splitLines(result.out).at(0),
+              "Usage: " + shown + " <work_base> <output_base>");
+  }
 }
 
 // --- The summary says why ---------------------------------------------------

@@ -19,10 +19,10 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
   ScannedArguments scanned;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    const auto* const spec =
+    const auto* const known =
         std::find_if(options.begin(), options.end(),
                      [arg](const OptionSpec& o) { return o.name == arg; });
-    if (spec == options.end()) {
+    if (known == options.end()) {
       if (scanned.operands.size() < maxOperands) {
         scanned.operands.emplace_back(arg);
       } else {
@@ -31,18 +31,18 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
       continue;
     }
     std::string value;
-    if (spec->takesValue) {
+    if (known->takesValue) {
       if (i + 1 == argc) {
         scanned.missingValue = true;
         break;
       }
       value = argv[++i];
     }
-    if (scanned.option(spec->name)) {
+    if (scanned.option(known->name)) {
       scanned.extras.emplace_back(arg);
-      if (spec->takesValue) scanned.extras.push_back(value);
+      if (known->takesValue) scanned.extras.push_back(value);
     } else {
-      scanned.options.push_back({spec->name, value});
+      scanned.options.push_back({known->name, value});
     }
   }
   return scanned;

@@ -45,6 +45,15 @@ std::string signalName(int signal) {
   for (const auto& [number, name] : kSignalNames) {
     if (number == signal && number != 0) return std::string(name);
   }
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) {
+    // Counted from the nearer end of the range, as kill -l names them.
+    const int fromFirst = signal - SIGRTMIN;
+    const int fromLast = SIGRTMAX - signal;
+    if (fromFirst == 0) return "SIGRTMIN";
+    if (fromLast == 0) return "SIGRTMAX";
+    return fromFirst <= fromLast ? "SIGRTMIN+" + std::to_string(fromFirst)
+                                 : "SIGRTMAX-" + std::to_string(fromLast);
+  }
   return "signal " + std::to_string(signal);
 }
 

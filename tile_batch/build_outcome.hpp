@@ -32,8 +32,9 @@ struct BuildOutcome {
 // signal that left a core file.
 std::string builderEnding(int waitStatus);
 
-// Returns the name of `signal`, such as "SIGQUIT", or "signal 42" for one
-// without a name here.
+// Returns the name of `signal`, such as "SIGQUIT", a real-time signal
+// counted from the nearer end of its range as kill -l does ("SIGRTMIN+1",
+// "SIGRTMAX-2"), or "signal 42" for one without a name here.
 std::string signalName(int signal);
 
 }  // namespace terrain

@@ -240,11 +240,18 @@ Supervision::Supervision() : stop_(&stopSignal) { ::sigemptyset(&waited_); }
 
 Supervision Supervision::takeOver() {
   Supervision supervision;
-  for (const int signal : kSupervisedSignals) {
+  const auto superviseUnlessIgnored = [&supervision](int signal) {
     struct sigaction current {};
     ::sigaction(signal, nullptr, &current);
-    if (current.sa_handler == SIG_IGN) continue;
-    ::sigaddset(&supervision.waited_, signal);
+    if (current.sa_handler != SIG_IGN) {
+      ::sigaddset(&supervision.waited_, signal);
+    }
+  };
+  for (const int signal : kSupervisedSignals) superviseUnlessIgnored(signal);
+  // The real-time signals end a process by default as well, and only ever
+  // come from outside (kill, sigqueue); the system numbers them at run time.
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    superviseUnlessIgnored(signal);
   }
   for (const int signal : kStopSignals) {
     if (::sigismember(&supervision.waited_, signal) != 1) continue;

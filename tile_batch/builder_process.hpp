@@ -19,7 +19,8 @@ class Supervision {
   // Takes over from the signal state the process was started with. Every
   // catchable signal whose default action ends a process (SIGINT, SIGTERM,
   // SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ,
-  // SIGVTALRM, SIGPROF, SIGPWR, SIGPOLL) is supervised during builds unless
+  // SIGVTALRM, SIGPROF, SIGPWR, SIGPOLL, SIGSTKFLT and the real-time
+  // signals SIGRTMIN to SIGRTMAX) is supervised during builds unless
   // it was ignored: a parent that ignores one (nohup; a shell's background
   // job) means tile_batch and its builders to go on through it. Between
   // builds SIGINT, SIGTERM and SIGHUP, unless ignored, are caught and only

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "terrain/version.hpp"
+#include "text/shell_words.hpp"
 #include "tile_batch/argument_scan.hpp"
 
 namespace terrain {
@@ -105,10 +106,13 @@ std::string usageText(std::string_view program) {
       "--list [--from <index>] <work_base> <output_base>",
       "--tile <index> <work_base> <output_base>",
   };
+  // The name comes from whoever started the program: a line end or a
+  // terminal escape in it is shown, never written.
+  const std::string name = displayWord(program);
   std::string text;
   for (const std::string_view form : kForms) {
     text += text.empty() ? "Usage: " : "\n   or: ";
-    text += program;
+    text += name;
     text += ' ';
     text += form;
   }

@@ -49,7 +49,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 // Returns the usage text: the line "Usage: <program> <work_base>
 // <output_base>", then one "   or: <program> ..." line for each of the
 // --from, --list and --tile forms, separated by line ends; the last line has
-// none.
+// none. A program name holding a control character is shown in the $'...'
+// form of displayWord().
 std::string usageText(std::string_view program);
 
 // Returns the text of --help: the usage text, then what the arguments, the
