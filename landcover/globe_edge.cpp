@@ -9,21 +9,47 @@ namespace {
 
 constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 constexpr std::string_view kDigits = "0123456789";
+constexpr std::string_view kHexDigits = "0123456789abcdefABCDEF";
 // Far beyond any exponent a number near an edge of the globe can carry, and
 // far below the overflow of an int.
 constexpr int kExponentCap = 100000;
 constexpr int kDecimalBase = 10;
+constexpr int kHexBase = 16;
+constexpr int kBitsPerHexDigit = 4;
 
-// A decimal number's magnitude as 0.<digits> x 10^exponent, with no leading
-// and no trailing zeros in digits; digits is empty for zero.
-struct Decimal {
+// A number's magnitude as 0.<digits> x base^exponent, with no leading and no
+// trailing zeros in digits; digits is empty for zero. A decimal text gives
+// decimal digits; a hexadecimal one, which can carry more bits than a double
+// holds, gives binary digits, with the exponent counted in bits.
+struct Magnitude {
   std::string digits;
   int exponent = 0;
 };
 
-// Reads the digits of a decimal number's mantissa from the start of `text`
-// into `decimal`, and returns the count of bytes they take; 0 for no digit.
-std::size_t readMantissa(std::string_view text, Decimal& decimal) {
+// Adds the digit `c` of a mantissa to `magnitude`; `afterPoint` tells
+// whether it stands after the point.
+void addDigit(char c, bool afterPoint, Magnitude& magnitude) {
+  if (magnitude.digits.empty() && c == '0') {
+    // A leading zero adds nothing but a place after the point.
+    if (afterPoint) --magnitude.exponent;
+    return;
+  }
+  magnitude.digits += c;
+  if (!afterPoint) ++magnitude.exponent;
+}
+
+// Returns the value of the hexadecimal digit `c`, in either case.
+int hexValue(char c) {
+  const auto index = static_cast<int>(kHexDigits.find(c));
+  return index < kHexBase ? index : index - (kHexBase - kDecimalBase);
+}
+
+// Reads the digits of a mantissa from the start of `text` into `magnitude`,
+// as binary digits for a hexadecimal one, and returns the count of bytes
+// they take; 0 for no digit.
+std::size_t readMantissa(std::string_view text, bool hexadecimal,
+                         Magnitude& magnitude) {
+  const std::string_view digits = hexadecimal ? kHexDigits : kDigits;
   bool seenPoint = false;
   bool seenDigit = false;
   std::size_t i = 0;
@@ -31,25 +57,30 @@ std::size_t readMantissa(std::string_view text, Decimal& decimal) {
     const char c = text[i];
     if (c == '.' && !seenPoint) {
       seenPoint = true;
-    } else if (kDigits.find(c) == std::string_view::npos) {
-      break;
-    } else if (decimal.digits.empty() && c == '0') {
-      // A leading zero adds nothing but a place after the point.
-      seenDigit = true;
-      if (seenPoint) --decimal.exponent;
-    } else {
-      seenDigit = true;
-      decimal.digits += c;
-      if (!seenPoint) ++decimal.exponent;
+      continue;
+    }
+    if (digits.find(c) == std::string_view::npos) break;
+    seenDigit = true;
+    if (!hexadecimal) {
+      addDigit(c, seenPoint, magnitude);
+      continue;
+    }
+    const int value = hexValue(c);
+    for (int bit = kBitsPerHexDigit - 1; bit >= 0; --bit) {
+      addDigit(((value >> bit) & 1) != 0 ? '1' : '0', seenPoint, magnitude);
     }
   }
   return seenDigit ? i : 0;
 }
 
 // Returns the exponent that `text`, what follows a mantissa, starts with:
-// "e" or "E", an optional sign and digits; 0 for none.
-int readExponent(std::string_view text) {
-  if (text.empty() || (text.front() != 'e' && text.front() != 'E')) return 0;
+// "e" or "E" (for a hexadecimal number "p" or "P", a power of two), an
+// optional sign and digits; 0 for none.
+int readExponent(std::string_view text, bool hexadecimal) {
+  const std::string_view markers = hexadecimal ? "pP" : "eE";
+  if (text.empty() || markers.find(text.front()) == std::string_view::npos) {
+    return 0;
+  }
   text.remove_prefix(1);
   const bool negative = !text.empty() && text.front() == '-';
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -63,26 +94,43 @@ int readExponent(std::string_view text) {
   return negative ? -exponent : exponent;
 }
 
-// Reads the magnitude of the decimal number in `text`, as strtod would read
-// it. Returns false for anything else, a hexadecimal number included.
-bool readDecimal(std::string_view text, Decimal& decimal) {
+// Reads the magnitude of the number in `text`, as strtod would read it, in
+// decimal digits or, for a hexadecimal number, in binary ones; sets
+// `hexadecimal` to which. Returns false for anything else.
+bool readMagnitude(std::string_view text, Magnitude& magnitude,
+                   bool& hexadecimal) {
   const std::size_t start = text.find_first_not_of(kWhiteSpace);
   if (start == std::string_view::npos) return false;
   text.remove_prefix(start);
   if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
-  if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    return false;
-  }
-  const std::size_t mantissa = readMantissa(text, decimal);
+  hexadecimal =
+      text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hexadecimal) text.remove_prefix(2);
+  const std::size_t mantissa = readMantissa(text, hexadecimal, magnitude);
   if (mantissa == 0) return false;
-  decimal.exponent += readExponent(text.substr(mantissa));
-  const std::size_t last = decimal.digits.find_last_not_of('0');
-  decimal.digits.resize(last == std::string::npos ? 0 : last + 1);
+  magnitude.exponent += readExponent(text.substr(mantissa), hexadecimal);
+  const std::size_t last = magnitude.digits.find_last_not_of('0');
+  magnitude.digits.resize(last == std::string::npos ? 0 : last + 1);
   return true;
 }
 
-// Returns -1, 0 or 1 as `a` is less than, equal to or greater than `b`.
-int compare(const Decimal& a, const Decimal& b) {
+// Returns the magnitude of the whole number `value` in digits of `base`
+// (10 or 2).
+Magnitude wholeMagnitude(long long value, int base) {
+  Magnitude magnitude;
+  for (; value > 0; value /= base) {
+    magnitude.digits.insert(magnitude.digits.begin(),
+                            static_cast<char>('0' + value % base));
+    ++magnitude.exponent;
+  }
+  const std::size_t last = magnitude.digits.find_last_not_of('0');
+  magnitude.digits.resize(last == std::string::npos ? 0 : last + 1);
+  return magnitude;
+}
+
+// Returns -1, 0 or 1 as `a` is less than, equal to or greater than `b`,
+// both in digits of one base.
+int compare(const Magnitude& a, const Magnitude& b) {
   if (a.digits.empty() || b.digits.empty()) {
     if (a.digits.empty() == b.digits.empty()) return 0;
     return a.digits.empty() ? -1 : 1;
@@ -99,10 +147,11 @@ int compare(const Decimal& a, const Decimal& b) {
 
 double onTheSideOfTheText(double value, std::string_view text, double edge) {
   if (std::fabs(value) != edge) return value;
-  Decimal written;
-  if (!readDecimal(text, written)) return value;
-  Decimal exact;
-  readDecimal(std::to_string(static_cast<long long>(edge)), exact);
+  Magnitude written;
+  bool hexadecimal = false;
+  if (!readMagnitude(text, written, hexadecimal)) return value;
+  const Magnitude exact = wholeMagnitude(static_cast<long long>(edge),
+                                         hexadecimal ? 2 : kDecimalBase);
   const int order = compare(written, exact);
   if (order == 0) return value;
   // Inward, toward zero, when the text is smaller in magnitude; outward,

@@ -36,8 +36,15 @@ TEST(GlobeEdgeTest, TheTextDecidesWhichSideOfAnEdgeAPositionLies) {
       {"-89.9999999999999999", 90, kInward},
       {"-90.00000000000000001", 90, kOutward},
       {"0090.000", 90, kOn},
-      // Read exactly as a double already, or hexadecimal: left alone.
+      // Hexadecimal, exactly the edge or with more bits than a double holds.
       {"0x1.68p7", 180, kOn},
+      {"0XB4", 180, kOn},
+      {"0x1.680000000000001p7", 180, kOutward},
+      {"0x1.67fffffffffffffp7", 180, kInward},
+      {"-0X1.680000000000001P+7", 180, kOutward},
+      {"-0x2cf.ffffffffffffffp-2", 180, kInward},
+      {"0x5a.00000000000001", 90, kOutward},
+      {"0x0.00b3ffffffffffffffffp+16", 180, kInward},
   };
   for (const Case& c : kCases) {
     const double value = std::strtod(c.text, nullptr);

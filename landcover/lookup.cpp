@@ -430,12 +430,13 @@ struct CsvPosition {
 };
 
 // Reads the coordinates of `record` in `columns` into `position`, with
-// `fields` to split it in. Returns why the record cannot be answered, or
-// nothing when it can.
+// `fields` to split it in (left empty when it is not split). Returns why the
+// record cannot be answered, or nothing when it can.
 std::string_view readCsvPosition(const CsvRecord& record,
                                  const CsvColumns& columns,
                                  std::vector<std::string_view>& fields,
                                  CsvPosition& position) {
+  fields.clear();
   if (record.tooLong) return kLineTooLong;
   if (record.unclosedQuote) return kUnclosedQuote;
   splitCsvFields(record.text, fields);
@@ -452,11 +453,20 @@ std::string_view readCsvPosition(const CsvRecord& record,
   return {};
 }
 
-// Writes `record` back, all of it, with the two new fields empty, and
-// reports why on standard error. Returns false when the output could not be
-// written.
+// Adds `count` empty fields to `out`: a record with fewer fields than the
+// header gets them before the two new ones, so that those stand under their
+// names, where readers of CSV (which give a short record's missing fields as
+// empty) look for them.
+void appendEmptyFields(OutputBuffer& out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out.append(kCsvSeparator);
+}
+
+// Writes `record` back, all of it, with `missingFields` empty fields and the
+// two new fields empty, and reports why on standard error. Returns false
+// when the output could not be written.
 bool writeUnanswered(CsvReader& reader, OutputBuffer& out,
-                     const CsvRecord& record, std::string_view reason) {
+                     const CsvRecord& record, std::size_t missingFields,
+                     std::string_view reason) {
   // Reading the rest of a record too long moves its start, so its excerpt
   // is taken first.
   const std::string excerpt(
@@ -465,6 +475,7 @@ bool writeUnanswered(CsvReader& reader, OutputBuffer& out,
   while (const std::optional<std::string_view> part = reader.nextPart()) {
     out.append(*part);
   }
+  appendEmptyFields(out, missingFields);
   out.append(kCsvEmptyFields);
   out.append(reader.lineEnd());
   return reject(out, {record.line, reason,
@@ -487,6 +498,7 @@ bool lookUpCsvRecords(LandCover& landCover, OutputBuffer& out,
   }
   std::vector<std::string_view> fields;
   std::optional<CsvColumns> columns;
+  std::size_t headerFields = 0;
   bool allAnswered = true;
   CsvPosition position;
   while (const std::optional<CsvRecord> record = reader.next()) {
@@ -495,6 +507,7 @@ bool lookUpCsvRecords(LandCover& landCover, OutputBuffer& out,
       if (!record->tooLong) splitCsvFields(record->text, fields);
       columns = findColumns(fields, command);
       if (!columns) return false;
+      headerFields = fields.size();
       out.append(record->text);
       out.append(kCsvHeaderFields);
       out.append(record->lineEnd);
@@ -509,9 +522,17 @@ bool lookUpCsvRecords(LandCover& landCover, OutputBuffer& out,
     // input's rows, one for one.
     const std::string_view reason =
         readCsvPosition(*record, *columns, fields, position);
+    // A record that was not split, too long or open at the end, is passed
+    // on as it is.
+    const std::size_t missingFields =
+        fields.empty() || fields.size() >= headerFields
+            ? 0
+            : headerFields - fields.size();
     if (!reason.empty()) {
       allAnswered = false;
-      if (!writeUnanswered(reader, out, *record, reason)) break;
+      if (!writeUnanswered(reader, out, *record, missingFields, reason)) {
+        break;
+      }
       continue;
     }
     // A warning goes out before the record, never inside it.
@@ -520,6 +541,7 @@ bool lookUpCsvRecords(LandCover& landCover, OutputBuffer& out,
                {position.longitudeText, position.latitudeText},
                position.longitude, position.latitude);
     out.append(record->text);
+    appendEmptyFields(out, missingFields);
     out.append(kCsvSeparator);
     appendCode(out, value);
     out.append(kCsvSeparator);

@@ -5,8 +5,9 @@ Usage: csv_read_back.py <input.csv> <output.csv> [<code> <name>]...
 
 Read back by Python's csv module, the output must hold the input's rows and
 columns, in order, each row that is not blank followed by two more: the
-header by landcover_code and landcover_name, every other row by the next
-<code> and <name> of the command line. Where pandas or mlr are installed,
+header by landcover_code and landcover_name, every other row, its missing
+fields filled in as empty up to the header's count, by the next <code> and
+<name> of the command line. Where pandas or mlr are installed,
 they must read the output the same way. Prints what differs and exits with 1.
 """
 
@@ -29,7 +30,8 @@ def expected_rows(source, answers):
     expected = [rows[0] + NEW_COLUMNS]
     pairs = iter(answers)
     for row in rows[1:]:
-        expected.append(row + list(next(pairs)) if row else row)
+        missing = [""] * (len(rows[0]) - len(row))
+        expected.append(row + missing + list(next(pairs)) if row else row)
     return expected
 
 

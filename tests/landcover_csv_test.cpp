@@ -201,28 +201,29 @@ TEST_F(LandCoverCsvTest, RecordsNotAnsweredKeepTheirRowsWithEmptyFields) {
     const char* name;
     std::string record;
     std::string message;  // after "line 2: "
+    std::string missing;  // the empty fields up to the header's three
   };
   const std::string huge(std::size_t{1} << 20, '7');
   const Case kCases[] = {
       {"no number", "a,x,37.75",
-       "the longitude is not a finite number of degrees: a,x,37.75"},
+       "the longitude is not a finite number of degrees: a,x,37.75", ""},
       {"no latitude number", "a,-122.5,\"\"",
-       "the latitude is not a finite number of degrees: a,-122.5,\"\""},
+       "the latitude is not a finite number of degrees: a,-122.5,\"\"", ""},
       {"too few fields", "a,-122.5",
-       "no field in the latitude column: a,-122.5"},
-      {"one field", "a", "no field in the longitude column: a"},
+       "no field in the latitude column: a,-122.5", ","},
+      {"one field", "a", "no field in the longitude column: a", ",,"},
       // Shown on one line, in full, as a shell would read it back.
       {"a quoted line break", "\"a\nb\",x,1",
-       "the longitude is not a finite number of degrees: $'\"a\\nb\",x,1'"},
+       "the longitude is not a finite number of degrees: $'\"a\\nb\",x,1'", ""},
       {"longer than a line may be", "a,\"" + huge + "\",1",
-       "too long to be a position: a,\"" + std::string(61, '7') + "..."},
+       "too long to be a position: a,\"" + std::string(61, '7') + "...", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const ProgramResult result =
         run({"--csv", "world.bin"}, "id,lon,lat\n" + c.record + "\r\nb,0,0\n");
     EXPECT_EQ(result.out, "id,lon,lat,landcover_code,landcover_name\n" +
-                              c.record +
+                              c.record + c.missing +
                               ",,\r\nb,0,0,1,Urban and Built-Up Land\n");
     EXPECT_EQ(result.err, "line 2: " + c.message + "\n");
     EXPECT_EQ(result.exitStatus, kFailureStatus);
@@ -231,6 +232,31 @@ TEST_F(LandCoverCsvTest, RecordsNotAnsweredKeepTheirRowsWithEmptyFields) {
   const ProgramResult open = run({"--csv", "world.bin"}, "lon,lat\n0,\"0\n");
   EXPECT_EQ(open.out, "lon,lat,landcover_code,landcover_name\n0,\"0\n,,");
   EXPECT_EQ(open.err, "line 2: a quoted field is not closed: $'0,\"0\\n'\n");
+}
+
+TEST_F(LandCoverCsvTest,
+       ARecordShorterThanTheHeaderHasItsClassInTheNewColumns) {
+  // Readers of CSV give a short record's missing fields as empty, so the
+  // class must follow them to stand under its names.
+  const std::string input =
+      "id,lon,lat,note,more\r\n"
+      "1,-122.5,37.75\r\n"
+      "2,0,0,x\r\n"
+      "3,-122.5,37.75,x,y\r\n"
+      "4,-122.5\r\n";
+  const ProgramResult result = run({"--csv", "world.bin"}, input);
+  EXPECT_EQ(result.out,
+            "id,lon,lat,note,more,landcover_code,landcover_name\r\n"
+            "1,-122.5,37.75,,,16,Water Bodies\r\n"
+            "2,0,0,x,,1,Urban and Built-Up Land\r\n"
+            "3,-122.5,37.75,x,y,16,Water Bodies\r\n"
+            "4,-122.5,,,,,\r\n");
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  testing_support::writeFile(dir() / "in.csv", input);
+  testing_support::writeFile(dir() / "out.csv", result.out);
+  expectReadBack(dir() / "in.csv", dir() / "out.csv",
+                 {"16", "Water Bodies", "1", "Urban and Built-Up Land", "16",
+                  "Water Bodies", "", ""});
 }
 
 TEST_F(LandCoverCsvTest, EachRecordIsAnsweredBeforeTheNextIsRead) {
@@ -269,6 +295,9 @@ TEST_F(LandCoverCsvTest, TheTextDecidesOnWhichSideOfTheGlobesEdgeItLies) {
       {"0", "-89.99999999999999", 44},
       {"0", "-90.000000000000001", -1},
       {"0", "-9.0000000000000000001e1", -1},
+      {"0x1.67fffffffffffffp7", "0", 41},
+      {"0x1.680000000000001p7", "0", -1},
+      {"0", "-0x1.68000000000001p6", -1},
       // The edges themselves: 180 is the meridian of -180.
       {"180", "0", 42},
       {"-180", "0", 42},

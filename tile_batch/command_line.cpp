@@ -48,7 +48,8 @@ on a terminal, a progress line go to standard error.
 
 Exit status:
   0    the sweep ran to its end
-  255  too few arguments, an index that names no bucket of the sweep, a
+  255  the usage (too few arguments, an option last without its index,
+       --list with --tile), an index that names no bucket of the sweep, a
        tile that failed to build or could not be checked, a --tile without
        elevation data, or standard output that could not be written
 A signal that ends a process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,

@@ -77,6 +77,8 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const Supervision& supervision, Console& console) {
   SweepOutcome outcome;
   outcome.firstIndex = walk.done() ? 0 : walk.bucket().index();
+  // A stop before the first bucket names the bucket to go on from.
+  outcome.lastIndex = outcome.firstIndex;
   DemProbe probe(workBase);
   TraceLine trace;
   const BuildStep step{workBase, outputBase, supervision, console};

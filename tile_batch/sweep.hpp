@@ -18,7 +18,9 @@ struct SweepOutcome {
   long visited = 0;     // buckets whose trace line was (to be) printed
   long built = 0;       // tiles built
   long firstIndex = 0;  // packed index of the first bucket visited
-  long lastIndex = 0;   // packed index of the last bucket visited
+  // Packed index of the last bucket visited; the first one to visit when
+  // none was.
+  long lastIndex = 0;
 
   // Returns true when the sweep began at the sweep's first bucket.
   bool fromStart() const;
