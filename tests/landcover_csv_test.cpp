@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "landcover/landcover.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
@@ -21,6 +20,7 @@
 namespace terrain {
 namespace {
 
+using testing_support::cellOffset;
 using testing_support::ChildProcess;
 using testing_support::FileByte;
 using testing_support::kRasterBytes;
@@ -29,24 +29,18 @@ using testing_support::ProgramResult;
 using testing_support::splitLines;
 
 constexpr int kFailureStatus = 1;
-constexpr std::uintmax_t kColumns = LandCover::kColumns;
-
-// Returns the byte offset of a cell.
-constexpr std::uintmax_t offsetOf(std::uintmax_t column, std::uintmax_t row) {
-  return row * kColumns + column;
-}
 
 // The cells of the test raster: those of the CSV fixture's points, and the
 // cells at the edges of the globe that the texts near them must read.
 constexpr FileByte kCells[] = {
-    {offsetOf(0, 0), 24},          // (-180, 90)
-    {offsetOf(6900, 6270), 16},    // (-122.5, 37.75)
-    {offsetOf(21600, 10800), 1},   // (0, 0)
-    {offsetOf(6912, 6264), 17},    // (-122.4, 37.8), east and south
-    {offsetOf(43199, 10800), 41},  // the last column on the equator
-    {offsetOf(0, 10800), 42},      // the first column on the equator
-    {offsetOf(21600, 0), 43},      // the first row on the prime meridian
-    {offsetOf(21600, 21599), 44},  // the last row on the prime meridian
+    {cellOffset(0, 0), 24},          // (-180, 90)
+    {cellOffset(6900, 6270), 16},    // (-122.5, 37.75)
+    {cellOffset(21600, 10800), 1},   // (0, 0)
+    {cellOffset(6912, 6264), 17},    // (-122.4, 37.8), east and south
+    {cellOffset(43199, 10800), 41},  // the last column on the equator
+    {cellOffset(0, 10800), 42},      // the first column on the equator
+    {cellOffset(21600, 0), 43},      // the first row on the prime meridian
+    {cellOffset(21600, 21599), 44},  // the last row on the prime meridian
 };
 
 class LandCoverCsvTest : public testing_support::ProgramTest {

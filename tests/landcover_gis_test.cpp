@@ -117,10 +117,10 @@ TEST_F(LandcoverGisTest, GdalReadsTheSameClassesAsTheProgram) {
   std::vector<FileByte> bytes;
   std::string positions;
   for (const PatternCell& cell : cells) {
-    bytes.push_back({static_cast<std::uintmax_t>(cell.row) *
-                             static_cast<std::uintmax_t>(LandCover::kColumns) +
-                         static_cast<std::uintmax_t>(cell.column),
-                     cell.code});
+    bytes.push_back(
+        {testing_support::cellOffset(static_cast<std::uintmax_t>(cell.column),
+                                     static_cast<std::uintmax_t>(cell.row)),
+         cell.code});
     positions += cellCentre(cell) + "\n";
   }
   ASSERT_TRUE(

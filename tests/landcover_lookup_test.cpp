@@ -29,6 +29,7 @@ namespace terrain {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::cellOffset;
 using testing_support::ChildProcess;
 using testing_support::FileByte;
 using testing_support::kRasterBytes;
@@ -41,14 +42,14 @@ constexpr int kFailureStatus = 1;
 // Cells of the test raster: San Francisco Bay, the first byte of the file
 // (the north-west corner), the crossing of equator and prime meridian, and
 // the last byte (the south-east corner).
-constexpr std::uintmax_t kBayOffset = 270870900;
-constexpr std::uintmax_t kCrossingOffset = 466581600;
-constexpr std::uintmax_t kLastOffset = 933119999;
-// The cell east and south of the corner at (-122.4, 37.8), column 6912 and
-// row 6264, and the cells west and north of it.
-constexpr std::uintmax_t kEdgeOffset = std::uintmax_t{6264} * 43200 + 6912;
-constexpr std::uintmax_t kWestOfEdgeOffset = kEdgeOffset - 1;
-constexpr std::uintmax_t kNorthOfEdgeOffset = kEdgeOffset - 43200;
+constexpr std::uintmax_t kBayOffset = cellOffset(6900, 6270);
+constexpr std::uintmax_t kCrossingOffset = cellOffset(21600, 10800);
+constexpr std::uintmax_t kLastOffset = kRasterBytes - 1;
+// The cell east and south of the corner at (-122.4, 37.8), and the cells
+// west and north of it.
+constexpr std::uintmax_t kEdgeOffset = cellOffset(6912, 6264);
+constexpr std::uintmax_t kWestOfEdgeOffset = cellOffset(6911, 6264);
+constexpr std::uintmax_t kNorthOfEdgeOffset = cellOffset(6912, 6263);
 
 // The cells of world.bin, the raster most tests read.
 constexpr FileByte kWorldCells[] = {{0, 24},
@@ -551,8 +552,8 @@ TEST_F(LandCoverLookupTest, TheTwoFormsReadTheSameCells) {
             c >= LandCover::kColumns) {
           continue;
         }
-        const auto offset =
-            static_cast<std::uintmax_t>(r * LandCover::kColumns + c);
+        const std::uintmax_t offset = cellOffset(
+            static_cast<std::uintmax_t>(c), static_cast<std::uintmax_t>(r));
         cells.push_back({offset, static_cast<unsigned char>(1 + offset % 255)});
       }
     }

@@ -16,6 +16,13 @@ namespace terrain::testing_support {
 inline constexpr std::uintmax_t kRasterBytes =
     static_cast<std::uintmax_t>(LandCover::kColumns) * LandCover::kRows;
 
+// Returns the byte offset in a whole-globe raster of the cell at `column`
+// and `row`, both counted from 0 at the north-west corner.
+inline constexpr std::uintmax_t cellOffset(std::uintmax_t column,
+                                           std::uintmax_t row) {
+  return row * static_cast<std::uintmax_t>(LandCover::kColumns) + column;
+}
+
 // Makes a raster of `size` zero bytes except `cells`, replacing any earlier
 // one, and returns a failure naming it when it cannot be written. Only the
 // cells take disk space.
