@@ -33,35 +33,47 @@ TEST(ProgressTextTest, ShowsBucketsTilesTimeAndTheTileBeingBuilt) {
   }
 }
 
-TEST(ProgressLineTest, OverwritesInPlaceAtMostEveryRedrawInterval) {
-  const testing_support::TempDir dir;
-  const std::string path = (dir.path() / "terminal").string();
-  posix::Descriptor file = testing_support::openFile(path, O_WRONLY | O_CREAT);
-  ASSERT_GE(file.get(), 0);
-  posix::OutputBuffer terminal(file.get());
-  ProgressLine line(terminal);
+// A ProgressLine drawing into a file that stands in for the terminal.
+class ProgressLineTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_GE(file_.get(), 0); }
+
+  // Returns all that the line wrote, after closing the file.
+  std::string written() {
+    file_.close();
+    return testing_support::readFile(path_);
+  }
+
+  const testing_support::TempDir dir_;
+  const std::string path_ = (dir_.path() / "terminal").string();
+  posix::Descriptor file_ =
+      testing_support::openFile(path_, O_WRONLY | O_CREAT);
+  posix::OutputBuffer terminal_{file_.get()};
+  ProgressLine line_{terminal_};
+};
+
+TEST_F(ProgressLineTest, OverwritesInPlaceAtMostEveryRedrawInterval) {
   const std::chrono::steady_clock::time_point start{};
 
-  EXPECT_TRUE(line.due(start));
-  EXPECT_FALSE(line.shown());
-  line.draw("longer text", start, 0);
-  EXPECT_TRUE(line.shown());
-  EXPECT_FALSE(line.due(start + milliseconds(249)));
-  EXPECT_EQ(line.untilDue(start + milliseconds(200)), milliseconds(50));
-  EXPECT_TRUE(line.due(start + ProgressLine::kRedrawInterval));
-  EXPECT_EQ(line.untilDue(start + seconds(1)), milliseconds(0));
-  line.draw("short", start + ProgressLine::kRedrawInterval, 0);
-  line.clear(0);
-  EXPECT_FALSE(line.shown());
-  line.clear(0);  // nothing shown: nothing written
-  file.close();
-  EXPECT_EQ(testing_support::readFile(path),
+  EXPECT_TRUE(line_.due(start));
+  EXPECT_FALSE(line_.shown());
+  line_.draw("longer text", start, 0);
+  EXPECT_TRUE(line_.shown());
+  EXPECT_FALSE(line_.due(start + milliseconds(249)));
+  EXPECT_EQ(line_.untilDue(start + milliseconds(200)), milliseconds(50));
+  EXPECT_TRUE(line_.due(start + ProgressLine::kRedrawInterval));
+  EXPECT_EQ(line_.untilDue(start + seconds(1)), milliseconds(0));
+  line_.draw("short", start + ProgressLine::kRedrawInterval, 0);
+  line_.clear(0);
+  EXPECT_FALSE(line_.shown());
+  line_.clear(0);  // nothing shown: nothing written
+  EXPECT_EQ(written(),
             "\rlonger text"
             "\rshort      "
             "\r     \r");
 }
 
-TEST(ProgressLineTest, NeverReachesTheTerminalsLastColumn) {
+TEST_F(ProgressLineTest, NeverReachesTheTerminalsLastColumn) {
   // Each step draws or clears at the width the terminal has then; a
   // terminal narrowed under a long line gets blanks only as far as it goes.
   struct Step {
@@ -77,24 +89,17 @@ TEST(ProgressLineTest, NeverReachesTheTerminalsLastColumn) {
       {"xy", 5, "\rxy  "},
       {nullptr, 3, "\r  \r"},
   };
-  const testing_support::TempDir dir;
-  const std::string path = (dir.path() / "terminal").string();
-  posix::Descriptor file = testing_support::openFile(path, O_WRONLY | O_CREAT);
-  ASSERT_GE(file.get(), 0);
-  posix::OutputBuffer terminal(file.get());
-  ProgressLine line(terminal);
   std::string expected;
   const std::chrono::steady_clock::time_point start{};
   for (const Step& step : kSteps) {
     if (step.text == nullptr) {
-      line.clear(step.columns);
+      line_.clear(step.columns);
     } else {
-      line.draw(step.text, start, step.columns);
+      line_.draw(step.text, start, step.columns);
     }
     expected += step.written;
   }
-  file.close();
-  EXPECT_EQ(testing_support::readFile(path), expected);
+  EXPECT_EQ(written(), expected);
 }
 
 }  // namespace
