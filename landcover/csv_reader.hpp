@@ -46,7 +46,7 @@ class CsvReader {
     std::size_t maxRecordBytes;
     // Raised to maxRecordBytes + 3 when less, so that a record of the
     // longest length fits with its line end.
-    std::size_t bufferBytes = std::size_t{64} * 1024;
+    std::size_t bufferBytes = posix::StreamBuffer::kDefaultCapacity;
   };
 
   // Reads from the open descriptor `fd`, which stays the caller's; records

@@ -14,6 +14,10 @@ namespace terrain::posix {
 // more, so that memory stays the same whatever the length of the input.
 class StreamBuffer {
  public:
+  // The capacity the readers built on a StreamBuffer take unless told
+  // otherwise: large enough that reading costs little per line.
+  static constexpr std::size_t kDefaultCapacity = std::size_t{64} * 1024;
+
   // Reads from the open descriptor `fd`, which stays the caller's, into a
   // buffer of `capacity` bytes. `beforeWait` is called before every read of
   // the descriptor; when it returns false, the input ends there. A

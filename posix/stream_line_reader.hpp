@@ -6,7 +6,6 @@
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "posix/stream_buffer.hpp"
 
@@ -38,7 +37,7 @@ class StreamLineReader {
     std::size_t maxLineBytes;
     // Raised to maxLineBytes + 2 when less, so that a line of the longest
     // length fits with its CR and LF.
-    std::size_t bufferBytes = std::size_t{64} * 1024;
+    std::size_t bufferBytes = StreamBuffer::kDefaultCapacity;
   };
 
   // Reads from the open descriptor `fd`, which stays the caller's; lines of
