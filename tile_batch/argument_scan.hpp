@@ -23,6 +23,7 @@ struct ScannedArguments {
   // that takes none), or nothing when it does not appear.
   std::optional<std::string> option(std::string_view name) const;
 
+  // An option found: its name, and its value ("" for one that takes none).
   struct Found {
     std::string_view name;
     std::string value;
