@@ -79,6 +79,30 @@ std::string_view CsvReader::takeLineEnd(std::string_view& text, bool lf) {
   return lf ? kLf : kNoLineEnd;
 }
 
+std::string_view CsvReader::takeThrough(std::size_t lineFeed) {
+  std::string_view text = input_.bytes().substr(0, lineFeed);
+  input_.drop(lineFeed + 1);
+  lineEnd_ = takeLineEnd(text, true);
+  return text;
+}
+
+std::string_view CsvReader::takeScanned() {
+  std::string_view text = input_.bytes().substr(0, scanned_);
+  if (!text.empty() && text.back() == kCarriageReturn) text.remove_suffix(1);
+  input_.drop(text.size());
+  scanned_ -= text.size();
+  return text;
+}
+
+std::string_view CsvReader::takeRest() {
+  std::string_view text = input_.bytes();
+  input_.drop(text.size());
+  scanned_ = 0;
+  state_ = State::kFieldStart;
+  lineEnd_ = takeLineEnd(text, false);
+  return text;
+}
+
 void CsvReader::skipByteOrderMark() {
   started_ = true;
   while (input_.bytes().size() < kByteOrderMark.size() && input_.fill()) {
@@ -98,9 +122,7 @@ std::optional<CsvRecord> CsvReader::next() {
     // fill.
     const std::string_view bytes = input_.bytes();
     if (const std::optional<std::size_t> lineFeed = scan()) {
-      std::string_view text = bytes.substr(0, *lineFeed);
-      input_.drop(*lineFeed + 1);
-      lineEnd_ = takeLineEnd(text, true);
+      const std::string_view text = takeThrough(*lineFeed);
       return CsvRecord{text, lineEnd_, line, text.size() > maxRecordBytes_,
                        false};
     }
@@ -109,25 +131,18 @@ std::optional<CsvRecord> CsvReader::next() {
          bytes[scanned_ - 1] != kCarriageReturn)) {
       // Too long even if its last byte is the CR of its line end, which
       // stays behind until the next byte tells.
-      std::string_view text = bytes.substr(0, scanned_);
-      if (text.back() == kCarriageReturn) text.remove_suffix(1);
-      input_.drop(text.size());
-      scanned_ -= text.size();
+      const std::string_view text = takeScanned();
       inParts_ = true;
       lineEnd_ = kNoLineEnd;
       return CsvRecord{text, kNoLineEnd, line, true, false};
     }
     if (!input_.fill()) {
       // A failed read ends the input without the record it cut short.
-      std::string_view text = input_.bytes();
-      if (input_.stopped() || input_.error() != 0 || text.empty()) {
+      if (input_.stopped() || input_.error() != 0 || input_.bytes().empty()) {
         return std::nullopt;
       }
-      input_.drop(text.size());
-      scanned_ = 0;
       const bool unclosed = state_ == State::kQuoted;
-      state_ = State::kFieldStart;
-      lineEnd_ = takeLineEnd(text, false);
+      const std::string_view text = takeRest();
       return CsvRecord{text, lineEnd_, line, text.size() > maxRecordBytes_,
                        unclosed};
     }
@@ -137,29 +152,16 @@ std::optional<CsvRecord> CsvReader::next() {
 std::optional<std::string_view> CsvReader::nextPart() {
   if (!inParts_) return std::nullopt;
   for (;;) {
-    const std::string_view bytes = input_.bytes();
     if (const std::optional<std::size_t> lineFeed = scan()) {
-      std::string_view text = bytes.substr(0, *lineFeed);
-      input_.drop(*lineFeed + 1);
-      lineEnd_ = takeLineEnd(text, true);
       inParts_ = false;
-      return text;
+      return takeThrough(*lineFeed);
     }
-    std::string_view text = bytes.substr(0, scanned_);
-    if (!text.empty() && text.back() == kCarriageReturn) text.remove_suffix(1);
-    if (!text.empty()) {
-      input_.drop(text.size());
-      scanned_ -= text.size();
+    if (const std::string_view text = takeScanned(); !text.empty()) {
       return text;
     }
     if (!input_.fill()) {
-      text = input_.bytes();
-      input_.drop(text.size());
-      scanned_ = 0;
-      state_ = State::kFieldStart;
-      lineEnd_ = takeLineEnd(text, false);
       inParts_ = false;
-      return text;
+      return takeRest();
     }
   }
 }

@@ -89,6 +89,18 @@ class CsvReader {
   // ends the record, or nothing when input_ holds no such LF.
   std::optional<std::size_t> scan();
 
+  // Returns the bytes of input_ before the LF at offset `lineFeed`, without
+  // their line end, which lineEnd_ then holds; drops them and the LF.
+  std::string_view takeThrough(std::size_t lineFeed);
+
+  // Returns the scanned bytes of input_, all of them part of a record too
+  // long, but a last CR that may begin its line end; drops them.
+  std::string_view takeScanned();
+
+  // Returns all input_ still holds, at the end of the input, without a last
+  // CR, which lineEnd_ then holds; drops it and starts scanning afresh.
+  std::string_view takeRest();
+
   // Skips a byte order mark at the start of the input.
   void skipByteOrderMark();
 
