@@ -270,11 +270,7 @@ TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
   addElevation(kFirstTile, ".arr");
   PseudoTerminal terminal;
   ASSERT_NO_FATAL_FAILURE(setColumns(terminal.path(), kColumns));
-  LaunchOptions options;
-  options.in = LaunchOptions::Input::kTerminal;
-  options.err = LaunchOptions::Errors::kTerminal;
-  options.terminal = &terminal;
-  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+  const std::unique_ptr<ChildProcess> run = startOnTerminal(terminal);
   const auto prompted = [&terminal] {
     return terminal.output().find(kPrompt) != std::string::npos;
   };

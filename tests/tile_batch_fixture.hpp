@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
+#include "tests/support/pseudo_terminal.hpp"
 
 namespace terrain {
 
@@ -62,6 +64,17 @@ class TileBatchTest : public ProgramTest {
   }
 
   ProgramResult runDefault() const { return run({"work/", "out/"}); }
+
+  // Starts the default run as from a user's console: standard input and
+  // standard error on `terminal`, which becomes its controlling terminal.
+  std::unique_ptr<ChildProcess> startOnTerminal(
+      const PseudoTerminal& terminal) const {
+    LaunchOptions options;
+    options.in = LaunchOptions::Input::kTerminal;
+    options.err = LaunchOptions::Errors::kTerminal;
+    options.terminal = &terminal;
+    return start({"work/", "out/"}, options);
+  }
 
   // Waits until the builder has made the file `name` in dir().
   bool builderMade(const std::string& name,

@@ -811,11 +811,7 @@ TEST_F(TileBatchTest, AProgressLineStandsOnATerminalDuringASlowBuild) {
   useBuilder("slow_build.sh");
   addElevation(kFirstTile, ".arr");
   PseudoTerminal terminal;
-  LaunchOptions options;
-  options.in = LaunchOptions::Input::kTerminal;
-  options.err = LaunchOptions::Errors::kTerminal;
-  options.terminal = &terminal;
-  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+  const std::unique_ptr<ChildProcess> run = startOnTerminal(terminal);
   const auto drain = [&terminal] { terminal.output(); };
   ASSERT_TRUE(builderMade("started", drain));
   const auto showsBuild = [&terminal] {
