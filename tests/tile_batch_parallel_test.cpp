@@ -457,7 +457,10 @@ class RecipeTest : public TileBatchParallelTest {
                                   " " + (dir() / "out/").string() + " " + tile +
                                   " > result 2>&1";
       const auto at = std::find(lines.begin(), lines.end(), command);
-      ASSERT_LT(at + 2, lines.end()) << tile;
+      if (lines.end() - at < 3) {
+        ADD_FAILURE() << "no build of " << tile << " in the output";
+        continue;
+      }
       EXPECT_EQ(*(at + 1), "building tile " + tile);
       EXPECT_EQ(*(at + 2), kSuccess) << tile;
     }
@@ -512,11 +515,11 @@ TEST_F(RecipeTest, OneMachineBuildsEveryTileOnceInASlotOfItsOwn) {
   const ProgramResult result = runRecipe("one-machine");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(readFile(dir() / "tiles.txt"), joinLines(recipeTiles()));
-  ASSERT_NO_FATAL_FAILURE(expectEachTileBuiltOnce(
+  expectEachTileBuiltOnce(
       builtTiles([&](const std::string&, const fs::path& where) {
         return inSlot(where, kSlots);
       }),
-      result.out));
+      result.out);
   EXPECT_EQ(jobLog().size(), recipeTiles().size());
 }
 
@@ -564,11 +567,12 @@ TEST_F(RecipeTest, ManyMachinesShareTheSlotsOverSsh) {
       "many-machines",
       {std::string("PARALLEL_SSH=") + TERRAIN_PARALLEL_FIXTURES + "/ssh"});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  ASSERT_NO_FATAL_FAILURE(expectEachTileBuiltOnce(
+  EXPECT_EQ(readFile(dir() / "tiles.txt"), joinLines(recipeTiles()));
+  expectEachTileBuiltOnce(
       builtTiles([&](const std::string&, const fs::path& where) {
         return inSlot(where, kSshSlots);
       }),
-      result.out));
+      result.out);
   const std::vector<std::string> hosts =
       splitLines(readFile(dir() / "ssh-hosts"));
   EXPECT_EQ(std::set<std::string>(hosts.begin(), hosts.end()),
