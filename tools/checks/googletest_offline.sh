@@ -8,8 +8,10 @@
 source "$(dirname "$0")/common.sh"
 src=$1
 scratch=$2
-# Seconds a configure may take to give up on the download.
-readonly BOUND_SECONDS=15
+# Seconds a configure may take to give up on the download: the download's
+# own 10-second stall bound, plus the rest of a configure on a machine busy
+# with the other tests, which alone has taken 3 to 4 seconds.
+readonly BOUND_SECONDS=20
 # Seconds after which a configure counts as hung.
 readonly HANG_SECONDS=60
 
