@@ -66,24 +66,27 @@ std::string lastLine(const std::string& text) {
 // --- Symbolic links into storage that is not mounted ------------------------
 
 TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
+  const std::string tile = std::string("work/") + kFirstTile;
   struct Case {
-    const char* name;
-    const char* suffix;  // the name made a link
-    const char* target;  // where it leads, from the work tree's top
+    std::string link;    // the name made a link, from the run directory
+    const char* target;  // where it leads, from the run directory
     bool builds;
   };
   const Case kCases[] = {
-      {"a dangling .arr link", ".arr", "volume/452528.arr", false},
-      {"a dangling .arr.gz link", ".arr.gz", "volume/452528.arr.gz", false},
-      {"a link to a real file", ".arr", "real/452528.arr", true},
+      {tile + ".arr", "volume/452528.arr", false},
+      {tile + ".arr.gz", "volume/452528.arr.gz", false},
+      // The volume may be linked in as the whole tree.
+      {"work/DEM-3", "volume/DEM-3", false},
+      {"work", "volume/work", false},
+      {tile + ".arr", "real/DEM-3/w160n60/w153n68/452528.arr", true},
+      {"work/DEM-3", "real/DEM-3", true},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.link + " -> " + c.target);
     reset();
     useBuilder("echo_tile.sh");
-    writeFile(dir() / "real/452528.arr", "");
-    const fs::path link =
-        dir() / (std::string("work/") + kFirstTile + c.suffix);
+    writeFile(dir() / "real/DEM-3/w160n60/w153n68/452528.arr", "");
+    const fs::path link = dir() / c.link;
     fs::create_directories(link.parent_path());
     fs::create_symlink(dir() / c.target, link);
     // Only the first bucket's files: the run ends by its verdict or builds
@@ -96,8 +99,7 @@ TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
           (std::vector<std::string>{kFirstCommand, "tile 452528", kSuccess}));
       continue;
     }
-    const std::string why = std::string("Cannot check work/") + kFirstTile +
-                            c.suffix +
+    const std::string why = "Cannot check " + c.link +
                             ": symbolic link whose target is missing (No "
                             "such file or directory)";
     EXPECT_EQ(result.exitStatus, kFailureStatus);

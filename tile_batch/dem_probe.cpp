@@ -19,6 +19,32 @@ constexpr std::string_view kCompressedSuffix = ".gz";
 constexpr std::size_t kTailCapacity = 64;
 constexpr std::size_t kIndexDigits = 24;
 
+// What a look at a directory's name found.
+enum class Name {
+  kDirectory,  // a directory, or a link to one
+  kOther,      // something else, or a non-directory on the way to it
+  kMissing,    // no such name
+  kDangling,   // a symbolic link whose target is missing
+  kFailed,     // the look itself failed
+};
+
+// Looks at the name `path` itself, then, for a symbolic link, at where it
+// leads; leaves the error number of a failed query in `error`.
+Name lookAt(const std::string& path, int& error) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    error = errno;
+    if (error == ENOENT) return Name::kMissing;
+    return error == ENOTDIR ? Name::kOther : Name::kFailed;
+  }
+  if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) != 0) {
+    error = errno;
+    return error == ENOENT || error == ENOTDIR ? Name::kDangling
+                                               : Name::kFailed;
+  }
+  return S_ISDIR(status.st_mode) ? Name::kDirectory : Name::kOther;
+}
+
 }  // namespace
 
 DemProbe::DemProbe(std::string_view workBase)
@@ -27,6 +53,7 @@ DemProbe::DemProbe(std::string_view workBase)
   path_ += '/';
   prefixLength_ = path_.size();
   path_.reserve(prefixLength_ + kTailCapacity);
+  directory_.reserve(prefixLength_);
 }
 
 std::string_view DemProbe::arrayPath(const Bucket& bucket) {
@@ -53,7 +80,9 @@ Presence DemProbe::check(const Bucket& bucket) {
   const Presence array = test();
   if (array != Presence::kAbsent) return array;
   path_ += kCompressedSuffix;
-  return test();
+  const Presence compressed = test();
+  if (compressed != Presence::kAbsent) return compressed;
+  return testElevationDirectory();
 }
 
 Presence DemProbe::test() {
@@ -74,6 +103,36 @@ Presence DemProbe::test() {
   if (errno == ENOENT || errno == ENOTDIR) return Presence::kAbsent;
   error_ = errno;
   danglingLink_ = false;
+  return Presence::kUnknown;
+}
+
+Presence DemProbe::testElevationDirectory() {
+  // Once a run: the first bucket without files tells whether the tree as a
+  // whole is missing, and each bucket after it costs its two queries only.
+  if (elevationChecked_) return Presence::kAbsent;
+  elevationChecked_ = true;
+  // Missing is absence only when the first directory up from DEM-3 that
+  // is not missing is no dangling link: a volume linked in as DEM-3 or as
+  // the work base and not mounted must not read as an empty tree.
+  std::size_t end = prefixLength_ - 1;
+  for (;;) {
+    directory_.assign(path_, 0, end);
+    int errorNumber = 0;
+    const Name name = lookAt(directory_, errorNumber);
+    if (name == Name::kDangling) return danglingDirectory(errorNumber);
+    if (name != Name::kMissing) return Presence::kAbsent;
+    end = directory_.rfind('/');
+    // Above the top of a relative path lies the working directory.
+    if (end == std::string::npos || end == 0) return Presence::kAbsent;
+  }
+}
+
+Presence DemProbe::danglingDirectory(int errorNumber) {
+  error_ = errorNumber;
+  danglingLink_ = true;
+  path_.assign(directory_);
+  // path_ no longer holds the chunk's path: the next bucket makes it anew.
+  chunkKnown_ = false;
   return Presence::kUnknown;
 }
 

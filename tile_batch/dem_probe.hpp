@@ -34,12 +34,15 @@ class DemProbe {
   // Tests the tile's ".arr" file, then the same name with ".gz" appended.
   // Returns kPresent when either exists; kAbsent when each is missing or has
   // a missing or non-directory component in its path; kUnknown when the
-  // file status query fails for any other reason, or the name is a symbolic
-  // link whose target is missing (data on a volume that is not mounted is
-  // not absent data), which path() and reason() then name.
+  // file status query fails for any other reason, or when the name is a
+  // symbolic link whose target is missing (data on a volume that is not
+  // mounted is not absent data), which path() and reason() then name. The
+  // first bucket without either file also finds DEM-3, or the work base,
+  // linked to a volume that is not there: kUnknown, naming that link.
   Presence check(const Bucket& bucket);
 
-  // Returns the last path tested; valid until the next call on this probe.
+  // Returns the path that made check() kUnknown (a file's, or a dangling
+  // directory link's); valid until the next call on this probe.
   std::string_view path() const { return path_; }
 
   // Returns the error number of the query that made check() kUnknown.
@@ -57,6 +60,16 @@ class DemProbe {
   // Returns kPresent, kAbsent or kUnknown for the path in path_.
   Presence test();
 
+  // Returns kUnknown, the first time both files of a bucket are missing,
+  // when DEM-3 is missing because it, or the directory that is missing
+  // above it, is a symbolic link whose target is missing; kAbsent
+  // otherwise and every time after.
+  Presence testElevationDirectory();
+
+  // Returns kUnknown for the dangling link directory_, which path() then
+  // names, with `errorNumber` from following it.
+  Presence danglingDirectory(int errorNumber);
+
   std::string path_;
   std::size_t prefixLength_;
   // The chunk whose base path path_ holds after the prefix, up to chunkEnd_:
@@ -65,6 +78,10 @@ class DemProbe {
   int chunkLon_ = 0;
   int chunkLat_ = 0;
   std::size_t chunkEnd_ = 0;
+  // Whether testElevationDirectory() has looked.
+  bool elevationChecked_ = false;
+  // The directory a query is made of, kept to reuse its room.
+  std::string directory_;
   int error_ = 0;
   bool danglingLink_ = false;
 };

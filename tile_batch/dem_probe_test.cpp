@@ -125,6 +125,21 @@ TEST(DemProbeTest, OnlyAbsenceCountsAsNoData) {
                             work / kCompressed);
        },
        Presence::kUnknown, ENOENT, kCompressed},
+      // ... nor is a tree whose top is such a link.
+      {"a dangling link as DEM-3",
+       [](const fs::path& work) {
+         fs::create_directory_symlink("/nonexistent/volume/DEM-3",
+                                      work / "DEM-3");
+       },
+       Presence::kUnknown, ENOENT, "DEM-3"},
+      {"a one-degree directory linked to one that is there",
+       [](const fs::path& work) {
+         fs::create_directories(work / "DEM-3/w160n60");
+         testing_support::writeFile(work / "volume/452528.arr", "");
+         fs::create_directory_symlink("../../volume",
+                                      work / "DEM-3/w160n60/w153n68");
+       },
+       Presence::kPresent, 0, ""},
       {"a link to an existing file",
        [](const fs::path& work) {
          fs::create_directories(work / "DEM-3/w160n60/w153n68");
