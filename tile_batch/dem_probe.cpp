@@ -21,28 +21,24 @@ constexpr std::size_t kIndexDigits = 24;
 
 // What a look at a directory's name found.
 enum class Name {
-  kDirectory,  // a directory, or a link to one
-  kOther,      // something else, or a non-directory on the way to it
-  kMissing,    // no such name
-  kDangling,   // a symbolic link whose target is missing
-  kFailed,     // the look itself failed
+  kMissing,   // no such name
+  kDangling,  // a symbolic link whose target is missing
+  kThere,     // anything else: a directory, a file, or a look that failed
 };
 
 // Looks at the name `path` itself, then, for a symbolic link, at where it
-// leads; leaves the error number of a failed query in `error`.
-Name lookAt(const std::string& path, int& error) {
+// leads; leaves the error number of a dangling link in `errorNumber`.
+Name lookAt(const std::string& path, int& errorNumber) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) {
-    error = errno;
-    if (error == ENOENT) return Name::kMissing;
-    return error == ENOTDIR ? Name::kOther : Name::kFailed;
+    return errno == ENOENT ? Name::kMissing : Name::kThere;
   }
-  if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) != 0) {
-    error = errno;
-    return error == ENOENT || error == ENOTDIR ? Name::kDangling
-                                               : Name::kFailed;
+  if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) != 0 &&
+      (errno == ENOENT || errno == ENOTDIR)) {
+    errorNumber = errno;
+    return Name::kDangling;
   }
-  return S_ISDIR(status.st_mode) ? Name::kDirectory : Name::kOther;
+  return Name::kThere;
 }
 
 }  // namespace
