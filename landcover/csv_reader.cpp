@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "landcover/byte_order_mark.hpp"
+
 namespace terrain {
 namespace {
 
@@ -10,7 +12,6 @@ constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kQuote = '"';
 constexpr char kComma = ',';
-constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 // A record of the limit's length still fits the buffer with its CR and LF,
 // and the byte order mark before the first.
 constexpr std::size_t kSlackBytes = 3;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "landcover/byte_order_mark.hpp"
 #include "landcover/cached_land_cover.hpp"
 #include "landcover/command_line.hpp"
 #include "landcover/csv_fields.hpp"
@@ -113,7 +114,6 @@ constexpr std::string_view kCsvSeparator = ",";
 // position, and the limit keeps every line that may be one whole in the
 // input buffer. The CSV form holds its records to the same limit.
 constexpr std::size_t kMaxLineBytes = 1024;
-constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 constexpr std::string_view kFieldSeparator = "\t";
 constexpr std::string_view kLineEnd = "\n";
 
