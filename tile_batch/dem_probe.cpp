@@ -21,7 +21,7 @@ constexpr std::size_t kIndexDigits = 24;
 
 // What a look at a directory's name found.
 enum class Name {
-  kMissing,   // no such name
+  kMissing,   // no such name, or a non-directory on the way to it
   kDangling,  // a symbolic link whose target is missing
   kThere,     // anything else: a directory, a file, or a look that failed
 };
@@ -31,7 +31,9 @@ enum class Name {
 Name lookAt(const std::string& path, int& errorNumber) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) {
-    return errno == ENOENT ? Name::kMissing : Name::kThere;
+    // A non-directory on the way, as a missing one, leaves it to the name
+    // above to say why.
+    return errno == ENOENT || errno == ENOTDIR ? Name::kMissing : Name::kThere;
   }
   if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) != 0 &&
       (errno == ENOENT || errno == ENOTDIR)) {
@@ -72,6 +74,7 @@ std::string_view DemProbe::arrayPath(const Bucket& bucket) {
 }
 
 Presence DemProbe::check(const Bucket& bucket) {
+  directoryFailed_ = false;
   arrayPath(bucket);
   const Presence array = test();
   if (array != Presence::kAbsent) return array;
@@ -126,14 +129,12 @@ Presence DemProbe::testElevationDirectory() {
 Presence DemProbe::danglingDirectory(int errorNumber) {
   error_ = errorNumber;
   danglingLink_ = true;
-  path_.assign(directory_);
-  // path_ no longer holds the chunk's path: the next bucket makes it anew.
-  chunkKnown_ = false;
+  directoryFailed_ = true;
   return Presence::kUnknown;
 }
 
 std::string DemProbe::failureLine() const {
-  return "Cannot check " + displayWord(path_) + ": " + reason();
+  return "Cannot check " + displayWord(path()) + ": " + reason();
 }
 
 std::string DemProbe::reason() const {

@@ -43,7 +43,9 @@ class DemProbe {
 
   // Returns the path that made check() kUnknown (a file's, or a dangling
   // directory link's); valid until the next call on this probe.
-  std::string_view path() const { return path_; }
+  std::string_view path() const {
+    return directoryFailed_ ? directory_ : path_;
+  }
 
   // Returns the error number of the query that made check() kUnknown.
   int error() const { return error_; }
@@ -67,7 +69,7 @@ class DemProbe {
   Presence testElevationDirectory();
 
   // Returns kUnknown for the dangling link directory_, which path() then
-  // names, with `errorNumber` from following it.
+  // names in place of path_, with `errorNumber` from following it.
   Presence danglingDirectory(int errorNumber);
 
   std::string path_;
@@ -80,8 +82,10 @@ class DemProbe {
   std::size_t chunkEnd_ = 0;
   // Whether testElevationDirectory() has looked.
   bool elevationChecked_ = false;
-  // The directory a query is made of, kept to reuse its room.
+  // The directory a query is made of, kept to reuse its room, and whether
+  // it is what made the last check() kUnknown.
   std::string directory_;
+  bool directoryFailed_ = false;
   int error_ = 0;
   bool danglingLink_ = false;
 };

@@ -132,6 +132,12 @@ TEST(DemProbeTest, OnlyAbsenceCountsAsNoData) {
                                       work / "DEM-3");
        },
        Presence::kUnknown, ENOENT, "DEM-3"},
+      {"DEM-3 a link through a file",
+       [](const fs::path& work) {
+         testing_support::writeFile(work / "volume", "");
+         fs::create_directory_symlink("volume/DEM-3", work / "DEM-3");
+       },
+       Presence::kUnknown, ENOTDIR, "DEM-3"},
       {"a one-degree directory linked to one that is there",
        [](const fs::path& work) {
          fs::create_directories(work / "DEM-3/w160n60");
@@ -158,6 +164,8 @@ TEST(DemProbeTest, OnlyAbsenceCountsAsNoData) {
       EXPECT_EQ(probe.error(), c.error) << c.name;
       EXPECT_EQ(probe.path(), workBase + c.path) << c.name;
     }
+    // Whatever the verdict named, the probe's paths are whole afterwards.
+    EXPECT_EQ(probe.arrayPath(kFirstBucket), workBase + kArray) << c.name;
   }
 }
 
