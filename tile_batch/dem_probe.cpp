@@ -19,28 +19,31 @@ constexpr std::string_view kCompressedSuffix = ".gz";
 constexpr std::size_t kTailCapacity = 64;
 constexpr std::size_t kIndexDigits = 24;
 
-// What a look at a directory's name found.
+// What a look at a name found.
 enum class Name {
   kMissing,   // no such name, or a non-directory on the way to it
   kDangling,  // a symbolic link whose target is missing
-  kThere,     // anything else: a directory, a file, or a look that failed
+  kThere,     // a name that is there, and leads somewhere if a link
+  kFailed,    // the look itself failed
 };
 
-// Looks at the name `path` itself, then, for a symbolic link, at where it
-// leads; leaves the error number of a dangling link in `errorNumber`.
-Name lookAt(const std::string& path, int& errorNumber) {
+// Looks at the name `path` itself, not what it leads to: a symbolic link
+// whose target is gone is there, and only the rare link costs a second
+// query, to follow it. Leaves the error number of a failed query in
+// `errorNumber`.
+Name lookAt(const char* path, int& errorNumber) {
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) {
-    // A non-directory on the way, as a missing one, leaves it to the name
-    // above to say why.
-    return errno == ENOENT || errno == ENOTDIR ? Name::kMissing : Name::kThere;
-  }
-  if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) != 0 &&
-      (errno == ENOENT || errno == ENOTDIR)) {
+  if (::lstat(path, &status) != 0) {
     errorNumber = errno;
-    return Name::kDangling;
+    return errorNumber == ENOENT || errorNumber == ENOTDIR ? Name::kMissing
+                                                           : Name::kFailed;
   }
-  return Name::kThere;
+  if (!S_ISLNK(status.st_mode) || ::stat(path, &status) == 0) {
+    return Name::kThere;
+  }
+  errorNumber = errno;
+  return errorNumber == ENOENT || errorNumber == ENOTDIR ? Name::kDangling
+                                                         : Name::kFailed;
 }
 
 }  // namespace
@@ -85,22 +88,21 @@ Presence DemProbe::check(const Bucket& bucket) {
 }
 
 Presence DemProbe::test() {
-  // The name itself first, not what it leads to: a symbolic link whose
-  // target is gone is there, and only the rare link costs a second query.
-  struct stat status {};
-  if (::lstat(path_.c_str(), &status) == 0) {
-    if (!S_ISLNK(status.st_mode) || ::stat(path_.c_str(), &status) == 0) {
-      return Presence::kPresent;
-    }
-    error_ = errno;
-    danglingLink_ = error_ == ENOENT || error_ == ENOTDIR;
-    return Presence::kUnknown;
-  }
   // Absence anywhere along the path is absence of the tile; anything else
-  // (no permission, a name too long, a symlink loop, an I/O error) leaves
-  // the question open, and a tile must never be skipped on a guess.
-  if (errno == ENOENT || errno == ENOTDIR) return Presence::kAbsent;
-  error_ = errno;
+  // (no permission, a name too long, a symlink loop, an I/O error, a link
+  // whose target is gone) leaves the question open, and a tile must never
+  // be skipped on a guess.
+  switch (lookAt(path_.c_str(), error_)) {
+    case Name::kThere:
+      return Presence::kPresent;
+    case Name::kMissing:
+      return Presence::kAbsent;
+    case Name::kDangling:
+      danglingLink_ = true;
+      return Presence::kUnknown;
+    case Name::kFailed:
+      break;
+  }
   danglingLink_ = false;
   return Presence::kUnknown;
 }
@@ -117,8 +119,10 @@ Presence DemProbe::testElevationDirectory() {
   for (;;) {
     directory_.assign(path_, 0, end);
     int errorNumber = 0;
-    const Name name = lookAt(directory_, errorNumber);
+    const Name name = lookAt(directory_.c_str(), errorNumber);
     if (name == Name::kDangling) return danglingDirectory(errorNumber);
+    // A directory there, or one that cannot be looked at, leaves the
+    // bucket's missing files as they were: absent.
     if (name != Name::kMissing) return Presence::kAbsent;
     end = directory_.rfind('/');
     // Above the top of a relative path lies the working directory.
