@@ -123,6 +123,9 @@ class LandCover::File {
     return byte;
   }
 
+  // Returns the open file's descriptor.
+  int descriptor() const { return fd_.get(); }
+
   // Returns the file's length in bytes, or -1 when fstat fails.
   std::int64_t size() const {
     struct stat status {};
@@ -219,6 +222,8 @@ std::optional<std::size_t> LandCover::readBytes(std::uint64_t offset,
 }
 
 std::int64_t LandCover::fileBytes() const { return input_->size(); }
+
+int LandCover::descriptor() const { return input_->descriptor(); }
 
 std::string LandCover::describe(std::int32_t value) const {
   return std::string(legendName(value));

@@ -110,6 +110,9 @@ class LandCover {
                                        unsigned char* buffer,
                                        std::size_t size) const;
 
+  // Returns the open raster file's descriptor, which stays the object's.
+  int descriptor() const;
+
  private:
   class File;
 

@@ -3,6 +3,7 @@
 #include <setjmp.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -68,19 +69,35 @@ FaultGuard::~FaultGuard() {
 int guardedLoad(const Mapping& mapping, std::size_t offset) {
   if (offset >= mapping.size()) return kFaultedLoad;
   const unsigned char* const data = mapping.data();
-  ActiveLoad load{reinterpret_cast<std::uintptr_t>(data),
-                  reinterpret_cast<std::uintptr_t>(data) + mapping.size(),
-                  {}};
+  // Left uninitialised but for the range: clearing the jump buffer's 200
+  // bytes at every load would cost more than the load.
+  ActiveLoad load;
+  load.begin = reinterpret_cast<std::uintptr_t>(data);
+  load.end = load.begin + mapping.size();
   if (sigsetjmp(load.resume, 0) != 0) {
     activeLoad.store(nullptr, std::memory_order_relaxed);
     return kFaultedLoad;
   }
   activeLoad.store(&load, std::memory_order_relaxed);
-  // The fences keep the compiler from moving the load out from between the
-  // two stores, which the handler reads; a volatile load is made exactly
-  // once, where it stands.
+  // The fences keep the compiler from moving the loads out from between the
+  // two stores, which the handler reads.
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  const int byte = *static_cast<const volatile unsigned char*>(data + offset);
+  int byte = *static_cast<const volatile unsigned char*>(data + offset);
+  if (byte == 0) {
+    // Cut short within a page, a file shows the rest of that page as zeros
+    // instead of faulting. A byte that is not zero after this one, in its
+    // page, proves the file reaches past it; patterned or varied data has
+    // one within a few bytes.
+    const std::size_t page = offset / mapping.pageBytes();
+    const std::size_t pageEnd =
+        std::min(mapping.size(), (page + 1) * mapping.pageBytes());
+    const unsigned char* const rest = data + offset + 1;
+    const unsigned char* const restEnd = data + pageEnd;
+    if (std::find_if(rest, restEnd, [](unsigned char c) { return c != 0; }) ==
+        restEnd) {
+      byte = kUnprovenZero;
+    }
+  }
   std::atomic_signal_fence(std::memory_order_seq_cst);
   activeLoad.store(nullptr, std::memory_order_relaxed);
   return byte;

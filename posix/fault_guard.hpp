@@ -14,7 +14,9 @@ namespace terrain::posix {
 // handler; a SIGBUS that is not a guardedLoad's own fault (a load from
 // anywhere else, a signal sent by a process) ends the process as the default
 // action does. The disposition it replaced is put back when it goes.
-// SIGSEGV is left alone. One lives at a time, on the program's one thread.
+// SIGSEGV is left alone. Guards nest, each putting back what it replaced,
+// so they go in the reverse order they came; all on the program's one
+// thread.
 class FaultGuard {
  public:
   // Installs the handler. error() tells whether that failed, in which case
@@ -34,11 +36,17 @@ class FaultGuard {
 
 // What guardedLoad returns for a byte it could not read.
 inline constexpr int kFaultedLoad = -1;
+// What guardedLoad returns for a zero byte that may lie past the end of a
+// file cut short: only a read of the file can tell.
+inline constexpr int kUnprovenZero = -2;
 
 // Returns the byte at `offset` of `mapping` (0..255), with one load and no
-// system call, or kFaultedLoad when the offset lies beyond the mapping or
-// the load raised a bus error because the file no longer reaches that far.
-// Without a live FaultGuard, such a fault ends the process.
+// system call; kFaultedLoad when the offset lies beyond the mapping or the
+// load raised a bus error because the file no longer reaches that far; and
+// kUnprovenZero for a zero byte whose page holds only zeros after it. The
+// kernel shows the rest of the page in which a file now ends as zeros
+// rather than faulting, so such a zero may be no byte of the file at all.
+// Without a live FaultGuard, a fault ends the process.
 int guardedLoad(const Mapping& mapping, std::size_t offset);
 
 }  // namespace terrain::posix

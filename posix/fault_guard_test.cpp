@@ -22,11 +22,11 @@ class FaultGuardTest : public testing::Test {
  protected:
   void SetUp() override {
     pageBytes_ = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::string content(kPages * pageBytes_, '\0');
-    for (std::size_t i = 0; i < content.size(); ++i) {
-      content[i] = static_cast<char>(i % kCodes);
+    content_.assign(kPages * pageBytes_, '\0');
+    for (std::size_t i = 0; i < content_.size(); ++i) {
+      content_[i] = static_cast<char>(i % kCodes);
     }
-    testing_support::writeFile(path_, content);
+    testing_support::writeFile(path_, content_);
     file_ = testing_support::openFile(path_, O_RDONLY);
     ASSERT_TRUE(file_.valid());
     mapping_ = Mapping(file_.get(), kPages * pageBytes_);
@@ -42,6 +42,7 @@ class FaultGuardTest : public testing::Test {
   const testing_support::TempDir dir_;
   const std::filesystem::path path_ = dir_.path() / "file";
   std::size_t pageBytes_ = 0;
+  std::string content_;
   Descriptor file_;
   Mapping mapping_;
 };
@@ -65,9 +66,11 @@ TEST_F(FaultGuardTest,
   const Case kCases[] = {
       {"the first byte", 0, code(0)},
       {"the file's last byte", pageBytes_, code(pageBytes_)},
-      // The rest of the file's last page reads as zeros: the kernel clears
-      // it, and it faults only from the next page on.
-      {"beyond the end, in its page", pageBytes_ + 1, 0},
+      {"a zero with bytes after it in its page", 2 * kCodes, 0},
+      // The rest of the file's last page shows as zeros, which only a read
+      // of the file tells from its bytes; it faults from the next page on.
+      {"beyond the end, in its page", pageBytes_ + 1, kUnprovenZero},
+      {"the end of that page", 2 * pageBytes_ - 1, kUnprovenZero},
       {"the next page", 2 * pageBytes_, kFaultedLoad},
       {"the last page", last, kFaultedLoad},
       // A second fault is caught as the first was: the handler left no
@@ -79,9 +82,12 @@ TEST_F(FaultGuardTest,
     EXPECT_EQ(guardedLoad(mapping_, c.offset), c.expected) << c.name;
   }
 
-  // Written back, the file reads again.
+  // Grown again, the file reads again: zeros that end its pages, then the
+  // bytes written back.
   std::filesystem::resize_file(path_, kPages * pageBytes_);
-  EXPECT_EQ(guardedLoad(mapping_, last), 0);
+  EXPECT_EQ(guardedLoad(mapping_, last), kUnprovenZero);
+  testing_support::writeFile(path_, content_);
+  EXPECT_EQ(guardedLoad(mapping_, last), code(last));
 }
 
 TEST_F(FaultGuardTest, PutsBackTheDispositionItReplaced) {

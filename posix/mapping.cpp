@@ -1,13 +1,26 @@
 #include "posix/mapping.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
 namespace terrain::posix {
 
-Mapping::Mapping(int fd, std::size_t length) noexcept {
+namespace {
+
+// Returns the size of the system's pages in bytes.
+std::size_t systemPageBytes() {
+  return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+Mapping::Mapping() noexcept : pageBytes_(systemPageBytes()) {}
+
+Mapping::Mapping(int fd, std::size_t length) noexcept
+    : pageBytes_(systemPageBytes()) {
   // mmap refuses a length of 0 with EINVAL; an empty mapping is simply none.
   if (length == 0) return;
   void* const address = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
@@ -22,7 +35,8 @@ Mapping::Mapping(int fd, std::size_t length) noexcept {
 Mapping::Mapping(Mapping&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      error_(std::exchange(other.error_, 0)) {}
+      error_(std::exchange(other.error_, 0)),
+      pageBytes_(other.pageBytes_) {}
 
 Mapping& Mapping::operator=(Mapping&& other) noexcept {
   if (this != &other) {
@@ -35,17 +49,6 @@ Mapping& Mapping::operator=(Mapping&& other) noexcept {
 }
 
 Mapping::~Mapping() { unmap(); }
-
-int Mapping::advise(MappingAccess access) const {
-  if (data_ == nullptr) return 0;
-  const int advice =
-      access == MappingAccess::kRandom ? MADV_RANDOM : MADV_NORMAL;
-  // madvise takes a non-const pointer but changes no byte for this advice.
-  if (::madvise(const_cast<unsigned char*>(data_), size_, advice) != 0) {
-    return errno;
-  }
-  return 0;
-}
 
 void Mapping::unmap() noexcept {
   if (data_ == nullptr) return;

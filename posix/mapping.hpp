@@ -5,25 +5,19 @@
 
 namespace terrain::posix {
 
-// How a mapping's pages will be read, so that the kernel reads ahead of a
-// page fault as far as that pays.
-enum class MappingAccess {
-  // The kernel's default read-ahead around each fault.
-  kNormal,
-  // Scattered loads: no read-ahead beyond the page that faulted.
-  kRandom,
-};
-
 // A read-only shared mapping of the start of an open file, unmapped when it
 // goes. Its pages are the file's pages in the page cache, shared with every
 // other reader and nothing copied: a load sees the file as it is at that
 // moment, writes to it included. A load from a page the file no longer
 // reaches (it was cut short after mapping) raises SIGBUS; guardedLoad of
-// posix/fault_guard.hpp turns that into a failed read.
+// posix/fault_guard.hpp turns that into a failed read. The kernel's default
+// read-ahead stands: on a cold page cache it reads the pages around a fault
+// in one go, which serves scattered and clustered loads alike far better
+// than a page at a time.
 class Mapping {
  public:
   // Maps nothing.
-  Mapping() noexcept = default;
+  Mapping() noexcept;
   // Maps the first `length` bytes of the open file `fd`, which stays the
   // caller's, read-only and shared; the length may run past the file's end,
   // whose pages then fault as above. Maps nothing when `length` is 0 or the
@@ -48,9 +42,9 @@ class Mapping {
   // Returns the error number of the failed mapping, or 0.
   int error() const { return error_; }
 
-  // Tells the kernel how the pages will be read. Returns 0, or the error
-  // number of the advice refused (the mapping still serves every load).
-  int advise(MappingAccess access) const;
+  // Returns the size of the system's pages in bytes, the unit in which a
+  // mapping is made and faults.
+  std::size_t pageBytes() const { return pageBytes_; }
 
  private:
   // Unmaps what is mapped, if anything.
@@ -59,6 +53,7 @@ class Mapping {
   const unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
   int error_ = 0;
+  std::size_t pageBytes_;
 };
 
 }  // namespace terrain::posix

@@ -28,8 +28,6 @@ TEST(MappingTest, SharesTheFileAsItIsAtEachLoad) {
   Mapping mapping(reader.get(), 10);
   ASSERT_TRUE(mapping.valid()) << mapping.error();
   EXPECT_EQ(mapped(mapping), "0123456789");
-  EXPECT_EQ(mapping.advise(MappingAccess::kRandom), 0);
-  EXPECT_EQ(mapping.advise(MappingAccess::kNormal), 0);
 
   // Written after mapping, through another descriptor, as another program
   // would: the mapping sees it, with nothing copied.
@@ -73,7 +71,6 @@ TEST(MappingTest, MapsNothingWhereTheFileCannotBeMapped) {
     EXPECT_EQ(mapping.data(), nullptr) << c.name;
     EXPECT_EQ(mapping.size(), 0U) << c.name;
     EXPECT_EQ(mapping.error(), c.error) << c.name;
-    EXPECT_EQ(mapping.advise(MappingAccess::kRandom), 0) << c.name;
   }
 }
 
