@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "landcover/byte_order_mark.hpp"
-
 namespace terrain {
 namespace {
 
@@ -13,7 +11,7 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kQuote = '"';
 constexpr char kComma = ',';
 // A record of the limit's length still fits the buffer with its CR and LF,
-// and the byte order mark before the first.
+// and a byte order mark before the first.
 constexpr std::size_t kSlackBytes = 3;
 
 constexpr std::string_view kLf = "\n";
@@ -106,19 +104,9 @@ std::string_view CsvReader::takeRest() {
   return text;
 }
 
-void CsvReader::skipByteOrderMark() {
-  started_ = true;
-  while (input_.bytes().size() < kByteOrderMark.size() && input_.fill()) {
-  }
-  if (input_.bytes().substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    input_.drop(kByteOrderMark.size());
-  }
-}
-
 std::optional<CsvRecord> CsvReader::next() {
   while (inParts_ && nextPart()) {
   }
-  if (!started_) skipByteOrderMark();
   const std::uint64_t line = linesEnded_ + 1;
   for (;;) {
     // Dropping bytes moves nothing: the views stay valid until the next

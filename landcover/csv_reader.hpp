@@ -35,8 +35,8 @@ struct CsvRecord {
 // Fields are separated by commas; a field that starts with a double quote
 // runs to the next lone double quote, "" standing for one, and may hold
 // commas, CRs and LFs. A record ends at an LF outside quotes, or at the end
-// of the input; a CR before the LF is part of its line end. A UTF-8 byte
-// order mark at the start of the input is skipped. A record longer than the
+// of the input; a CR before the LF is part of its line end. A record longer
+// than the
 // limit is returned in parts, so that it can be passed on whole without
 // being held.
 class CsvReader {
@@ -101,9 +101,6 @@ class CsvReader {
   // CR, which lineEnd_ then holds; drops it and starts scanning afresh.
   std::string_view takeRest();
 
-  // Skips a byte order mark at the start of the input.
-  void skipByteOrderMark();
-
   // Returns the line end that `text`'s last byte and `lf` make, and drops a
   // CR that is part of it from `text`.
   static std::string_view takeLineEnd(std::string_view& text, bool lf);
@@ -114,7 +111,6 @@ class CsvReader {
   State state_ = State::kFieldStart;
   std::uint64_t linesEnded_ = 0;  // LFs scanned so far
   std::string_view lineEnd_;
-  bool started_ = false;  // the byte order mark has been looked for
   bool inParts_ = false;  // inside a record too long, returning its parts
 };
 

@@ -1,0 +1,79 @@
+#ifndef TERRAIN_LANDCOVER_STREAM_ANSWERS_HPP_
+#define TERRAIN_LANDCOVER_STREAM_ANSWERS_HPP_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console_streams.hpp"
+#include "landcover/landcover.hpp"
+#include "landcover/position_reading.hpp"
+#include "posix/output_buffer.hpp"
+
+namespace terrain {
+
+// The answer step of the batch and CSV forms, which look up many positions
+// of their input in one raster: each position's class, and on standard
+// error, always between whole answers, a warning before the answer of a
+// position off the globe and a line after each line or record that is not
+// answered.
+class StreamAnswers {
+ public:
+  // A line or record the form cannot answer, as its message shows it.
+  struct Rejection {
+    // The number of its (first) line in the input, from 1.
+    std::uint64_t line;
+    std::string_view reason;
+    // The line or record; for one too long, its first bytes, of which the
+    // message shows kExcerptBytes.
+    std::string_view text;
+    bool tooLong;
+  };
+
+  // How much of a line too long to be a position its message shows.
+  static constexpr std::size_t kExcerptBytes = 64;
+
+  // Answers from `landCover` to `console`'s standard output; both stay the
+  // caller's.
+  StreamAnswers(LandCover& landCover, ConsoleStreams& console);
+
+  // Returns the buffer of standard output the answers go to.
+  posix::OutputBuffer& out() { return console_.out(); }
+
+  // Returns the streams the answers and messages go to.
+  ConsoleStreams& console() { return console_; }
+
+  // Returns the class code (0..255, or -1 off the globe) of the position
+  // `reading`, one that isNumber(), on line `line`, after warning on standard
+  // error of a position off the globe. Throws what LandCover::valueAt throws.
+  std::int32_t lookUp(std::uint64_t line, const PositionReading& reading);
+
+  // Says on standard error, after the answers before it, why a line or
+  // record is not answered: "line <n>: <reason>: <text>", a text too long
+  // cut to kExcerptBytes and "...". Returns false, saying nothing, when the
+  // answers before it could not be written.
+  bool reject(const Rejection& rejection);
+
+  // Returns the reason a position that is not isNumber() is not answered.
+  static std::string_view reasonFor(PositionReading::Outcome outcome);
+
+ private:
+  LandCover& landCover_;
+  ConsoleStreams& console_;
+};
+
+// Adds the decimal digits of `value` to `out`.
+void appendCode(posix::OutputBuffer& out, std::int32_t value);
+
+// Returns the decimal digits of `value`.
+std::string codeText(std::int64_t value);
+
+// Warns on standard error when the raster file of `landCover`, named `file`,
+// is not the grid's size: the lookups still read it as the grid, within its
+// length.
+void warnOfWrongSize(const LandCover& landCover, std::string_view file,
+                     ConsoleStreams& console);
+
+}  // namespace terrain
+
+#endif  // TERRAIN_LANDCOVER_STREAM_ANSWERS_HPP_
