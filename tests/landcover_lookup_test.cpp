@@ -21,6 +21,7 @@
 #include "posix/descriptor.hpp"
 #include "terrain/version.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/files.hpp"
 #include "tests/support/lost_output.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/raster.hpp"
@@ -35,6 +36,7 @@ using testing_support::FileByte;
 using testing_support::kRasterBytes;
 using testing_support::LaunchOptions;
 using testing_support::ProgramResult;
+using testing_support::readFile;
 using testing_support::splitLines;
 
 constexpr int kFailureStatus = 1;
@@ -463,6 +465,78 @@ TEST_F(LandCoverLookupTest, ARasterNotOfTheGridsSizeIsRefusedForManyPositions) {
   const ProgramResult result = child.finish();
   EXPECT_EQ(result.err, sizeRefusal("1"));
   EXPECT_EQ(result.exitStatus, kFailureStatus);
+}
+
+TEST_F(LandCoverLookupTest, AFileOfAnotherFormatIsNamedWithTheWayToTheRaster) {
+  using namespace std::string_literals;
+  const std::string kWarp =
+      " not the raw 43200 \xc3\x97 21600 grid: warp it onto the grid with "
+      "gdalwarp, as docs/data.md shows: gdalwarp -t_srs EPSG:4326 -te -180 "
+      "-90 180 90 -ts 43200 21600 -ot Byte -r near -dstnodata 0 -of ENVI ";
+  struct Case {
+    const char* file;
+    std::string content;
+    std::string message;  // after "landcover_lookup: "
+  };
+  const Case kCases[] = {
+      {"le.tif", "II*\0\x08\0\0\0\x0b\0"s,
+       "le.tif is a GeoTIFF," + kWarp + "le.tif landcover.bin"},
+      {"my map.tif", "MM\0*\0\0\0\x08\0\x0b"s,
+       "my map.tif is a GeoTIFF," + kWarp + "'my map.tif' landcover.bin"},
+      {"le.big.tif", "II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0"s,
+       "le.big.tif is a GeoTIFF (BigTIFF)," + kWarp +
+           "le.big.tif landcover.bin"},
+      {"be.big.tif", "MM\0+\0\x08\0\0\0\0\0\0\0\0\0\x10"s,
+       "be.big.tif is a GeoTIFF (BigTIFF)," + kWarp +
+           "be.big.tif landcover.bin"},
+      // The description the tools install, copied into a folder of its own,
+      // names the raster beside it.
+      {"maps/world.vrt", readFile(TERRAIN_LANDCOVER_VRT),
+       "maps/world.vrt is a GDAL VRT, which describes the raster "
+       "maps/landcover.bin: give that file instead"},
+      {"maps/absolute.vrt",
+       "<VRTDataset><VRTRasterBand><SourceFilename relativeToVRT=\"0\">"
+       "/srv/land&amp;cover.bin</SourceFilename>",
+       "maps/absolute.vrt is a GDAL VRT, which describes the raster "
+       "/srv/land&cover.bin: give that file instead"},
+      {"world.hdr", "ENVI\ndescription = {\nworld.bin}\nsamples = 43200\n",
+       "world.hdr is an ENVI header, which describes the raster world.bin: "
+       "give that file instead"},
+      {"world.bin.gz", "\x1f\x8b\x08\0\0\0\0\0"s,
+       "world.bin.gz is gzip-compressed: unpack it first (gunzip -k "
+       "world.bin.gz) and give the unpacked file"},
+      {"world.zip", "PK\x03\x04\x14\0\0\0"s,
+       "world.zip is a zip archive: unpack the raster from it first (unzip "
+       "world.zip) and give the raster"},
+  };
+  ASSERT_TRUE(makeWorld());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    testing_support::writeFile(dir() / c.file, c.content);
+    const std::string named = "landcover_lookup: " + c.message + "\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{c.file},
+          std::vector<std::string>{"--csv", c.file}}) {
+      SCOPED_TRACE(args.front());
+      const ProgramResult many = run(args, "lon,lat\n0,0\n");
+      EXPECT_EQ(many.out, "");
+      EXPECT_EQ(many.err, named);
+      EXPECT_EQ(many.exitStatus, kFailureStatus);
+    }
+    // The one-position form reads it as the grid, as ever, after one more
+    // line.
+    const ProgramResult one = run({c.file, "0", "0"});
+    EXPECT_EQ(splitLines(one.out),
+              std::vector<std::string>({std::string("File: ") + c.file,
+                                        "Longitude: 0", "Latitude: 0"}));
+    EXPECT_EQ(one.err, "landcover_lookup: warning: " + std::string(c.file) +
+                           " is " + std::to_string(c.content.size()) +
+                           " bytes, not the 933,120,000 of a 43200 \xc3\x97 "
+                           "21600 raster\n" +
+                           named +
+                           "Died with exception: Failed to read character\n");
+    EXPECT_EQ(one.exitStatus, kFailureStatus);
+  }
 }
 
 TEST_F(LandCoverLookupTest, BatchAnswersEachLineBeforeWaitingForTheNext) {
