@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace terrain {
 namespace {
@@ -19,6 +20,11 @@ static_assert(static_cast<std::uint64_t>(Cache::kBlocksPerRow) *
 
 CachedLandCover::CachedLandCover(const std::string& path)
     : LandCover(path),
+      held_(kSlots, kNoBlock),
+      cells_(kSlots * static_cast<std::size_t>(kBlockBytes)) {}
+
+CachedLandCover::CachedLandCover(posix::ReadOnlyFile file)
+    : LandCover(std::move(file)),
       held_(kSlots, kNoBlock),
       cells_(kSlots * static_cast<std::size_t>(kBlockBytes)) {}
 

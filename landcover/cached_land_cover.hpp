@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "landcover/landcover.hpp"
+#include "posix/read_only_file.hpp"
 
 namespace terrain {
 
@@ -43,6 +44,10 @@ class CachedLandCover : public LandCover {
   // Opens the raster file at `path` as LandCover does, ending the process
   // when it cannot, with an empty cache.
   explicit CachedLandCover(const std::string& path);
+
+  // Reads the raster from `file`, which the caller opened, with an empty
+  // cache.
+  explicit CachedLandCover(posix::ReadOnlyFile file);
 
   // Returns the class code (0..255) of the cell at `column` and `row`, or
   // kNoValue off the grid: from the cache, or from its block, read whole

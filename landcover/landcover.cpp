@@ -1,9 +1,5 @@
 #include "landcover/landcover.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,10 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
-#include "posix/descriptor.hpp"
-#include "posix/read_at.hpp"
-#include "posix/standard_streams.hpp"
+#include "posix/read_only_file.hpp"
 #include "text/shell_words.hpp"
 
 namespace terrain {
@@ -79,103 +74,40 @@ constexpr const char* kNotARegularFile = "Not a regular file";
 constexpr const char* kReasonFormat = "%s: %s\n";
 
 // Prints the open failure and the reason for it, and ends the process.
-[[noreturn]] void failToOpen(const std::string& path, const char* reason) {
+[[noreturn]] void failToOpen(const std::string& path,
+                             const std::string& reason) {
   const std::string shown = displayWord(path);
   std::printf(kOpenFailedFormat, shown.c_str());
   // Standard output first, so that the two lines keep their order when both
   // streams go to one file. Should the flush fail, the exit status still
   // tells what happened: there is nothing else to do about it.
   static_cast<void>(std::fflush(stdout));
-  static_cast<void>(std::fprintf(stderr, kReasonFormat, shown.c_str(), reason));
+  static_cast<void>(
+      std::fprintf(stderr, kReasonFormat, shown.c_str(), reason.c_str()));
   std::exit(kExitLookupFailure);
+}
+
+// Returns the raster file at `path`, open, or ends the process through
+// failToOpen.
+std::unique_ptr<posix::ReadOnlyFile> openOrExit(const std::string& path) {
+  auto file = std::make_unique<posix::ReadOnlyFile>();
+  const int error = file->open(path);
+  // The exit unwinds nothing; the file holds no descriptor after a failure.
+  if (error != 0) failToOpen(path, openFailureReason(error));
+  return file;
 }
 
 }  // namespace
 
-// The open raster file, read one byte at a time at the byte's own offset.
-class LandCover::File {
- public:
-  // What byteAt returns when the file cannot be positioned or read there.
-  static constexpr int kCannotSeek = -1;
-  static constexpr int kCannotRead = -2;
+std::string openFailureReason(int error) {
+  if (error == posix::ReadOnlyFile::kNotARegularFile) return kNotARegularFile;
+  return std::strerror(error);
+}
 
-  // Opens the regular file at `path` for reading, or ends the process
-  // through failToOpen. Opening never waits: a FIFO without a writer, or a
-  // device that would block, is refused right away.
-  explicit File(const std::string& path) : fd_(open(path)) {}
+LandCover::LandCover(const std::string& path) : input_(openOrExit(path)) {}
 
-  // Reads up to `size` bytes from `offset` on into `buffer`, in one
-  // positioned read; sets `count` to the bytes read. Returns 0, or the error
-  // number of the failed read.
-  int readAt(off_t offset, unsigned char* buffer, std::size_t size,
-             std::size_t& count) const {
-    return posix::readAt(fd_.get(), offset, buffer, size, count);
-  }
-
-  // Returns the byte at `offset` (0..255), kCannotSeek or kCannotRead.
-  int byteAt(off_t offset) const {
-    unsigned char byte = 0;
-    std::size_t count = 0;
-    const int error = posix::readAt(fd_.get(), offset, &byte, 1, count);
-    if (error == ESPIPE || error == EINVAL) return kCannotSeek;
-    // Nothing read and no error: past the end of the file.
-    if (error != 0 || count == 0) return kCannotRead;
-    return byte;
-  }
-
-  // Returns the open file's descriptor.
-  int descriptor() const { return fd_.get(); }
-
-  // Returns the file's length in bytes, or -1 when fstat fails.
-  std::int64_t size() const {
-    struct stat status {};
-    if (::fstat(fd_.get(), &status) != 0) return -1;
-    return static_cast<std::int64_t>(status.st_size);
-  }
-
- private:
-  // Returns the regular file at `path`, open for reading (and so closed
-  // without loss), or ends the process through failToOpen.
-  static posix::Descriptor open(const std::string& path) {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
-    // come; the flag changes nothing for a regular file and is cleared below.
-    posix::Descriptor fd(
-        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.valid()) failToOpen(path, std::strerror(errno));
-    struct stat status {};
-    const char* reason = nullptr;
-    if (::fstat(fd.get(), &status) != 0) {
-      reason = std::strerror(errno);
-    } else if (S_ISDIR(status.st_mode)) {
-      reason = std::strerror(EISDIR);
-    } else if (!S_ISREG(status.st_mode)) {
-      reason = kNotARegularFile;
-    } else {
-      const int flags = ::fcntl(fd.get(), F_GETFL);
-      if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        reason = std::strerror(errno);
-      }
-    }
-    // Opened while standard input or output was closed, the raster would
-    // take its number, and the lookup would read positions from the raster
-    // or write its answers into it.
-    if (reason == nullptr) {
-      const int error = posix::moveAboveStandardStreams(fd);
-      if (error != 0) reason = std::strerror(error);
-    }
-    if (reason != nullptr) {
-      // The exit unwinds nothing, so the descriptor is closed here.
-      fd.close();
-      failToOpen(path, reason);
-    }
-    return fd;
-  }
-
-  const posix::Descriptor fd_;
-};
-
-LandCover::LandCover(const std::string& path)
-    : input_(std::make_unique<File>(path)) {}
+LandCover::LandCover(posix::ReadOnlyFile file)
+    : input_(std::make_unique<posix::ReadOnlyFile>(std::move(file))) {}
 
 LandCover::~LandCover() = default;
 
@@ -205,9 +137,12 @@ std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
   // Each lookup reads its one byte where it lies, with no buffer: for one
   // lookup a buffer would only read a whole block to throw it away. Runs of
   // many lookups keep blocks in a CachedLandCover.
-  const int byte = input_->byteAt(static_cast<off_t>(cellOffset(column, row)));
-  if (byte == File::kCannotSeek) throw std::string(kSeekFailed);
-  if (byte == File::kCannotRead) throw std::string(kReadFailed);
+  unsigned char byte = 0;
+  std::size_t count = 0;
+  const int error = input_->readAt(cellOffset(column, row), &byte, 1, count);
+  if (error == ESPIPE || error == EINVAL) throw std::string(kSeekFailed);
+  // Nothing read and no error: past the end of the file.
+  if (error != 0 || count == 0) throw std::string(kReadFailed);
   return byte;
 }
 
@@ -215,15 +150,25 @@ std::optional<std::size_t> LandCover::readBytes(std::uint64_t offset,
                                                 unsigned char* buffer,
                                                 std::size_t size) const {
   std::size_t count = 0;
-  if (input_->readAt(static_cast<off_t>(offset), buffer, size, count) != 0) {
-    return std::nullopt;
-  }
+  if (input_->readAt(offset, buffer, size, count) != 0) return std::nullopt;
   return count;
 }
 
-std::int64_t LandCover::fileBytes() const { return input_->size(); }
-
 int LandCover::descriptor() const { return input_->descriptor(); }
+
+std::int64_t LandCover::fileBytes() const {
+  std::int64_t bytes = -1;
+  if (input_->size(bytes) != 0) return -1;
+  return bytes;
+}
+
+std::string LandCover::firstBytes(std::size_t most) const {
+  std::string bytes(most, '\0');
+  std::size_t count = 0;
+  if (input_->readAt(0, bytes.data(), bytes.size(), count) != 0) count = 0;
+  bytes.resize(count);
+  return bytes;
+}
 
 std::string LandCover::describe(std::int32_t value) const {
   return std::string(legendName(value));

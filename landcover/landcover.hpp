@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "posix/read_only_file.hpp"
+
 namespace terrain {
 
 // Exit status of a lookup run that printed its usage line, rejected a
@@ -55,6 +57,10 @@ class LandCover {
   // with kExitLookupFailure; a constructed object always holds an open file.
   explicit LandCover(const std::string& path);
 
+  // Reads the raster from `file`, which the caller opened (and which must be
+  // open): for a caller that reports a failure to open in its own way.
+  explicit LandCover(posix::ReadOnlyFile file);
+
   LandCover(const LandCover&) = delete;
   LandCover& operator=(const LandCover&) = delete;
 
@@ -80,6 +86,10 @@ class LandCover {
   // Returns the length of the raster file in bytes as it is now, or -1 when
   // the system cannot tell it.
   std::int64_t fileBytes() const;
+
+  // Returns up to `most` bytes from the start of the raster file, in one
+  // positioned read: fewer for a shorter file, none when it cannot be read.
+  std::string firstBytes(std::size_t most) const;
 
   // Returns the legend name of a class code, or "Unknown" for any code that
   // is not 1 to 24.
@@ -114,10 +124,13 @@ class LandCover {
   int descriptor() const;
 
  private:
-  class File;
-
-  std::unique_ptr<File> input_;
+  std::unique_ptr<posix::ReadOnlyFile> input_;
 };
+
+// Returns the reason a raster file could not be opened, given the error that
+// posix::ReadOnlyFile::open returned: the system's own text, or "Not a
+// regular file" for a FIFO, socket or device.
+std::string openFailureReason(int error);
 
 }  // namespace terrain
 

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console_streams.hpp"
 #include "landcover/cached_land_cover.hpp"
@@ -12,6 +14,7 @@
 #include "landcover/landcover.hpp"
 #include "landcover/one_position.hpp"
 #include "landcover/position_lines.hpp"
+#include "landcover/raster_check.hpp"
 #include "landcover/stream_answers.hpp"
 #include "text/fill.hpp"
 #include "text/shell_words.hpp"
@@ -30,11 +33,13 @@ int lookUpStream(const LookupCommandLine& command, ConsoleStreams& console) {
   int readError = 0;
   // The raster is closed before a failure is reported: leaving the try block
   // destroys it.
+  std::optional<posix::ReadOnlyFile> file =
+      openWholeRaster(command.file, console);
+  if (!file) return kExitLookupFailure;
   try {
     // Positions in a batch or a CSV file tend to lie close together, so
     // their cells come from a cache of the raster's blocks.
-    CachedLandCover landCover(command.file);
-    warnOfWrongSize(landCover, command.file, console);
+    CachedLandCover landCover(std::move(*file));
     StreamAnswers answers(landCover, console);
     allAnswered = command.action == LookupCommandLine::Action::kCsv
                       ? lookUpCsvRecords(answers, command, readError)

@@ -8,6 +8,7 @@
 
 #include "landcover/landcover.hpp"
 #include "landcover/position_reading.hpp"
+#include "landcover/raster_check.hpp"
 #include "landcover/stream_answers.hpp"
 #include "text/fill.hpp"
 #include "text/shell_words.hpp"
@@ -74,7 +75,7 @@ int lookUpOnePosition(const LookupCommandLine& command,
   // destroys it.
   try {
     LandCover landCover(command.file);
-    warnOfWrongSize(landCover, command.file, console);
+    warnOfWrongRaster(landCover, command.file, console);
     if (!reading.offTheGlobe.empty()) {
       console.printError(
           console.named(fill(kOffTheGlobe, {reading.offTheGlobe})));

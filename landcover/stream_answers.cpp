@@ -17,9 +17,6 @@ constexpr std::string_view kLongitudeNotANumber =
     "the longitude is not a finite number of degrees";
 constexpr std::string_view kLatitudeNotANumber =
     "the latitude is not a finite number of degrees";
-constexpr std::string_view kWrongRasterSize =
-    "warning: %s is %s bytes, not the 933,120,000 of a 43200 \xc3\x97 21600 "
-    "raster\n";
 
 }  // namespace
 
@@ -66,14 +63,6 @@ std::string codeText(std::int64_t value) {
   const std::to_chars_result result =
       std::to_chars(std::begin(digits), std::end(digits), value);
   return std::string(digits, static_cast<std::size_t>(result.ptr - digits));
-}
-
-void warnOfWrongSize(const LandCover& landCover, std::string_view file,
-                     ConsoleStreams& console) {
-  const std::int64_t bytes = landCover.fileBytes();
-  if (bytes < 0 || bytes == LandCover::kFileBytes) return;
-  console.printError(console.named(
-      fill(kWrongRasterSize, {displayWord(file), codeText(bytes)})));
 }
 
 }  // namespace terrain

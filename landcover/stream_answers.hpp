@@ -68,12 +68,6 @@ void appendCode(posix::OutputBuffer& out, std::int32_t value);
 // Returns the decimal digits of `value`.
 std::string codeText(std::int64_t value);
 
-// Warns on standard error when the raster file of `landCover`, named `file`,
-// is not the grid's size: the lookups still read it as the grid, within its
-// length.
-void warnOfWrongSize(const LandCover& landCover, std::string_view file,
-                     ConsoleStreams& console);
-
 }  // namespace terrain
 
 #endif  // TERRAIN_LANDCOVER_STREAM_ANSWERS_HPP_

@@ -364,43 +364,6 @@ TEST_F(LandCoverCsvTest, APositionOffTheGlobeIsSaidWithAHintWhenSwapped) {
   }
 }
 
-TEST_F(LandCoverCsvTest, ARasterNotOfTheGridsSizeIsSaidAndStillRead) {
-  struct Case {
-    const char* name;
-    std::uintmax_t bytes;
-    const char* warning;  // nullptr: none
-  };
-  constexpr Case kCases[] = {
-      {"the grid's size", kRasterBytes, nullptr},
-      {"a byte more", kRasterBytes + 1,
-       "landcover_lookup: warning: r.bin is 933120001 bytes, not the "
-       "933,120,000 of a 43200 \xc3\x97 21600 raster\n"},
-      {"empty", 0,
-       "landcover_lookup: warning: r.bin is 0 bytes, not the 933,120,000 of "
-       "a 43200 \xc3\x97 21600 raster\n"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(testing_support::makeRaster(dir() / "r.bin", c.bytes));
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"r.bin", "0", "-95"},
-          std::vector<std::string>{"r.bin"},
-          std::vector<std::string>{"--csv", "r.bin"}}) {
-      const ProgramResult result = run(args, "lon,lat\n");
-      EXPECT_EQ(result.err.rfind(c.warning != nullptr ? c.warning : "", 0), 0U)
-          << result.err;
-      if (c.warning == nullptr) {
-        EXPECT_EQ(result.err.find("r.bin"), std::string::npos);
-      }
-    }
-  }
-  // Within its length a short file reads as the grid: the first byte.
-  ASSERT_TRUE(testing_support::makeRaster(dir() / "r.bin", 1, {{0, 24}}));
-  const ProgramResult one = run({"r.bin", "-180", "90"});
-  EXPECT_EQ(splitLines(one.out).back(), "Value is 24 \"Snow or Ice\"");
-  EXPECT_EQ(one.exitStatus, 0);
-}
-
 // Returns whether `text` holds a control character other than LF.
 bool holdsRawControl(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
@@ -447,24 +410,27 @@ TEST_F(LandCoverCsvTest, MessagesShowControlCharactersInsteadOfWritingThem) {
       {"escape in a missing file's name",
        {"no" + escape},
        "",
-       "$'no\\x1b]0;owned\\x07': No such file or directory\n"},
+       "landcover_lookup: cannot open the raster $'no\\x1b]0;owned\\x07': No "
+       "such file or directory\n"},
       {"CR in a missing file's name",
        {"--csv", "no\rpe"},
        "",
-       "$'no\\rpe': No such file or directory\n"},
+       "landcover_lookup: cannot open the raster $'no\\rpe': No such file or "
+       "directory\n"},
       {"escape in a short file's name",
        {"r" + escape + ".bin"},
        "",
-       "landcover_lookup: warning: $'r\\x1b]0;owned\\x07.bin' is 1 bytes, "
-       "not the 933,120,000 of a 43200 \xc3\x97 21600 raster\n"},
+       "landcover_lookup: $'r\\x1b]0;owned\\x07.bin' is 1 bytes, not the "
+       "933,120,000 of a 43200 \xc3\x97 21600 raster: make the raster as "
+       "docs/data.md shows\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const ProgramResult result = run(c.args, c.input);
     EXPECT_EQ(result.err, c.err);
     EXPECT_FALSE(holdsRawControl(result.err));
-    // The batch form's answers and the open failure on standard output; the
-    // CSV form's records go back as they came.
+    // The batch form's answers on standard output; the CSV form's records
+    // go back as they came.
     if (c.args[0] != "--csv") {
       EXPECT_FALSE(holdsRawControl(result.out)) << result.out;
     }

@@ -1,7 +1,9 @@
 // The GDAL description of the raster shipped with the tools reads the same
-// classes as landcover_lookup: gdallocationinfo and gdalinfo, run through
-// it on a full-size sparse raster with a pattern of cells, agree with the
-// program cell for cell and name for name.
+// classes as landcover_lookup inside the cells: gdallocationinfo and
+// gdalinfo, run through it on a full-size sparse raster with a pattern of
+// cells, agree with the program at each cell's centre, code for code and
+// name for name. On the edges of cells they differ, in the ways the docs
+// tell, and the last test holds them to it.
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,76 @@ TEST_F(LandcoverGisTest, GdalReadsTheSameClassesAsTheProgram) {
       EXPECT_EQ(categories.count(cell.code), 0U)
           << "a category name for a code landcover_lookup calls " << name;
     }
+  }
+}
+
+TEST_F(LandcoverGisTest, OnCellEdgesGdalAndTheProgramDifferAsTheDocsSay) {
+  struct Case {
+    const char* where;
+    const char* position;
+    std::int32_t column;  // the cell the program reads
+    std::int32_t row;
+    const char* gdal;  // the code GDAL gives, "" for "off this file"
+    bool gdalWest;     // GDAL's other cell: west of the program's, or north
+  };
+  // The code in each cell the program reads is 10 + its case; GDAL's cell
+  // west or north of it holds 30 + its case.
+  constexpr Case kCases[] = {
+      // The east edge is the meridian of -180 to the program; to GDAL it is
+      // column 43200, beyond the file. Likewise the south pole, row 21600.
+      {"longitude 180", "180 0", 0, LandCover::kRows / 2, "", false},
+      {"latitude -90", "0 -90", LandCover::kColumns / 2, LandCover::kRows - 1,
+       "", false},
+      // 64.025 is the northern edge of row 3117 and -136.425 the western edge
+      // of column 5229; GDAL's quotient falls a hair short of the whole
+      // number, into the row or column before.
+      {"a parallel on a cell edge", "-4.995833333 64.025", 21000, 3117, "32",
+       false},
+      {"a meridian on a cell edge", "-136.425 6.6625", 5229, 10000, "33", true},
+      // Most edges come out whole in both.
+      {"a corner read alike", "-122.4 37.8", 6912, 6264, "14", false},
+  };
+  const auto offset = [](std::int32_t column, std::int32_t row) {
+    return testing_support::cellOffset(static_cast<std::uintmax_t>(column),
+                                       static_cast<std::uintmax_t>(row));
+  };
+  std::vector<FileByte> bytes;
+  std::string positions;
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    bytes.push_back(
+        {offset(c.column, c.row), static_cast<unsigned char>(10 + i)});
+    const bool westOfIt = i == 3;
+    bytes.push_back(
+        {westOfIt ? offset(c.column - 1, c.row) : offset(c.column, c.row - 1),
+         static_cast<unsigned char>(30 + i)});
+    positions += std::string(c.position) + "\n";
+  }
+  ASSERT_TRUE(
+      testing_support::makeRaster(dir() / kRasterName, kRasterBytes, bytes));
+  fs::copy_file(TERRAIN_LANDCOVER_VRT, dir() / kDescriptionName);
+  const ProgramResult ours = run({kRasterName}, positions);
+  ASSERT_EQ(ours.exitStatus, 0) << ours.err;
+  const ProgramResult gdal = testing_support::runProgram(
+      {TERRAIN_GDALLOCATIONINFO, "-valonly", "-wgs84", kDescriptionName}, dir(),
+      positions);
+  const std::vector<std::string> ourLines = splitLines(ours.out);
+  const std::vector<std::string> gdalLines = splitLines(gdal.out);
+  ASSERT_EQ(ourLines.size(), std::size(kCases)) << ours.out;
+  ASSERT_EQ(gdalLines.size(), std::size(kCases)) << gdal.out << gdal.err;
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(kCases[i].where);
+    const std::vector<std::string> fields = [&] {
+      std::vector<std::string> split;
+      std::istringstream line(ourLines[i]);
+      for (std::string field; std::getline(line, field, '\t');) {
+        split.push_back(field);
+      }
+      return split;
+    }();
+    ASSERT_EQ(fields.size(), 4U) << ourLines[i];
+    EXPECT_EQ(fields[2], std::to_string(10 + i));
+    EXPECT_EQ(gdalLines[i], kCases[i].gdal);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "posix/descriptor.hpp"
 #include "terrain/version.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/files.hpp"
 #include "tests/support/lost_output.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/raster.hpp"
@@ -35,6 +36,7 @@ using testing_support::FileByte;
 using testing_support::kRasterBytes;
 using testing_support::LaunchOptions;
 using testing_support::ProgramResult;
+using testing_support::readFile;
 using testing_support::splitLines;
 
 constexpr int kFailureStatus = 1;
@@ -237,50 +239,49 @@ testing::AssertionResult makeSocketFile(const fs::path& path) {
   return testing::AssertionSuccess();
 }
 
-TEST_F(LandCoverLookupTest, UnusableRastersEndTheRunAfterTheEchoLines) {
+TEST_F(LandCoverLookupTest, ARasterThatCannotBeOpenedEndsTheRun) {
   struct Case {
     const char* name;
     const char* file;
-    const char* out;  // the line after the echo lines, if any
-    const char* err;
+    const char* reason;
   };
   constexpr Case kCases[] = {
-      {"missing file", "missing.bin", "Failed to open missing.bin",
-       "missing.bin: No such file or directory\n"},
-      {"directory", "rasters", "Failed to open rasters",
-       "rasters: Is a directory\n"},
+      {"missing file", "missing.bin", "No such file or directory"},
+      {"directory", "rasters", "Is a directory"},
       // Neither may make the lookup wait for a writer or a peer.
-      {"FIFO without a writer", "raster.fifo", "Failed to open raster.fifo",
-       "raster.fifo: Not a regular file\n"},
-      {"socket", "raster.sock", "Failed to open raster.sock",
-       "raster.sock: No such device or address\n"},
-      {"device", "/dev/null", "Failed to open /dev/null",
-       "/dev/null: Not a regular file\n"},
-      {"short file", "short.bin", nullptr,
-       "landcover_lookup: warning: short.bin is 43200 bytes, not the "
-       "933,120,000 of a 43200 \xc3\x97 21600 raster\n"
-       "Died with exception: Failed to read character\n"},
+      {"FIFO without a writer", "raster.fifo", "Not a regular file"},
+      {"socket", "raster.sock", "No such device or address"},
+      {"device", "/dev/null", "Not a regular file"},
   };
   fs::create_directory(dir() / "rasters");
   ASSERT_EQ(::mkfifo((dir() / "raster.fifo").c_str(), S_IRUSR | S_IWUSR), 0);
   ASSERT_TRUE(makeSocketFile(dir() / "raster.sock"));
-  // Long enough for the first row, too short for the position's row.
-  ASSERT_TRUE(makeRaster("short.bin", 43200, {{0, 16}}));
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    // Both forms, each fed standard input so that it runs under a deadline.
+    // Every form is fed standard input, so that it runs under a deadline.
+    // The one-position form says so on standard output after the echo
+    // lines, and why on standard error.
     const ProgramResult one = run({c.file, "-122.5", "37.75"}, "");
-    std::vector<std::string> expected = {
-        std::string("File: ") + c.file, "Longitude: -122.5", "Latitude: 37.75"};
-    if (c.out != nullptr) expected.push_back(c.out);
-    EXPECT_EQ(splitLines(one.out), expected);
-    EXPECT_EQ(one.err, c.err);
+    EXPECT_EQ(
+        splitLines(one.out),
+        std::vector<std::string>({std::string("File: ") + c.file,
+                                  "Longitude: -122.5", "Latitude: 37.75",
+                                  std::string("Failed to open ") + c.file}));
+    EXPECT_EQ(one.err, std::string(c.file) + ": " + c.reason + "\n");
     EXPECT_EQ(one.exitStatus, kFailureStatus);
 
-    const ProgramResult batch = run({c.file}, "-122.5 37.75\n");
-    EXPECT_EQ(batch.out, c.out != nullptr ? std::string(c.out) + "\n" : "");
-    EXPECT_EQ(batch.err, c.err);
-    EXPECT_EQ(batch.exitStatus, kFailureStatus);
+    // The batch and CSV forms keep standard output for answers alone.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{c.file},
+          std::vector<std::string>{"--csv", c.file}}) {
+      SCOPED_TRACE(args.front());
+      const ProgramResult many = run(args, "lon,lat\n-122.5,37.75\n");
+      EXPECT_EQ(many.out, "");
+      EXPECT_EQ(many.err, std::string("landcover_lookup: cannot open the "
+                                      "raster ") +
+                              c.file + ": " + c.reason + "\n");
+      EXPECT_EQ(many.exitStatus, kFailureStatus);
+    }
   }
 }
 
@@ -403,42 +404,139 @@ TEST_F(LandCoverLookupTest, BatchReportsEachLineThatIsNoPositionAndGoesOn) {
   EXPECT_EQ(result.exitStatus, kFailureStatus);
 }
 
-TEST_F(LandCoverLookupTest, BatchStopsAtARasterTooShortAfterTheAnswersBefore) {
-  // Ten rows: the first position is in row 0, the second far south of the
-  // raster's end, the third is never read.
-  constexpr std::uintmax_t kRows = 10;
-  ASSERT_TRUE(makeRaster("short.bin", kRows * LandCover::kColumns, {{0, 24}}));
-  const ProgramResult result =
-      run({"short.bin"}, "-180 90\n-122.5 37.75\n-180 90\n");
-  EXPECT_EQ(result.out, "-180\t90\t24\tSnow or Ice\n");
-  EXPECT_EQ(result.err,
-            "landcover_lookup: warning: short.bin is 432000 bytes, not the "
-            "933,120,000 of a 43200 \xc3\x97 21600 raster\n"
-            "Died with exception: Failed to read character\n");
+// The warning of the one-position form, and the refusal of the batch and
+// CSV forms, for the raster r.bin of `bytes` bytes.
+std::string sizeWarning(const std::string& bytes) {
+  return "landcover_lookup: warning: r.bin is " + bytes +
+         " bytes, not the 933,120,000 of a 43200 \xc3\x97 21600 raster\n";
+}
+std::string sizeRefusal(const std::string& bytes) {
+  return "landcover_lookup: r.bin is " + bytes +
+         " bytes, not the 933,120,000 of a 43200 \xc3\x97 21600 raster: make "
+         "the raster as docs/data.md shows\n";
+}
+
+TEST_F(LandCoverLookupTest, ARasterNotOfTheGridsSizeIsRefusedForManyPositions) {
+  struct Case {
+    const char* name;
+    std::uintmax_t bytes;
+  };
+  constexpr std::uintmax_t kSlipColumns = 43217;  // `gdalwarp -tr 0.00833`
+  constexpr std::uintmax_t kSlipRows = 21609;
+  constexpr Case kCases[] = {
+      {"empty", 0},
+      {"its first ten rows", std::uintmax_t{10} * LandCover::kColumns},
+      {"a byte more", kRasterBytes + 1},
+      {"warped at a resolution a little off", kSlipColumns * kSlipRows},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(makeRaster("r.bin", c.bytes,
+                           c.bytes == 0 ? std::vector<FileByte>{}
+                                        : std::vector<FileByte>{{0, 24}}));
+    const std::string bytes = std::to_string(c.bytes);
+    // The position lies in the first byte, which every file but the empty
+    // one holds: the refusal comes before any answer.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"r.bin"},
+          std::vector<std::string>{"--csv", "r.bin"}}) {
+      SCOPED_TRACE(args.front());
+      const ProgramResult many = run(args, "lon,lat\n-180 90\n-180,90\n");
+      EXPECT_EQ(many.out, "");
+      EXPECT_EQ(many.err, sizeRefusal(bytes));
+      EXPECT_EQ(many.exitStatus, kFailureStatus);
+    }
+    // The one-position form warns and reads the file as the grid, within
+    // its length.
+    const ProgramResult one = run({"r.bin", "-180", "90"});
+    EXPECT_EQ(one.err, sizeWarning(bytes) +
+                           (c.bytes == 0 ? "Died with exception: Failed to "
+                                           "read character\n"
+                                         : ""));
+    EXPECT_EQ(splitLines(one.out).back(),
+              c.bytes == 0 ? "Latitude: 90" : "Value is 24 \"Snow or Ice\"");
+  }
+
+  // Refused before reading a line: with its input still open, the program
+  // ends without waiting for it.
+  ASSERT_TRUE(makeRaster("r.bin", 1, {}));
+  ChildProcess child(argv({"r.bin"}), dir(), pipes());
+  EXPECT_EQ(child.readLine(), std::nullopt);
+  const ProgramResult result = child.finish();
+  EXPECT_EQ(result.err, sizeRefusal("1"));
   EXPECT_EQ(result.exitStatus, kFailureStatus);
 }
 
-TEST_F(LandCoverLookupTest, BatchReadsAShortRasterUpToItsLastByte) {
-  // Three rows and 100 bytes: the file ends inside a block of the fourth
-  // row, whose cells up to the end still answer.
-  constexpr std::uintmax_t kRowStart = std::uintmax_t{3} * LandCover::kColumns;
-  ASSERT_TRUE(makeRaster(
-      "short.bin", kRowStart + 100,
-      {{kRowStart + 63, 5}, {kRowStart + 64, 6}, {kRowStart + 99, 7}}));
-  // Columns 63, 64, 99, 100 (past the end), then 99 again, of row 3.
-  const ProgramResult result =
-      run({"short.bin"},
-          "-179.47083 89.97083\n-179.46250 89.97083\n-179.17083 89.97083\n"
-          "-179.16250 89.97083\n-179.17083 89.97083\n");
-  EXPECT_EQ(result.out,
-            "-179.47083\t89.97083\t5\tCropland/Grassland Mosaic\n"
-            "-179.46250\t89.97083\t6\tCropland/Woodland Mosaic\n"
-            "-179.17083\t89.97083\t7\tGrassland\n");
-  EXPECT_EQ(result.err,
-            "landcover_lookup: warning: short.bin is 129700 bytes, not the "
-            "933,120,000 of a 43200 \xc3\x97 21600 raster\n"
-            "Died with exception: Failed to read character\n");
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+TEST_F(LandCoverLookupTest, AFileOfAnotherFormatIsNamedWithTheWayToTheRaster) {
+  using namespace std::string_literals;
+  const std::string kWarp =
+      " not the raw 43200 \xc3\x97 21600 grid: warp it onto the grid with "
+      "gdalwarp, as docs/data.md shows: gdalwarp -t_srs EPSG:4326 -te -180 "
+      "-90 180 90 -ts 43200 21600 -ot Byte -r near -dstnodata 0 -of ENVI ";
+  struct Case {
+    const char* file;
+    std::string content;
+    std::string message;  // after "landcover_lookup: "
+  };
+  const Case kCases[] = {
+      {"le.tif", "II*\0\x08\0\0\0\x0b\0"s,
+       "le.tif is a GeoTIFF," + kWarp + "le.tif landcover.bin"},
+      {"my map.tif", "MM\0*\0\0\0\x08\0\x0b"s,
+       "my map.tif is a GeoTIFF," + kWarp + "'my map.tif' landcover.bin"},
+      {"le.big.tif", "II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0"s,
+       "le.big.tif is a GeoTIFF (BigTIFF)," + kWarp +
+           "le.big.tif landcover.bin"},
+      {"be.big.tif", "MM\0+\0\x08\0\0\0\0\0\0\0\0\0\x10"s,
+       "be.big.tif is a GeoTIFF (BigTIFF)," + kWarp +
+           "be.big.tif landcover.bin"},
+      // The description the tools install, copied into a folder of its own,
+      // names the raster beside it.
+      {"maps/world.vrt", readFile(TERRAIN_LANDCOVER_VRT),
+       "maps/world.vrt is a GDAL VRT, which describes the raster "
+       "maps/landcover.bin: give that file instead"},
+      {"maps/absolute.vrt",
+       "<VRTDataset><VRTRasterBand><SourceFilename relativeToVRT=\"0\">"
+       "/srv/land&amp;cover.bin</SourceFilename>",
+       "maps/absolute.vrt is a GDAL VRT, which describes the raster "
+       "/srv/land&cover.bin: give that file instead"},
+      {"world.hdr", "ENVI\ndescription = {\nworld.bin}\nsamples = 43200\n",
+       "world.hdr is an ENVI header, which describes the raster world.bin: "
+       "give that file instead"},
+      {"world.bin.gz", "\x1f\x8b\x08\0\0\0\0\0"s,
+       "world.bin.gz is gzip-compressed: unpack it first (gunzip -k "
+       "world.bin.gz) and give the unpacked file"},
+      {"world.zip", "PK\x03\x04\x14\0\0\0"s,
+       "world.zip is a zip archive: unpack the raster from it first (unzip "
+       "world.zip) and give the raster"},
+  };
+  ASSERT_TRUE(makeWorld());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    testing_support::writeFile(dir() / c.file, c.content);
+    const std::string named = "landcover_lookup: " + c.message + "\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{c.file},
+          std::vector<std::string>{"--csv", c.file}}) {
+      SCOPED_TRACE(args.front());
+      const ProgramResult many = run(args, "lon,lat\n0,0\n");
+      EXPECT_EQ(many.out, "");
+      EXPECT_EQ(many.err, named);
+      EXPECT_EQ(many.exitStatus, kFailureStatus);
+    }
+    // The one-position form reads it as the grid, as ever, after one more
+    // line.
+    const ProgramResult one = run({c.file, "0", "0"});
+    EXPECT_EQ(splitLines(one.out),
+              std::vector<std::string>({std::string("File: ") + c.file,
+                                        "Longitude: 0", "Latitude: 0"}));
+    EXPECT_EQ(one.err, "landcover_lookup: warning: " + std::string(c.file) +
+                           " is " + std::to_string(c.content.size()) +
+                           " bytes, not the 933,120,000 of a 43200 \xc3\x97 "
+                           "21600 raster\n" +
+                           named +
+                           "Died with exception: Failed to read character\n");
+    EXPECT_EQ(one.exitStatus, kFailureStatus);
+  }
 }
 
 TEST_F(LandCoverLookupTest, BatchAnswersEachLineBeforeWaitingForTheNext) {
@@ -491,15 +589,17 @@ TEST_F(LandCoverLookupTest, OutputThatCannotBeWrittenFailsTheRun) {
 TEST_F(LandCoverLookupTest, BatchWithStandardInputClosedReadsNoRaster) {
   // Opened while standard input is closed, a raster that took its number
   // would be read as the positions.
-  ASSERT_TRUE(makeRaster("world.bin", kRasterBytes, {}));
-  testing_support::writeFile(dir() / "world.bin", "-122.5 37.75\n");
+  const std::string kPosition = "-122.5 37.75\n";
+  std::vector<FileByte> cells;
+  for (std::size_t i = 0; i < kPosition.size(); ++i) {
+    cells.push_back({i, static_cast<unsigned char>(kPosition[i])});
+  }
+  ASSERT_TRUE(makeRaster("world.bin", kRasterBytes, cells));
   LaunchOptions options = pipes();
   options.in = LaunchOptions::Input::kClosed;
   const ProgramResult result = runWith({"world.bin"}, options);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
-            "landcover_lookup: warning: world.bin is 13 bytes, not the "
-            "933,120,000 of a 43200 \xc3\x97 21600 raster\n"
             "landcover_lookup: cannot read standard input: Bad file "
             "descriptor\n");
   EXPECT_EQ(result.exitStatus, kFailureStatus);

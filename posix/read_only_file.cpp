@@ -1,0 +1,69 @@
+#include "posix/read_only_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <limits>
+#include <utility>
+
+#include "posix/read_at.hpp"
+#include "posix/standard_streams.hpp"
+
+namespace terrain::posix {
+namespace {
+
+// Returns 0 when `fd` is a regular file, or why it cannot be read as one.
+int regularFileError(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return errno;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  if (!S_ISREG(status.st_mode)) return ReadOnlyFile::kNotARegularFile;
+  return 0;
+}
+
+// Clears O_NONBLOCK on `fd`, set only so that opening could not wait, so
+// that what is held is a plain descriptor. Returns 0 or the error number.
+int clearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+int ReadOnlyFile::open(const std::string& path) {
+  fd_.close();
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
+  // come.
+  Descriptor fd(
+      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  int error = regularFileError(fd.get());
+  if (error == 0) error = clearNonBlocking(fd.get());
+  // Opened while standard input or output was closed, the file would take
+  // its number, and be read as input or written as output.
+  if (error == 0) error = moveAboveStandardStreams(fd);
+  if (error == 0) fd_ = std::move(fd);
+  return error;
+}
+
+int ReadOnlyFile::size(std::int64_t& bytes) const {
+  struct stat status {};
+  if (::fstat(fd_.get(), &status) != 0) return errno;
+  bytes = static_cast<std::int64_t>(status.st_size);
+  return 0;
+}
+
+int ReadOnlyFile::readAt(std::uint64_t offset, void* data, std::size_t size,
+                         std::size_t& count) const {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    count = 0;
+    return EINVAL;
+  }
+  return posix::readAt(fd_.get(), static_cast<off_t>(offset), data, size,
+                       count);
+}
+
+}  // namespace terrain::posix
