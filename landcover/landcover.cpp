@@ -136,7 +136,7 @@ std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
   if (!onGrid(column, row)) return kNoValue;
   // Each lookup reads its one byte where it lies, with no buffer: for one
   // lookup a buffer would only read a whole block to throw it away. Runs of
-  // many lookups keep blocks in a CachedLandCover.
+  // many lookups load it from a mapping, in a MappedLandCover.
   unsigned char byte = 0;
   std::size_t count = 0;
   const int error = input_->readAt(cellOffset(column, row), &byte, 1, count);
@@ -144,14 +144,6 @@ std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
   // Nothing read and no error: past the end of the file.
   if (error != 0 || count == 0) throw std::string(kReadFailed);
   return byte;
-}
-
-std::optional<std::size_t> LandCover::readBytes(std::uint64_t offset,
-                                                unsigned char* buffer,
-                                                std::size_t size) const {
-  std::size_t count = 0;
-  if (input_->readAt(offset, buffer, size, count) != 0) return std::nullopt;
-  return count;
 }
 
 int LandCover::descriptor() const { return input_->descriptor(); }

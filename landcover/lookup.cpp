@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "console/console_streams.hpp"
-#include "landcover/cached_land_cover.hpp"
 #include "landcover/command_line.hpp"
 #include "landcover/csv_records.hpp"
 #include "landcover/landcover.hpp"
+#include "landcover/mapped_land_cover.hpp"
 #include "landcover/one_position.hpp"
 #include "landcover/position_lines.hpp"
 #include "landcover/raster_check.hpp"
@@ -37,9 +37,9 @@ int lookUpStream(const LookupCommandLine& command, ConsoleStreams& console) {
       openWholeRaster(command.file, console);
   if (!file) return kExitLookupFailure;
   try {
-    // Positions in a batch or a CSV file tend to lie close together, so
-    // their cells come from a cache of the raster's blocks.
-    CachedLandCover landCover(std::move(*file));
+    // Many positions, so each cell is a load from a mapping of the raster
+    // rather than a read of it.
+    MappedLandCover landCover(std::move(*file));
     StreamAnswers answers(landCover, console);
     allAnswered = command.action == LookupCommandLine::Action::kCsv
                       ? lookUpCsvRecords(answers, command, readError)

@@ -1,11 +1,16 @@
 #include "landcover/mapped_land_cover.hpp"
 
 #include <cstddef>
+#include <utility>
 
 namespace terrain {
 
 MappedLandCover::MappedLandCover(const std::string& path)
     : LandCover(path),
+      mapping_(descriptor(), static_cast<std::size_t>(kFileBytes)) {}
+
+MappedLandCover::MappedLandCover(posix::ReadOnlyFile file)
+    : LandCover(std::move(file)),
       mapping_(descriptor(), static_cast<std::size_t>(kFileBytes)) {}
 
 std::int32_t MappedLandCover::cellAt(std::int32_t column, std::int32_t row) {

@@ -7,6 +7,7 @@
 #include "landcover/landcover.hpp"
 #include "posix/fault_guard.hpp"
 #include "posix/mapping.hpp"
+#include "posix/read_only_file.hpp"
 
 namespace terrain {
 
@@ -27,6 +28,10 @@ class MappedLandCover : public LandCover {
   // Opens the raster file at `path` as LandCover does, ending the process
   // when it cannot, and maps the grid's kFileBytes bytes.
   explicit MappedLandCover(const std::string& path);
+
+  // Reads the raster from `file`, which the caller opened (and which must be
+  // open), and maps the grid's kFileBytes bytes of it.
+  explicit MappedLandCover(posix::ReadOnlyFile file);
 
   // Returns whether the cells come from the mapping: false when the file
   // could not be mapped, and LandCover reads every cell.
