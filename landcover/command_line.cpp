@@ -59,17 +59,26 @@ they are.
 
 A position off the globe gives the code -1 and the name "Unknown", and a
 warning on standard error, which asks whether the longitude and latitude
-were swapped when swapped they would lie on the globe. A raster file that
-is not 933,120,000 bytes long gets a warning too. Control characters in a
-text a message repeats are shown in the $'...' form.
+were swapped when swapped they would lie on the globe. Control characters
+in a text a message repeats are shown in the $'...' form.
+
+The raster must be 933,120,000 bytes long. The batch and CSV forms refuse
+any other size before reading input, with one line on standard error that
+names a GeoTIFF, a GDAL VRT, an ENVI header or a compressed file for what it
+is and says how to get the raw raster; given one position, such a file gets
+a warning (and that line) and is read as the grid within its length. The
+batch and CSV forms report a raster that cannot be opened on standard error
+alone; the one-position form prints "Failed to open <filename>" after the
+echo lines.
 
 Exit status:
   0  every position was looked up, including those off the globe, or the
      help or the version was printed
   1  a usage error, a rejected coordinate, line or record, a CSV header
      without the columns, a raster that cannot be opened, positioned or
-     read, standard input that cannot be read or standard output that
-     cannot be written
+     read (or, in the batch and CSV forms, is not of the grid's size),
+     standard input that cannot be read or standard output that cannot be
+     written
 )";
 
 // Returns the command line that asks for the usage lines of `program`.
