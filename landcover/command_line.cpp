@@ -2,6 +2,7 @@
 
 #include "terrain/version.hpp"
 #include "text/fill.hpp"
+#include "text/shell_words.hpp"
 
 namespace terrain {
 namespace {
@@ -12,6 +13,12 @@ constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kCsvOption = "--csv";
 constexpr std::string_view kLongitudeColumnOption = "--lon-column";
 constexpr std::string_view kLatitudeColumnOption = "--lat-column";
+constexpr std::string_view kDelimiterOption = "--delimiter";
+constexpr std::string_view kTabWord = "tab";
+// Bytes that cannot separate fields: they quote them or end records.
+constexpr std::string_view kNoDelimiters = "\"\r\n";
+constexpr std::string_view kBadDelimiter =
+    "%s: --delimiter %s: not one character (use tab for a TAB)\n";
 constexpr int kOptionArguments = 2;       // the program name and the option
 constexpr int kBatchArguments = 2;        // the program name and the raster
 constexpr int kOnePositionArguments = 4;  // and the longitude and latitude
@@ -21,7 +28,7 @@ constexpr int kOnePositionArguments = 4;  // and the longitude and latitude
 constexpr std::string_view kUsageLines =
     R"(Usage: %s <filename> <lon> <lat>
    or: %s <filename>   (positions "<lon> <lat>", one a line, on standard input)
-   or: %s --csv <filename> [--lon-column <name>] [--lat-column <name>]   (CSV on standard input)
+   or: %s --csv <filename> [<points.csv>|-] [--lon-column <name>] [--lat-column <name>] [--delimiter <char>|tab]
    or: %s --help | --version
 )";
 
@@ -97,11 +104,13 @@ LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv) {
   if (argc < kOptionArguments) return command;
   const std::string_view first = argv[1];
   if (first == kCsvOption || first == kLongitudeColumnOption ||
-      first == kLatitudeColumnOption) {
+      first == kLatitudeColumnOption || first == kDelimiterOption) {
     std::optional<std::string> file;
-    // Every option takes a value; one given twice, or a word that is no
-    // option, is a usage error rather than a silent choice between them.
-    for (int i = 1; i < argc; i += 2) {
+    std::optional<std::string> points;
+    std::optional<std::string> delimiter;
+    // Every option takes a value; one given twice, or a second word that is
+    // no option, is a usage error rather than a silent choice between them.
+    for (int i = 1; i < argc; ++i) {
       const std::string_view option = argv[i];
       std::optional<std::string>* value = nullptr;
       if (option == kCsvOption) {
@@ -110,15 +119,33 @@ LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv) {
         value = &command.longitudeColumn;
       } else if (option == kLatitudeColumnOption) {
         value = &command.latitudeColumn;
+      } else if (option == kDelimiterOption) {
+        value = &delimiter;
+      } else if (!points &&
+                 (option == kStandardInputName || option.substr(0, 1) != "-")) {
+        points = std::string(option);
+        continue;
       }
       if (value == nullptr || value->has_value() || i + 1 >= argc) {
         return usage(command.program);
       }
-      *value = argv[i + 1];
+      *value = argv[++i];
     }
     if (!file) return usage(command.program);
+    if (delimiter) {
+      if (*delimiter == kTabWord) *delimiter = "\t";
+      if (delimiter->size() != 1 ||
+          kNoDelimiters.find(delimiter->front()) != std::string_view::npos) {
+        LookupCommandLine refused = usage(command.program);
+        refused.problem =
+            fill(kBadDelimiter, {kProgramName, shellWord(*delimiter)});
+        return refused;
+      }
+      command.delimiter = delimiter->front();
+    }
     command.action = LookupCommandLine::Action::kCsv;
     command.file = *file;
+    if (points) command.points = *points;
   } else if (argc == kOptionArguments && first == kHelpOption) {
     command.action = LookupCommandLine::Action::kHelp;
   } else if (argc == kOptionArguments && first == kVersionOption) {

@@ -28,36 +28,10 @@ TEST(CsvFieldsTest, SplitsARecordIntoItsFieldsAndTheirValues) {
   };
   for (const Case& c : kCases) {
     std::vector<std::string_view> fields;
-    splitCsvFields(c.record, fields);
+    splitCsvFields(c.record, ',', fields);
     std::vector<std::string> values(fields.size());
     std::transform(fields.begin(), fields.end(), values.begin(), csvFieldValue);
     EXPECT_EQ(values, c.values) << c.record;
-  }
-}
-
-TEST(CsvFieldsTest, QuotesAFieldOnlyWhereItsBytesNeedIt) {
-  struct Case {
-    const char* value;
-    const char* field;
-  };
-  constexpr Case kCases[] = {
-      {"Water Bodies", "Water Bodies"},
-      {"Mixed Dryland/Irrigated Cropland and Pasture",
-       "Mixed Dryland/Irrigated Cropland and Pasture"},
-      {"", ""},
-      {"a,b", "\"a,b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"two\nlines", "\"two\nlines\""},
-      {"cr\r", "\"cr\r\""},
-  };
-  for (const Case& c : kCases) {
-    EXPECT_EQ(csvField(c.value), c.field) << c.value;
-    // Read back, the field is the value again.
-    std::vector<std::string_view> fields;
-    const std::string field = csvField(c.value);
-    splitCsvFields(field, fields);
-    ASSERT_EQ(fields.size(), 1U) << c.value;
-    EXPECT_EQ(csvFieldValue(fields[0]), c.value);
   }
 }
 

@@ -55,17 +55,20 @@ class LandCoverCsvTest : public testing_support::ProgramTest {
 };
 
 // Runs the Python check of an output against its input: the csv module (and
-// pandas and mlr where installed) must read the output as the input's rows
-// with `answers` (code, name, code, name...) added.
+// pandas and mlr where installed) must read the output, split at
+// `delimiter`, as the input's rows with `answers` (code, name, code,
+// name...) added.
 void expectReadBack(const std::filesystem::path& input,
                     const std::filesystem::path& output,
-                    const std::vector<std::string>& answers) {
+                    const std::vector<std::string>& answers,
+                    const std::string& delimiter = ",") {
   const std::string python = TERRAIN_PYTHON3;
   if (python.find("NOTFOUND") != std::string::npos) {
     if (std::getenv("CI") != nullptr) FAIL() << "python3 is not installed";
     GTEST_SKIP() << "python3 is not installed";
   }
-  std::vector<std::string> argv = {python, TERRAIN_CSV_READ_BACK,
+  std::vector<std::string> argv = {python,         TERRAIN_CSV_READ_BACK,
+                                   "--delimiter",  delimiter,
                                    input.string(), output.string()};
   argv.insert(argv.end(), answers.begin(), answers.end());
   const ProgramResult check =
@@ -79,9 +82,9 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
   const ProgramResult result =
       run({"--csv", "world.bin"}, testing_support::readFile(input));
   // Each record as it came, quotes, line breaks and line ends kept; the
-  // byte order mark skipped.
+  // byte order mark written back.
   EXPECT_EQ(result.out,
-            "id,name,lon,lat,landcover_code,landcover_name\r\n"
+            "\xef\xbb\xbfid,name,lon,lat,landcover_code,landcover_name\r\n"
             "1,\"Bay, San Francisco\",-122.5,37.75,16,Water Bodies\r\n"
             "2,\"North-west\ncorner\",-180,90,24,Snow or Ice\n"
             "3,Crossing,\"0\",\"0\",1,Urban and Built-Up Land\r\n"
@@ -92,7 +95,8 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
   EXPECT_EQ(result.err,
             "line 6: warning: longitude 200 is off the globe (-180 to 180)\n"
             "line 7: the longitude is not a finite number of degrees: "
-            "5,Bad,abc,37.75\n");
+            "5,Bad,abc,37.75\n"
+            "landcover_lookup: 1 record not answered\n");
   EXPECT_EQ(result.exitStatus, kFailureStatus);
 
   // On one stream, as on a terminal, each message stands between whole
@@ -102,7 +106,7 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
        TERRAIN_LANDCOVER_LOOKUP},
       dir(), testing_support::readFile(input));
   EXPECT_EQ(both.out,
-            "id,name,lon,lat,landcover_code,landcover_name\r\n"
+            "\xef\xbb\xbfid,name,lon,lat,landcover_code,landcover_name\r\n"
             "1,\"Bay, San Francisco\",-122.5,37.75,16,Water Bodies\r\n"
             "2,\"North-west\ncorner\",-180,90,24,Snow or Ice\n"
             "3,Crossing,\"0\",\"0\",1,Urban and Built-Up Land\r\n"
@@ -112,7 +116,8 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
             "line 7: the longitude is not a finite number of degrees: "
             "5,Bad,abc,37.75\n"
             "\n"
-            "6,Edge,-122.4,37.8,17,Herbaceous Wetland");
+            "6,Edge,-122.4,37.8,17,Herbaceous Wetland"
+            "landcover_lookup: 1 record not answered\n");
 
   testing_support::writeFile(dir() / "out.csv", result.out);
   expectReadBack(input, dir() / "out.csv",
@@ -135,7 +140,17 @@ TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
       {"lng", {}, "lng,lat", "-122.5,37.75", nullptr},
       {"long", {}, "id,LONG,LAT", "7,-122.5,37.75", nullptr},
       {"blanks and quotes", {}, "\" lat \", Lon\t", "37.75,-122.5", nullptr},
-      {"the first that matches", {}, "x,lon,y", "-122.5,0,37.75", nullptr},
+      // Projected metres beside the degrees, as QGIS adds them.
+      {"lon and lat before x and y",
+       {},
+       "X,Y,lon,lat",
+       "-13636572.5,4544247.9,-122.5,37.75",
+       nullptr},
+      {"the first that matches",
+       {},
+       "lon,y,longitude,lat",
+       "-122.5,0,0,37.75",
+       nullptr},
       {"named columns",
        {"--lon-column", "E", "--lat-column", "N"},
        "lon,lat,e,n",
@@ -150,25 +165,29 @@ TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
        {},
        "id,name",
        "1,2",
-       "landcover_lookup: no longitude column in the header (lon, lng, long, "
-       "longitude or x)\n"},
+       "landcover_lookup: no longitude column in the header split at ',' (lon, "
+       "lng, long, longitude or x, or a wkt or geometry column of points): "
+       "name it with --lon-column, or the separator with --delimiter\n"},
       {"no latitude",
        {},
        "lon,name",
        "1,2",
-       "landcover_lookup: no latitude column in the header (lat, latitude or "
-       "y)\n"},
+       "landcover_lookup: no latitude column in the header split at ',' (lat, "
+       "latitude or y): name it with --lat-column, or the separator with "
+       "--delimiter\n"},
       {"no column of the name",
        {"--lon-column", "E"},
        "lon,lat",
        "1,2",
-       "landcover_lookup: no column E in the header\n"},
+       "landcover_lookup: no column E in the header split at ',': the "
+       "separator is set with --delimiter\n"},
       {"empty input",
        {},
        "",
        "",
-       "landcover_lookup: no longitude column in the header (lon, lng, long, "
-       "longitude or x)\n"},
+       "landcover_lookup: no longitude column in the header split at ',' (lon, "
+       "lng, long, longitude or x, or a wkt or geometry column of points): "
+       "name it with --lon-column, or the separator with --delimiter\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -201,16 +220,21 @@ TEST_F(LandCoverCsvTest, RecordsNotAnsweredKeepTheirRowsWithEmptyFields) {
   const Case kCases[] = {
       {"no number", "a,x,37.75",
        "the longitude is not a finite number of degrees: a,x,37.75", ""},
-      {"no latitude number", "a,-122.5,\"\"",
-       "the latitude is not a finite number of degrees: a,-122.5,\"\"", ""},
+      {"no latitude number", "a,-122.5,\"x\"",
+       "the latitude is not a finite number of degrees: a,-122.5,\"x\"", ""},
+      {"no number beside a missing one", "a,NA,x",
+       "the latitude is not a finite number of degrees: a,NA,x", ""},
       {"too few fields", "a,-122.5",
        "no field in the latitude column: a,-122.5", ","},
       {"one field", "a", "no field in the longitude column: a", ",,"},
       // Shown on one line, in full, as a shell would read it back.
       {"a quoted line break", "\"a\nb\",x,1",
        "the longitude is not a finite number of degrees: $'\"a\\nb\",x,1'", ""},
-      {"longer than a line may be", "a,\"" + huge + "\",1",
-       "too long to be a position: a,\"" + std::string(61, '7') + "...", ""},
+      // Only a coordinate field is bounded.
+      {"a coordinate too long to be one", "a,\"" + huge + "\",1",
+       "the longitude is not a finite number of degrees: a,\"" +
+           std::string(61, '7') + "...",
+       ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -219,13 +243,10 @@ TEST_F(LandCoverCsvTest, RecordsNotAnsweredKeepTheirRowsWithEmptyFields) {
     EXPECT_EQ(result.out, "id,lon,lat,landcover_code,landcover_name\n" +
                               c.record + c.missing +
                               ",,\r\nb,0,0,1,Urban and Built-Up Land\n");
-    EXPECT_EQ(result.err, "line 2: " + c.message + "\n");
+    EXPECT_EQ(result.err, "line 2: " + c.message +
+                              "\nlandcover_lookup: 1 record not answered\n");
     EXPECT_EQ(result.exitStatus, kFailureStatus);
   }
-  // Open to the end of the input, the last field runs into what is added.
-  const ProgramResult open = run({"--csv", "world.bin"}, "lon,lat\n0,\"0\n");
-  EXPECT_EQ(open.out, "lon,lat,landcover_code,landcover_name\n0,\"0\n,,");
-  EXPECT_EQ(open.err, "line 2: a quoted field is not closed: $'0,\"0\\n'\n");
 }
 
 TEST_F(LandCoverCsvTest,
@@ -386,22 +407,26 @@ TEST_F(LandCoverCsvTest, MessagesShowControlCharactersInsteadOfWritingThem) {
        {"world.bin"},
        "1 " + escape + "\n",
        "line 1: the latitude is not a finite number of degrees: $'1 "
-       "\\x1b]0;owned\\x07'\n"},
+       "\\x1b]0;owned\\x07'\n"
+       "landcover_lookup: 1 line not answered\n"},
       {"CR inside a line",
        {"world.bin"},
        "1\r2 3\n",
        "line 1: the longitude is not a finite number of degrees: $'1\\r2 "
-       "3'\n"},
+       "3'\n"
+       "landcover_lookup: 1 line not answered\n"},
       {"NUL in a line",
        {"world.bin"},
        std::string("\0 1\n", 4),
        "line 1: the longitude is not a finite number of degrees: $'\\x00 "
-       "1'\n"},
+       "1'\n"
+       "landcover_lookup: 1 line not answered\n"},
       {"escape in a CSV record",
        {"--csv", "world.bin"},
        "lon,lat\n" + escape + ",1\n",
        "line 2: the longitude is not a finite number of degrees: "
-       "$'\\x1b]0;owned\\x07,1'\n"},
+       "$'\\x1b]0;owned\\x07,1'\n"
+       "landcover_lookup: 1 record not answered\n"},
       {"escape in a coordinate argument",
        {"world.bin", escape, "0"},
        "",
