@@ -11,9 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
