@@ -53,16 +53,21 @@ blank lines are skipped. Prints one line per position, tab-separated:
 and everything answered so far before it waits for more input. A line that
 is not a position is reported on standard error as
   line <n>: <reason>: <text>
-and the run goes on.
+and the run goes on; a count of such lines ends it.
 
-With --csv, reads CSV records from standard input and writes each back as
-it came, followed by two fields: landcover_code,landcover_name on the
-header, the code and the name on every other record. The longitude is the
-first column named lon, lng, long, longitude or x, the latitude the first
-named lat, latitude or y (trimmed, in any case); --lon-column and
---lat-column name others. A record without numbers there gets two empty
-fields and a line on standard error; blank records are written back as
-they are.
+With --csv, reads CSV records from <points.csv> (standard input without it,
+or with -) and writes each back as it came, with the code and the name in
+two columns, landcover_code and landcover_name: added at the end, or filled
+in place where the header has them. The separator is the one of , ; TAB |
+that splits the header into the most fields, or --delimiter's (tab for a
+TAB); LF, CR LF and lone CRs end records of any length. The longitude is
+the first column named lon, lng, long or longitude, else x; the latitude
+the first named lat or latitude, else y (trimmed, in any case);
+--lon-column and --lat-column name others. Without them, a wkt or geometry
+column of POINT (lon lat) gives the position. With ; or TAB, a decimal
+comma reads as a point. A record with empty or NA, N/A, NaN, null or None
+coordinates gets empty class fields and is counted at the end; one without
+numbers there gets them too, and a line on standard error.
 
 A position off the globe gives the code -1 and the name "Unknown", and a
 warning on standard error, which asks whether the longitude and latitude
@@ -82,10 +87,10 @@ Exit status:
   0  every position was looked up, including those off the globe, or the
      help or the version was printed
   1  a usage error, a rejected coordinate, line or record, a CSV header
-     without the columns, a raster that cannot be opened, positioned or
-     read (or, in the batch and CSV forms, is not of the grid's size),
-     standard input that cannot be read or standard output that cannot be
-     written
+     without the columns, a points file that cannot be opened, a raster
+     that cannot be opened, positioned or read (or, in the batch and CSV
+     forms, is not of the grid's size), input that cannot be read or
+     standard output that cannot be written
 )";
 
 // Returns the command line that asks for the usage lines of `program`.

@@ -78,8 +78,10 @@ def main(argv):
         import pandas
         frame = pandas.read_csv(output, dtype=str, keep_default_na=False,
                                 sep=delimiter, encoding="utf-8-sig")
-        readers_rows.append(
-            ("pandas", [list(frame.columns)] + frame.values.tolist()))
+        # pandas names a column without a name after its place.
+        columns = ["" if str(c).startswith("Unnamed: ") else c
+                   for c in frame.columns]
+        readers_rows.append(("pandas", [columns] + frame.values.tolist()))
     except ImportError:
         pass
     problems = []
