@@ -2,6 +2,7 @@
 
 #include "terrain/version.hpp"
 #include "text/fill.hpp"
+#include "text/shell_words.hpp"
 
 namespace terrain {
 namespace {
@@ -12,6 +13,12 @@ constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kCsvOption = "--csv";
 constexpr std::string_view kLongitudeColumnOption = "--lon-column";
 constexpr std::string_view kLatitudeColumnOption = "--lat-column";
+constexpr std::string_view kDelimiterOption = "--delimiter";
+constexpr std::string_view kTabWord = "tab";
+// Bytes that cannot separate fields: they quote them or end records.
+constexpr std::string_view kNoDelimiters = "\"\r\n";
+constexpr std::string_view kBadDelimiter =
+    "%s: --delimiter %s: not one character (use tab for a TAB)\n";
 constexpr int kOptionArguments = 2;       // the program name and the option
 constexpr int kBatchArguments = 2;        // the program name and the raster
 constexpr int kOnePositionArguments = 4;  // and the longitude and latitude
@@ -21,7 +28,7 @@ constexpr int kOnePositionArguments = 4;  // and the longitude and latitude
 constexpr std::string_view kUsageLines =
     R"(Usage: %s <filename> <lon> <lat>
    or: %s <filename>   (positions "<lon> <lat>", one a line, on standard input)
-   or: %s --csv <filename> [--lon-column <name>] [--lat-column <name>]   (CSV on standard input)
+   or: %s --csv <filename> [<points.csv>|-] [--lon-column <name>] [--lat-column <name>] [--delimiter <char>|tab]
    or: %s --help | --version
 )";
 
@@ -46,30 +53,44 @@ blank lines are skipped. Prints one line per position, tab-separated:
 and everything answered so far before it waits for more input. A line that
 is not a position is reported on standard error as
   line <n>: <reason>: <text>
-and the run goes on.
+and the run goes on; a count of such lines ends it.
 
-With --csv, reads CSV records from standard input and writes each back as
-it came, followed by two fields: landcover_code,landcover_name on the
-header, the code and the name on every other record. The longitude is the
-first column named lon, lng, long, longitude or x, the latitude the first
-named lat, latitude or y (trimmed, in any case); --lon-column and
---lat-column name others. A record without numbers there gets two empty
-fields and a line on standard error; blank records are written back as
-they are.
+With --csv, reads CSV records from <points.csv> (standard input without it,
+or with -) and writes each back as it came, with the code and the name in
+two columns, landcover_code and landcover_name: added at the end, or filled
+in place where the header has them. The separator is the one of , ; TAB |
+that splits the header into the most fields, or --delimiter's (tab for a
+TAB); LF, CR LF and lone CRs end records of any length. The longitude is
+the first column named lon, lng, long or longitude, else x; the latitude
+the first named lat or latitude, else y (trimmed, in any case);
+--lon-column and --lat-column name others. Without them, a wkt or geometry
+column of POINT (lon lat) gives the position. With ; or TAB, a decimal
+comma reads as a point. A record with empty or NA, N/A, NaN, null or None
+coordinates gets empty class fields and is counted at the end; one without
+numbers there gets them too, and a line on standard error.
 
 A position off the globe gives the code -1 and the name "Unknown", and a
 warning on standard error, which asks whether the longitude and latitude
-were swapped when swapped they would lie on the globe. A raster file that
-is not 933,120,000 bytes long gets a warning too. Control characters in a
-text a message repeats are shown in the $'...' form.
+were swapped when swapped they would lie on the globe. Control characters
+in a text a message repeats are shown in the $'...' form.
+
+The raster must be 933,120,000 bytes long. The batch and CSV forms refuse
+any other size before reading input, with one line on standard error that
+names a GeoTIFF, a GDAL VRT, an ENVI header or a compressed file for what it
+is and says how to get the raw raster; given one position, such a file gets
+a warning (and that line) and is read as the grid within its length. The
+batch and CSV forms report a raster that cannot be opened on standard error
+alone; the one-position form prints "Failed to open <filename>" after the
+echo lines.
 
 Exit status:
   0  every position was looked up, including those off the globe, or the
      help or the version was printed
   1  a usage error, a rejected coordinate, line or record, a CSV header
-     without the columns, a raster that cannot be opened, positioned or
-     read, standard input that cannot be read or standard output that
-     cannot be written
+     without the columns, a points file that cannot be opened, a raster
+     that cannot be opened, positioned or read (or, in the batch and CSV
+     forms, is not of the grid's size), input that cannot be read or
+     standard output that cannot be written
 )";
 
 // Returns the command line that asks for the usage lines of `program`.
@@ -88,11 +109,13 @@ LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv) {
   if (argc < kOptionArguments) return command;
   const std::string_view first = argv[1];
   if (first == kCsvOption || first == kLongitudeColumnOption ||
-      first == kLatitudeColumnOption) {
+      first == kLatitudeColumnOption || first == kDelimiterOption) {
     std::optional<std::string> file;
-    // Every option takes a value; one given twice, or a word that is no
-    // option, is a usage error rather than a silent choice between them.
-    for (int i = 1; i < argc; i += 2) {
+    std::optional<std::string> points;
+    std::optional<std::string> delimiter;
+    // Every option takes a value; one given twice, or a second word that is
+    // no option, is a usage error rather than a silent choice between them.
+    for (int i = 1; i < argc; ++i) {
       const std::string_view option = argv[i];
       std::optional<std::string>* value = nullptr;
       if (option == kCsvOption) {
@@ -101,15 +124,33 @@ LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv) {
         value = &command.longitudeColumn;
       } else if (option == kLatitudeColumnOption) {
         value = &command.latitudeColumn;
+      } else if (option == kDelimiterOption) {
+        value = &delimiter;
+      } else if (!points &&
+                 (option == kStandardInputName || option.substr(0, 1) != "-")) {
+        points = std::string(option);
+        continue;
       }
       if (value == nullptr || value->has_value() || i + 1 >= argc) {
         return usage(command.program);
       }
-      *value = argv[i + 1];
+      *value = argv[++i];
     }
     if (!file) return usage(command.program);
+    if (delimiter) {
+      if (*delimiter == kTabWord) *delimiter = "\t";
+      if (delimiter->size() != 1 ||
+          kNoDelimiters.find(delimiter->front()) != std::string_view::npos) {
+        LookupCommandLine refused = usage(command.program);
+        refused.problem =
+            fill(kBadDelimiter, {kProgramName, shellWord(*delimiter)});
+        return refused;
+      }
+      command.delimiter = delimiter->front();
+    }
     command.action = LookupCommandLine::Action::kCsv;
     command.file = *file;
+    if (points) command.points = *points;
   } else if (argc == kOptionArguments && first == kHelpOption) {
     command.action = LookupCommandLine::Action::kHelp;
   } else if (argc == kOptionArguments && first == kVersionOption) {

@@ -29,15 +29,28 @@ struct LookupCommandLine {
   // form; nothing to find the column by its usual names.
   std::optional<std::string> longitudeColumn;
   std::optional<std::string> latitudeColumn;
+  // The separator given with --delimiter in the CSV form; nothing to find it
+  // from the header.
+  std::optional<char> delimiter;
+  // The CSV form's points file; "-", or none given, for standard input.
+  std::string points = "-";
+  // For a usage error with a reason of its own, the line that says it,
+  // ended by a line end; empty otherwise.
+  std::string problem;
 };
+
+// The points file name that stands for standard input.
+inline constexpr std::string_view kStandardInputName = "-";
 
 // Reads the argument vector: `landcover_lookup --help` and
 // `landcover_lookup --version` (each as the only argument);
-// `landcover_lookup --csv <filename>` with `--lon-column <name>` and
-// `--lat-column <name>`, each at most once, in any order, when the first
-// argument is one of these three options; otherwise `landcover_lookup
-// <filename>` or `landcover_lookup <filename> <lon> <lat>`. Anything else
-// asks for the usage lines.
+// `landcover_lookup --csv <filename> [<points.csv>]` with `--lon-column
+// <name>`, `--lat-column <name>` and `--delimiter <char>` (a single byte, or
+// `tab`), each at most once, in any order, when the first argument is one of
+// these four options; otherwise `landcover_lookup <filename>` or
+// `landcover_lookup <filename> <lon> <lat>`. Anything else asks for the
+// usage lines, a --delimiter that is no single byte (or a quote, CR or LF)
+// with its problem.
 LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv);
 
 // Returns the usage lines, each ended by a line end: "Usage: <program>

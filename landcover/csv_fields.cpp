@@ -1,41 +1,95 @@
 #include "landcover/csv_fields.hpp"
 
-#include <algorithm>
+#include <array>
 
 namespace terrain {
 namespace {
 
 constexpr char kQuote = '"';
-constexpr char kComma = ',';
-constexpr std::string_view kNeedsQuotes = ",\"\r\n";
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
 
 }  // namespace
 
-void splitCsvFields(std::string_view record,
-                    std::vector<std::string_view>& fields) {
-  fields.clear();
+char chooseCsvSeparator(std::string_view header) {
+  std::array<std::size_t, kCsvSeparators.size()> counts{};
+  bool quoted = false;
+  for (const char c : header) {
+    if (c == kQuote) quoted = !quoted;
+    if (quoted) continue;
+    // The header ends at its line end; a record after it may split
+    // otherwise.
+    if (c == kLineFeed || c == kCarriageReturn) break;
+    const std::size_t which = kCsvSeparators.find(c);
+    if (which != std::string_view::npos) ++counts[which];
+  }
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < counts.size(); ++i) {
+    if (counts[i] > counts[best]) best = i;
+  }
+  return kCsvSeparators[best];
+}
+
+void CsvFieldSplitter::startRecord() {
+  state_ = State::kFieldStart;
+  field_ = 0;
+}
+
+void CsvFieldSplitter::split(std::string_view part,
+                             std::vector<std::string_view>& pieces) {
+  pieces.clear();
   std::size_t start = 0;
-  for (;;) {
-    std::size_t i = start;
-    if (i < record.size() && record[i] == kQuote) {
-      // To the closing quote: a "" inside is one quote, not the end.
-      for (++i; i < record.size(); ++i) {
-        if (record[i] != kQuote) continue;
-        if (i + 1 < record.size() && record[i + 1] == kQuote) {
-          ++i;
-          continue;
+  std::size_t i = 0;
+  const std::size_t size = part.size();
+  while (i < size) {
+    switch (state_) {
+      case State::kFieldStart:
+        state_ = part[i] == kQuote ? State::kQuoted : State::kUnquoted;
+        if (state_ == State::kQuoted) ++i;
+        break;
+      case State::kUnquoted: {
+        // Only the separator ends an unquoted field.
+        const std::size_t end = part.find(separator_, i);
+        if (end == std::string_view::npos) {
+          i = size;
+          break;
         }
+        pieces.push_back(part.substr(start, end - start));
+        ++field_;
+        start = i = end + 1;
+        state_ = State::kFieldStart;
+        // A separator last in the part starts an empty field.
+        if (i == size) pieces.push_back(part.substr(i, 0));
         break;
       }
+      case State::kQuoted: {
+        const std::size_t quote = part.find(kQuote, i);
+        i = quote == std::string_view::npos ? size : quote + 1;
+        if (quote != std::string_view::npos) state_ = State::kQuoteInQuoted;
+        break;
+      }
+      case State::kQuoteInQuoted:
+        // A second quote is a "" inside the field; anything else but the
+        // separator is more of it.
+        if (part[i] == kQuote) {
+          state_ = State::kQuoted;
+          ++i;
+        } else {
+          state_ = State::kUnquoted;
+        }
+        break;
     }
-    const std::size_t comma = record.find(kComma, std::min(i, record.size()));
-    if (comma == std::string_view::npos) {
-      fields.push_back(record.substr(start));
-      return;
-    }
-    fields.push_back(record.substr(start, comma - start));
-    start = comma + 1;
   }
+  if (start < size || pieces.empty()) {
+    pieces.push_back(part.substr(start));
+  }
+}
+
+void splitCsvFields(std::string_view record, char separator,
+                    std::vector<std::string_view>& fields) {
+  CsvFieldSplitter splitter(separator);
+  splitter.startRecord();
+  splitter.split(record, fields);
 }
 
 std::string csvFieldValue(std::string_view field) {
@@ -55,19 +109,6 @@ std::string csvFieldValue(std::string_view field) {
   // Whatever follows the closing quote is more of the value.
   if (i < field.size()) value.append(field.substr(i + 1));
   return value;
-}
-
-std::string csvField(std::string_view value) {
-  if (value.find_first_of(kNeedsQuotes) == std::string_view::npos) {
-    return std::string(value);
-  }
-  std::string field(1, kQuote);
-  for (const char c : value) {
-    if (c == kQuote) field += kQuote;
-    field += c;
-  }
-  field += kQuote;
-  return field;
 }
 
 }  // namespace terrain

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace terrain {
@@ -28,36 +29,76 @@ TEST(CsvFieldsTest, SplitsARecordIntoItsFieldsAndTheirValues) {
   };
   for (const Case& c : kCases) {
     std::vector<std::string_view> fields;
-    splitCsvFields(c.record, fields);
+    splitCsvFields(c.record, ',', fields);
     std::vector<std::string> values(fields.size());
     std::transform(fields.begin(), fields.end(), values.begin(), csvFieldValue);
     EXPECT_EQ(values, c.values) << c.record;
   }
 }
 
-TEST(CsvFieldsTest, QuotesAFieldOnlyWhereItsBytesNeedIt) {
+TEST(CsvFieldsTest, ASeparatorIsChosenFromTheHeader) {
   struct Case {
-    const char* value;
-    const char* field;
+    const char* header;
+    char separator;
   };
   constexpr Case kCases[] = {
-      {"Water Bodies", "Water Bodies"},
-      {"Mixed Dryland/Irrigated Cropland and Pasture",
-       "Mixed Dryland/Irrigated Cropland and Pasture"},
-      {"", ""},
-      {"a,b", "\"a,b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"two\nlines", "\"two\nlines\""},
-      {"cr\r", "\"cr\r\""},
+      {"id,lon,lat", ','},
+      {"id;lon;lat", ';'},
+      {"id\tlon\tlat", '\t'},
+      {"id|lon|lat", '|'},
+      {"lon", ','},
+      {"", ','},
+      // Inside quotes, a separator counts for nothing.
+      {"\"a;b;c\",lon,lat", ','},
+      {"\"a,b,c\";lon;lat", ';'},
+      // A tie goes to the one first in the list.
+      {"a,b;c", ','},
+      {"a;b\tc\td", '\t'},
+      // Only the first line counts.
+      {"lon;lat\n1,2,3,4", ';'},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(csvField(c.value), c.field) << c.value;
-    // Read back, the field is the value again.
-    std::vector<std::string_view> fields;
-    const std::string field = csvField(c.value);
-    splitCsvFields(field, fields);
-    ASSERT_EQ(fields.size(), 1U) << c.value;
-    EXPECT_EQ(csvFieldValue(fields[0]), c.value);
+    EXPECT_EQ(chooseCsvSeparator(c.header), c.separator) << c.header;
+  }
+}
+
+TEST(CsvFieldsTest, ARecordSplitInPartsGivesTheFieldsItGivesWhole) {
+  const std::string kRecords[] = {
+      "a;\"b;\"\"c\"\"\nd\";;e",
+      "\"\";x\"y;\"q\"z;",
+      ";;",
+      "one",
+  };
+  for (const std::string& record : kRecords) {
+    std::vector<std::string_view> whole;
+    splitCsvFields(record, ';', whole);
+    const std::vector<std::string> expected(whole.begin(), whole.end());
+    // Every cut into two parts, and every byte a part of its own.
+    for (std::size_t cut = 0; cut <= record.size(); ++cut) {
+      for (const bool byteByByte : {false, true}) {
+        CsvFieldSplitter splitter(';');
+        splitter.startRecord();
+        std::vector<std::string> fields;
+        std::vector<std::string_view> pieces;
+        std::size_t start = 0;
+        while (start < record.size() || start == 0) {
+          const std::size_t end =
+              byteByByte ? start + 1 : (start < cut ? cut : record.size());
+          const std::size_t base = splitter.field();
+          splitter.split(std::string_view(record).substr(start, end - start),
+                         pieces);
+          for (std::size_t j = 0; j < pieces.size(); ++j) {
+            if (base + j >= fields.size()) fields.resize(base + j + 1);
+            fields[base + j].append(pieces[j]);
+          }
+          start = end;
+          if (record.empty()) break;
+        }
+        EXPECT_EQ(fields, expected)
+            << record << " cut at " << cut << (byteByByte ? ", bytes" : "");
+        EXPECT_EQ(splitter.field() + 1, expected.size()) << record;
+      }
+    }
   }
 }
 

@@ -9,10 +9,6 @@ namespace {
 constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kQuote = '"';
-constexpr char kComma = ',';
-// A record of the limit's length still fits the buffer with its CR and LF,
-// and a byte order mark before the first.
-constexpr std::size_t kSlackBytes = 3;
 
 constexpr std::string_view kLf = "\n";
 constexpr std::string_view kCrLf = "\r\n";
@@ -21,140 +17,146 @@ constexpr std::string_view kNoLineEnd;
 
 }  // namespace
 
-CsvReader::CsvReader(int fd, Sizes sizes, std::function<bool()> beforeWait)
-    : maxRecordBytes_(sizes.maxRecordBytes),
-      input_(fd,
-             std::max(sizes.bufferBytes, sizes.maxRecordBytes + kSlackBytes),
-             std::move(beforeWait)) {}
+CsvReader::CsvReader(int fd, std::size_t bufferBytes,
+                     std::function<bool()> beforeWait)
+    : input_(fd, std::max(bufferBytes, kMinimumBufferBytes),
+             std::move(beforeWait)),
+      bufferBytes_(std::max(bufferBytes, kMinimumBufferBytes)) {}
 
-CsvReader::State CsvReader::after(State state, char c) {
-  switch (state) {
-    case State::kFieldStart:
-      return c == kQuote   ? State::kQuoted
-             : c == kComma ? State::kFieldStart
-                           : State::kUnquoted;
-    case State::kUnquoted:
-      return c == kComma ? State::kFieldStart : State::kUnquoted;
-    case State::kQuoted:
-      return c == kQuote ? State::kQuoteInQuoted : State::kQuoted;
-    case State::kQuoteInQuoted:
-      // A quote after the closing one is a "" inside the field; anything
-      // else but a comma is taken, as readers of CSV commonly take it, as
-      // more of the field.
-      return c == kQuote   ? State::kQuoted
-             : c == kComma ? State::kFieldStart
-                           : State::kUnquoted;
-  }
-  return state;
-}
-
-std::optional<std::size_t> CsvReader::scan() {
+std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
   const std::string_view bytes = input_.bytes();
+  const char separator = separator_;
   State state = state_;
+  bool afterCarriageReturn = afterCarriageReturn_;
   std::size_t i = scanned_;
   for (; i < bytes.size(); ++i) {
     const char c = bytes[i];
-    if (c == kLineFeed) {
-      ++linesEnded_;
-      if (state != State::kQuoted) {
-        state_ = State::kFieldStart;
-        scanned_ = 0;
-        return i;
+    const bool lineEnd = c == kLineFeed || c == kCarriageReturn;
+    if (lineEnd && state != State::kQuoted) {
+      std::size_t size = 1;
+      if (c == kCarriageReturn) {
+        // Whether a CR ends the record alone or with an LF, only the next
+        // byte tells.
+        if (i + 1 == bytes.size() && !atEnd) break;
+        if (i + 1 < bytes.size() && bytes[i + 1] == kLineFeed) size = 2;
       }
+      ++linesEnded_;
+      state_ = State::kFieldStart;
+      afterCarriageReturn_ = false;
+      scanned_ = 0;
+      return LineEnd{i, size};
+    }
+    if (lineEnd) {
+      // Inside quotes a CR LF is one line end too.
+      if (c == kCarriageReturn || !afterCarriageReturn) ++linesEnded_;
+      afterCarriageReturn = c == kCarriageReturn;
       continue;
     }
-    state = after(state, c);
+    afterCarriageReturn = false;
+    switch (state) {
+      case State::kFieldStart:
+        state = c == kQuote      ? State::kQuoted
+                : c == separator ? State::kFieldStart
+                                 : State::kUnquoted;
+        break;
+      case State::kUnquoted:
+        if (c == separator) state = State::kFieldStart;
+        break;
+      case State::kQuoted:
+        if (c == kQuote) state = State::kQuoteInQuoted;
+        break;
+      case State::kQuoteInQuoted:
+        // A quote after the closing one is a "" inside the field; anything
+        // else but the separator is taken, as readers of CSV commonly take
+        // it, as more of the field.
+        state = c == kQuote      ? State::kQuoted
+                : c == separator ? State::kFieldStart
+                                 : State::kUnquoted;
+        break;
+    }
   }
   state_ = state;
+  afterCarriageReturn_ = afterCarriageReturn;
   scanned_ = i;
   return std::nullopt;
 }
 
-std::string_view CsvReader::takeLineEnd(std::string_view& text, bool lf) {
-  if (!text.empty() && text.back() == kCarriageReturn) {
-    text.remove_suffix(1);
-    return lf ? kCrLf : kCr;
-  }
-  return lf ? kLf : kNoLineEnd;
-}
-
-// Inline: it ends nearly every record, and as a call it cost about 1% of
-// the instructions a record takes.
-inline std::string_view CsvReader::takeThrough(std::size_t lineFeed) {
-  std::string_view text = input_.bytes().substr(0, lineFeed);
-  input_.drop(lineFeed + 1);
-  lineEnd_ = takeLineEnd(text, true);
+// Inline: it ends nearly every record.
+inline std::string_view CsvReader::takeThrough(const LineEnd& end) {
+  const std::string_view text = input_.bytes().substr(0, end.offset);
+  lineEnd_ = end.size == 2                                   ? kCrLf
+             : input_.bytes()[end.offset] == kCarriageReturn ? kCr
+                                                             : kLf;
+  input_.drop(end.offset + end.size);
   return text;
 }
 
 std::string_view CsvReader::takeScanned() {
-  std::string_view text = input_.bytes().substr(0, scanned_);
-  if (!text.empty() && text.back() == kCarriageReturn) text.remove_suffix(1);
-  input_.drop(text.size());
-  scanned_ -= text.size();
+  const std::string_view text = input_.bytes().substr(0, scanned_);
+  input_.drop(scanned_);
+  scanned_ = 0;
   return text;
 }
 
 std::string_view CsvReader::takeRest() {
-  std::string_view text = input_.bytes();
+  const std::string_view text = input_.bytes();
   input_.drop(text.size());
+  unclosedQuote_ = state_ == State::kQuoted;
+  lineEnd_ = kNoLineEnd;
   scanned_ = 0;
   state_ = State::kFieldStart;
-  lineEnd_ = takeLineEnd(text, false);
+  afterCarriageReturn_ = false;
   return text;
+}
+
+std::optional<std::string_view> CsvReader::take(bool& last) {
+  const bool first = !inParts_;
+  for (;;) {
+    // Dropping bytes moves nothing: the views stay valid until the next
+    // fill.
+    if (const std::optional<LineEnd> end = scan(false)) {
+      last = true;
+      return takeThrough(*end);
+    }
+    if (input_.bytes().size() >= bufferBytes_) {
+      last = false;
+      return takeScanned();
+    }
+    if (!input_.fill()) {
+      last = true;
+      // A failed read ends the input without the record it cut short.
+      if (input_.stopped() || input_.error() != 0) {
+        if (first) return std::nullopt;
+        return takeRest();
+      }
+      if (const std::optional<LineEnd> end = scan(true)) {
+        return takeThrough(*end);
+      }
+      if (first && input_.bytes().empty()) return std::nullopt;
+      return takeRest();
+    }
+  }
 }
 
 std::optional<CsvRecord> CsvReader::next() {
   while (inParts_ && nextPart()) {
   }
   const std::uint64_t line = linesEnded_ + 1;
-  for (;;) {
-    // Dropping bytes moves nothing: the views stay valid until the next
-    // fill.
-    const std::string_view bytes = input_.bytes();
-    if (const std::optional<std::size_t> lineFeed = scan()) {
-      const std::string_view text = takeThrough(*lineFeed);
-      return CsvRecord{text, lineEnd_, line, text.size() > maxRecordBytes_,
-                       false};
-    }
-    if (scanned_ > maxRecordBytes_ + 1 ||
-        (scanned_ == maxRecordBytes_ + 1 &&
-         bytes[scanned_ - 1] != kCarriageReturn)) {
-      // Too long even if its last byte is the CR of its line end, which
-      // stays behind until the next byte tells.
-      const std::string_view text = takeScanned();
-      inParts_ = true;
-      lineEnd_ = kNoLineEnd;
-      return CsvRecord{text, kNoLineEnd, line, true, false};
-    }
-    if (!input_.fill()) {
-      // A failed read ends the input without the record it cut short.
-      if (input_.stopped() || input_.error() != 0 || input_.bytes().empty()) {
-        return std::nullopt;
-      }
-      const bool unclosed = state_ == State::kQuoted;
-      const std::string_view text = takeRest();
-      return CsvRecord{text, lineEnd_, line, text.size() > maxRecordBytes_,
-                       unclosed};
-    }
-  }
+  unclosedQuote_ = false;
+  lineEnd_ = kNoLineEnd;
+  bool last = false;
+  const std::optional<std::string_view> text = take(last);
+  if (!text) return std::nullopt;
+  inParts_ = !last;
+  return CsvRecord{*text, lineEnd_, line, last, unclosedQuote_};
 }
 
 std::optional<std::string_view> CsvReader::nextPart() {
   if (!inParts_) return std::nullopt;
-  for (;;) {
-    if (const std::optional<std::size_t> lineFeed = scan()) {
-      inParts_ = false;
-      return takeThrough(*lineFeed);
-    }
-    if (const std::string_view text = takeScanned(); !text.empty()) {
-      return text;
-    }
-    if (!input_.fill()) {
-      inParts_ = false;
-      return takeRest();
-    }
-  }
+  bool last = false;
+  const std::optional<std::string_view> part = take(last);
+  if (last || !part) inParts_ = false;
+  return part;
 }
 
 }  // namespace terrain

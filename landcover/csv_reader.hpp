@@ -11,58 +11,58 @@
 
 namespace terrain {
 
-// One record of CSV input.
+// One record of CSV input, or the first part of one longer than the buffer.
 struct CsvRecord {
-  // The record's bytes as they came, without its line end; for a record
-  // longer than the reader's limit, only its first bytes, the rest coming
+  // The record's bytes as they came, without its line end; for a record that
+  // does not fit the reader's buffer, only its first bytes, the rest coming
   // from CsvReader::nextPart(). Valid until the next read.
   std::string_view text;
-  // "\n", "\r\n", or what ended the input ("" or "\r"); for a record longer
-  // than the limit, known only once its last part is read.
+  // "\n", "\r\n", "\r", or "" at the end of the input; for a record read in
+  // parts, known only once its last part is read.
   std::string_view lineEnd;
   // The number of the record's first line; 1 for the first line of the
-  // input, every LF counted, inside quotes too.
+  // input, every line end counted, inside quotes too.
   std::uint64_t line = 0;
-  // Whether the record is longer than the reader's limit.
-  bool tooLong = false;
-  // Whether the input ended inside a quoted field of the record.
+  // Whether `text` is the whole record; if not, CsvReader::nextPart() gives
+  // the rest.
+  bool whole = true;
+  // Whether the input ended inside a quoted field of the record; for a
+  // record read in parts, known only once its last part is read.
   bool unclosedQuote = false;
 };
 
 // Splits what a descriptor delivers into CSV records, in a fixed buffer:
 // memory stays the same whatever the length of the input or of its records.
 //
-// Fields are separated by commas; a field that starts with a double quote
-// runs to the next lone double quote, "" standing for one, and may hold
-// commas, CRs and LFs. A record ends at an LF outside quotes, or at the end
-// of the input; a CR before the LF is part of its line end. A record longer
-// than the
-// limit is returned in parts, so that it can be passed on whole without
-// being held.
+// Fields are separated by the separator (a comma unless set); a field that
+// starts with a double quote runs to the next lone double quote, "" standing
+// for one, and may hold separators, CRs and LFs. A record ends at an LF, a CR
+// LF or a lone CR outside quotes, or at the end of the input, as Python's
+// csv module reads them. A record that does not fit the buffer is returned
+// in parts, so that it can be passed on whole without being held.
 class CsvReader {
  public:
-  // How long a record may be and how much the buffer holds, in bytes.
-  struct Sizes {
-    std::size_t maxRecordBytes;
-    // Raised to maxRecordBytes + 3 when less, so that a record of the
-    // longest length fits with its line end.
-    std::size_t bufferBytes = posix::StreamBuffer::kDefaultCapacity;
-  };
+  // Reads from the open descriptor `fd`, which stays the caller's, into a
+  // buffer of `bufferBytes` bytes (at least kMinimumBufferBytes).
+  // `beforeWait` is called before every read of the descriptor; when it
+  // returns false, the input ends there.
+  CsvReader(int fd, std::size_t bufferBytes, std::function<bool()> beforeWait);
 
-  // Reads from the open descriptor `fd`, which stays the caller's; records
-  // of more than `sizes.maxRecordBytes` are too long. `beforeWait` is called
-  // before every read of the descriptor; when it returns false, the input
-  // ends there.
-  CsvReader(int fd, Sizes sizes, std::function<bool()> beforeWait);
+  // The least buffer: a CR LF must fit it whole.
+  static constexpr std::size_t kMinimumBufferBytes = 4;
+
+  // Sets the separator the records after the next are split by; quotes
+  // count only at the start of a field, which the separator decides.
+  void setSeparator(char separator) { separator_ = separator; }
 
   // Returns the next record, or nothing at the end of the input or when a
-  // read failed, which error() then tells; the parts of a record too long
-  // that were not read are skipped.
+  // read failed, which error() then tells; the parts of a record returned
+  // in parts that were not read are skipped.
   std::optional<CsvRecord> next();
 
-  // Returns the next part of the record too long that next() returned last,
-  // or nothing once it has all been returned; lineEnd() then tells how it
-  // ended. A failed read ends the record there.
+  // Returns the next part of the record that next() returned in parts, or
+  // nothing once it has all been returned; lineEnd() and unclosedQuote()
+  // then tell how it ended. A failed read ends the record there.
   std::optional<std::string_view> nextPart();
 
   // Returns the error number of the read that failed, or 0.
@@ -71,6 +71,11 @@ class CsvReader {
   // Returns the line end of the record next() returned last; for one
   // returned in parts, once nextPart() has returned nothing.
   std::string_view lineEnd() const { return lineEnd_; }
+
+  // Returns whether the input ended inside a quoted field of the record
+  // next() returned last; for one returned in parts, once nextPart() has
+  // returned nothing.
+  bool unclosedQuote() const { return unclosedQuote_; }
 
  private:
   // Where scanning stands inside a record.
@@ -81,37 +86,44 @@ class CsvReader {
     kQuoteInQuoted,  // after a quote inside quotes: a "" or the closing one
   };
 
-  // Returns where scanning stands after the byte `c`, an LF aside, read in
-  // `state`.
-  static State after(State state, char c);
+  // Where the line end that ends a record stands in the buffer.
+  struct LineEnd {
+    std::size_t offset;  // of its first byte
+    std::size_t size;    // 1 or 2
+  };
 
-  // Scans on from scanned_ and returns the offset in input_ of the LF that
-  // ends the record, or nothing when input_ holds no such LF.
-  std::optional<std::size_t> scan();
+  // Scans on from scanned_ and returns the record's line end, or nothing
+  // when the buffer holds none yet. A CR last in the buffer is left
+  // unscanned unless `atEnd` tells that no byte follows it.
+  std::optional<LineEnd> scan(bool atEnd);
 
-  // Returns the bytes of input_ before the LF at offset `lineFeed`, without
-  // their line end, which lineEnd_ then holds; drops them and the LF.
-  std::string_view takeThrough(std::size_t lineFeed);
+  // Returns the bytes before `end`, which lineEnd_ then holds; drops them
+  // and the line end, and starts scanning afresh.
+  std::string_view takeThrough(const LineEnd& end);
 
-  // Returns the scanned bytes of input_, all of them part of a record too
-  // long, but a last CR that may begin its line end; drops them.
+  // Returns the scanned bytes, all of them part of a record that does not
+  // fit the buffer; drops them.
   std::string_view takeScanned();
 
-  // Returns all input_ still holds, at the end of the input, without a last
-  // CR, which lineEnd_ then holds; drops it and starts scanning afresh.
+  // Returns all the buffer still holds, at the end of the input; drops it
+  // and starts scanning afresh.
   std::string_view takeRest();
 
-  // Returns the line end that `text`'s last byte and `lf` make, and drops a
-  // CR that is part of it from `text`.
-  static std::string_view takeLineEnd(std::string_view& text, bool lf);
+  // Returns the next piece of the record: one that ends it, the scanned
+  // bytes when the buffer is full, or nothing when more must be read first.
+  // Sets `last` when the piece ends the record.
+  std::optional<std::string_view> take(bool& last);
 
-  std::size_t maxRecordBytes_;
   posix::StreamBuffer input_;
-  std::size_t scanned_ = 0;  // bytes of input_ scanned, all of the record
+  std::size_t bufferBytes_;
+  char separator_ = ',';
+  std::size_t scanned_ = 0;  // bytes of the buffer scanned, all of the record
   State state_ = State::kFieldStart;
-  std::uint64_t linesEnded_ = 0;  // LFs scanned so far
+  bool afterCarriageReturn_ = false;  // the last byte scanned was a CR
+  std::uint64_t linesEnded_ = 0;      // line ends scanned so far
   std::string_view lineEnd_;
-  bool inParts_ = false;  // inside a record too long, returning its parts
+  bool unclosedQuote_ = false;
+  bool inParts_ = false;  // inside a record returned in parts
 };
 
 }  // namespace terrain

@@ -20,12 +20,10 @@ struct ReadRecord {
   std::string text;
   std::string lineEnd;
   std::uint64_t line;
-  bool tooLong = false;
   bool unclosedQuote = false;
   bool operator==(const ReadRecord& other) const {
     return text == other.text && lineEnd == other.lineEnd &&
-           line == other.line && tooLong == other.tooLong &&
-           unclosedQuote == other.unclosedQuote;
+           line == other.line && unclosedQuote == other.unclosedQuote;
   }
 };
 
@@ -35,54 +33,68 @@ std::ostream& operator<<(std::ostream& out, const ReadRecord& record) {
                  : record.lineEnd == "\n" ? "LF"
                  : record.lineEnd == "\r" ? "CR"
                                           : "")
-             << "\"" << (record.tooLong ? " (too long)" : "")
-             << (record.unclosedQuote ? " (unclosed)" : "");
+             << "\"" << (record.unclosedQuote ? " (unclosed)" : "");
 }
 
-// Returns every record of `input`, read with records of `maxRecordBytes` at
-// most and a buffer of `bufferBytes`.
-std::vector<ReadRecord> readAll(const std::string& input,
-                                std::size_t maxRecordBytes,
-                                std::size_t bufferBytes) {
+// Returns every record of `input`, split at `separator` and read through a
+// buffer of `bufferBytes`, the parts of each joined; counts in `inParts` the
+// records that came in parts.
+std::vector<ReadRecord> readAll(const std::string& input, char separator,
+                                std::size_t bufferBytes,
+                                std::size_t* inParts = nullptr) {
   const testing_support::TempDir dir;
   testing_support::writeFile(dir.path() / "in.csv", input);
   const posix::Descriptor fd =
       testing_support::openFile(dir.path() / "in.csv", O_RDONLY);
-  CsvReader reader(fd.get(), {maxRecordBytes, bufferBytes},
-                   [] { return true; });
+  CsvReader reader(fd.get(), bufferBytes, [] { return true; });
+  reader.setSeparator(separator);
   std::vector<ReadRecord> records;
   while (const std::optional<CsvRecord> record = reader.next()) {
     ReadRecord read{std::string(record->text), "", record->line,
-                    record->tooLong, record->unclosedQuote};
+                    record->unclosedQuote};
+    if (!record->whole && inParts != nullptr) ++*inParts;
     while (const std::optional<std::string_view> part = reader.nextPart()) {
       read.text.append(*part);
     }
     read.lineEnd = std::string(reader.lineEnd());
+    read.unclosedQuote = reader.unclosedQuote();
     records.push_back(read);
   }
   return records;
 }
 
 TEST(CsvReaderTest, SplitsRecordsAtLineEndsOutsideQuotes) {
-  constexpr std::size_t kMaxRecordBytes = 16;
   struct Case {
     const char* name;
     std::string input;
     std::vector<ReadRecord> records;
+    char separator = ',';
   };
   const Case kCases[] = {
       {"LF and CR LF", "a,b\nc,d\r\n", {{"a,b", "\n", 1}, {"c,d", "\r\n", 2}}},
       {"no line end at the end", "a\nb", {{"a", "\n", 1}, {"b", "", 2}}},
       {"CR at the end", "a\r", {{"a", "\r", 1}}},
+      // As Python's csv module reads them: every CR that is no CR LF ends
+      // a record too, and counts as a line.
+      {"lone CRs",
+       "lon,lat\r1,2\r\r\n3,4\r",
+       {{"lon,lat", "\r", 1},
+        {"1,2", "\r", 2},
+        {"", "\r\n", 3},
+        {"3,4", "\r", 4}}},
+      {"CR then LF, then CR",
+       "a\r\n\rb\n",
+       {{"a", "\r\n", 1}, {"", "\r", 2}, {"b", "\n", 3}}},
       {"blank records",
        "\n\r\nx\n",
        {{"", "\n", 1}, {"", "\r\n", 2}, {"x", "\n", 3}}},
       {"quoted line break",
        "1,\"two\nlines\"\r\n2,x\n",
        {{"1,\"two\nlines\"", "\r\n", 1}, {"2,x", "\n", 3}}},
-      {"quoted CR LF and comma",
-       "\"a,\r\nb\",c\n",
-       {{"\"a,\r\nb\",c", "\n", 1}}},
+      // Inside quotes a CR LF is one line, a lone CR another.
+      {"quoted CR LF, CR and comma",
+       "\"a,\r\nb\rc\",c\nd\n",
+       {{"\"a,\r\nb\rc\",c", "\n", 1}, {"d", "\n", 4}}},
       {"doubled quotes",
        "\"say \"\"hi\"\"\n\",x\n",
        {{"\"say \"\"hi\"\"\n\",x", "\n", 1}}},
@@ -90,48 +102,57 @@ TEST(CsvReaderTest, SplitsRecordsAtLineEndsOutsideQuotes) {
       {"quote inside a field",
        "ab\"c,d\ne\n",
        {{"ab\"c,d", "\n", 1}, {"e", "\n", 2}}},
-      // The form decides what a byte order mark means.
+      // A quote opens a field only after the separator.
+      {"quote after a semicolon",
+       "a;\"b\nc\";d\ne\n",
+       {{"a;\"b\nc\";d", "\n", 1}, {"e", "\n", 3}},
+       ';'},
+      {"the same bytes split at commas",
+       "a;\"b\nc\";d\ne\n",
+       {{"a;\"b", "\n", 1}, {"c\";d", "\n", 2}, {"e", "\n", 3}}},
+      {"quote after a TAB",
+       "a\t\"b\rc\"\r\n",
+       {{"a\t\"b\rc\"", "\r\n", 1}},
+       '\t'},
+      // Which mark means what is the form's to decide.
       {"byte order mark",
        "\xef\xbb\xbfid,lon\n1,2\n",
        {{"\xef\xbb\xbfid,lon", "\n", 1}, {"1,2", "\n", 2}}},
       {"unclosed quote",
        "a\n\"b\nc",
-       {{"a", "\n", 1}, {"\"b\nc", "", 2, false, true}}},
+       {{"a", "\n", 1}, {"\"b\nc", "", 2, true}}},
+      {"unclosed quote ending in CR", "\"b\r", {{"\"b\r", "", 1, true}}},
       {"empty", "", {}},
-      // Sixteen bytes is the limit here.
-      {"the longest record",
-       "1234567890123456\r\nx\n",
-       {{"1234567890123456", "\r\n", 1}, {"x", "\n", 2}}},
-      {"one byte too long",
-       "12345678901234567\r\nx\n",
-       {{"12345678901234567", "\r\n", 1, true}, {"x", "\n", 2}}},
-      {"much too long, quoted line breaks inside",
+      {"much longer than the buffer, quoted line breaks inside",
        "\"" + std::string(40, 'q') + "\n" + std::string(40, 'r') +
            "\"\r\n\"s\"\n",
        {{"\"" + std::string(40, 'q') + "\n" + std::string(40, 'r') + "\"",
-         "\r\n", 1, true},
+         "\r\n", 1},
         {"\"s\"", "\n", 3}}},
-      {"too long to the end",
+      {"long to the end",
        std::string(40, 'z') + "\r",
-       {{std::string(40, 'z'), "\r", 1, true}}},
+       {{std::string(40, 'z'), "\r", 1}}},
   };
   for (const Case& c : kCases) {
-    // Every buffer size from the least, so that each byte falls on a refill.
-    for (std::size_t buffer = kMaxRecordBytes + 3; buffer <= 48; ++buffer) {
-      EXPECT_EQ(readAll(c.input, kMaxRecordBytes, buffer), c.records)
+    // Every buffer size from the least, so that each byte falls on a refill
+    // and records come whole or in parts.
+    for (std::size_t buffer = CsvReader::kMinimumBufferBytes; buffer <= 48;
+         ++buffer) {
+      EXPECT_EQ(readAll(c.input, c.separator, buffer), c.records)
           << c.name << ", buffer of " << buffer;
     }
   }
 }
 
-TEST(CsvReaderTest, ARecordReadInPartsUsesNoMoreThanTheBuffer) {
+TEST(CsvReaderTest, ARecordOfAnyLengthPassesThroughTheBufferInParts) {
   const std::string huge(std::size_t{8} << 20, 'h');
+  std::size_t inParts = 0;
   const std::vector<ReadRecord> records =
-      readAll("id\n" + huge + "\nlast\n", 1024, 4096);
+      readAll("id\n" + huge + "\nlast\n", ',', 4096, &inParts);
   ASSERT_EQ(records.size(), 3U);
   EXPECT_EQ(records[1].text, huge);
-  EXPECT_TRUE(records[1].tooLong);
   EXPECT_EQ(records[2], (ReadRecord{"last", "\n", 3}));
+  EXPECT_EQ(inParts, 1U);
 }
 
 }  // namespace

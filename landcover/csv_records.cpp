@@ -1,8 +1,7 @@
 #include "landcover/csv_records.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <iterator>
@@ -22,35 +21,54 @@ namespace terrain {
 namespace {
 
 // Why a record is not answered, beside the coordinates' own reasons.
-constexpr std::string_view kRecordTooLong = "too long to be a position";
 constexpr std::string_view kNoLongitudeField =
     "no field in the longitude column";
 constexpr std::string_view kNoLatitudeField = "no field in the latitude column";
+constexpr std::string_view kNoGeometryField = "no field in the geometry column";
+constexpr std::string_view kNotAPoint = "the geometry is not a POINT (lon lat)";
 constexpr std::string_view kUnclosedQuote = "a quoted field is not closed";
+constexpr std::string_view kFilledTooEarly =
+    "its landcover_code or landcover_name field stands before its position, "
+    "in a record too long to hold";
 
-// What a header without the columns gets.
+// What a header without the columns gets, naming the separator it was split
+// at and the options that set the columns and the separator.
 constexpr std::string_view kNoLongitudeColumn =
-    "no longitude column in the header (lon, lng, long, longitude or x)\n";
+    "no longitude column in the header split at %s (lon, lng, long, "
+    "longitude or x, or a wkt or geometry column of points): name it with "
+    "--lon-column, or the separator with --delimiter\n";
 constexpr std::string_view kNoLatitudeColumn =
-    "no latitude column in the header (lat, latitude or y)\n";
-constexpr std::string_view kNoNamedColumn = "no column %s in the header\n";
+    "no latitude column in the header split at %s (lat, latitude or y): "
+    "name it with --lat-column, or the separator with --delimiter\n";
+constexpr std::string_view kNoNamedColumn =
+    "no column %s in the header split at %s: the separator is set with "
+    "--delimiter\n";
+constexpr std::string_view kMissingCount =
+    "%s without a position, given empty class fields\n";
+constexpr std::string_view kRecordUnit = "record";
+constexpr std::string_view kTabName = "tab";
+constexpr std::string_view kQuotedSeparator = "'%s'";
 
 // The header names a column is found by when none is given, trimmed and in
-// lower case.
+// lower case: a longitude or latitude name wins over x or y, and a WKT
+// column counts only without any of them.
 constexpr std::string_view kLongitudeNames[] = {"lon", "lng", "long",
-                                                "longitude", "x"};
-constexpr std::string_view kLatitudeNames[] = {"lat", "latitude", "y"};
+                                                "longitude"};
+constexpr std::string_view kLatitudeNames[] = {"lat", "latitude"};
+constexpr std::string_view kLongitudeFallback = "x";
+constexpr std::string_view kLatitudeFallback = "y";
+constexpr std::string_view kGeometryNames[] = {"wkt", "geometry"};
+constexpr std::string_view kCodeColumn = "landcover_code";
+constexpr std::string_view kNameColumn = "landcover_name";
 constexpr std::string_view kHeaderBlanks = " \t";
 
-// The two fields the form adds: their names on the header, nothing on a
-// record that is not answered.
-constexpr std::string_view kHeaderFields = ",landcover_code,landcover_name";
-constexpr std::string_view kEmptyFields = ",,";
-constexpr std::string_view kSeparator = ",";
+// Separators with which a coordinate may be written with a decimal comma.
+constexpr std::string_view kDecimalCommaSeparators = ";\t";
 
-// A record that may hold a position is a few dozen bytes; the limit keeps
-// every one whole in the input buffer.
-constexpr std::size_t kMaxRecordBytes = 1024;
+// A coordinate, a WKT point or a column's name is a few dozen bytes; a
+// longer one is kept only to this length, and read as no number or name.
+constexpr std::size_t kMaxFieldBytes = 1024;
+constexpr char kQuote = '"';
 
 // Returns a header field's name as columns are matched by: its value,
 // without blanks around it, in lower case.
@@ -65,192 +83,529 @@ std::string columnName(std::string_view field) {
   return name;
 }
 
-// The places of the coordinates in a record.
-struct Columns {
-  std::size_t longitude;
-  std::size_t latitude;
+// Returns how a message names `separator`: tab, or the byte in quotes.
+std::string separatorName(char separator) {
+  if (separator == '\t') return std::string(kTabName);
+  return fill(kQuotedSeparator, {displayWord(std::string_view(&separator, 1))});
+}
+
+template <std::size_t kNames>
+bool isOneOf(const std::string& name, const std::string_view (&names)[kNames]) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// A field's text, gathered from the pieces a record's parts split into, up to
+// kMaxFieldBytes.
+struct Capture {
+  std::string text;
+  bool tooLong = false;
+
+  void clear() {
+    text.clear();
+    tooLong = false;
+  }
+  void add(std::string_view piece) {
+    if (tooLong) return;
+    if (text.size() + piece.size() > kMaxFieldBytes) {
+      tooLong = true;
+      return;
+    }
+    text.append(piece);
+  }
 };
 
-// Returns the index of the first of `header`'s fields named `wanted`, if
-// given, or else one of `names`.
-template <std::size_t kNames>
-std::optional<std::size_t> findColumn(
-    const std::vector<std::string_view>& header,
-    const std::optional<std::string>& wanted,
-    const std::string_view (&names)[kNames]) {
-  const std::string given = wanted ? columnName(*wanted) : std::string();
-  for (std::size_t i = 0; i < header.size(); ++i) {
-    const std::string name = columnName(header[i]);
-    if (wanted) {
-      if (name == given) return i;
-    } else if (std::find(std::begin(names), std::end(names), name) !=
-               std::end(names)) {
-      return i;
-    }
-  }
-  return std::nullopt;
+// The columns a header gives, each the first of its names.
+struct HeaderColumns {
+  std::optional<std::size_t> namedLongitude;  // by --lon-column
+  std::optional<std::size_t> namedLatitude;   // by --lat-column
+  std::optional<std::size_t> longitude;
+  std::optional<std::size_t> latitude;
+  std::optional<std::size_t> x;
+  std::optional<std::size_t> y;
+  std::optional<std::size_t> geometry;
+  std::optional<std::size_t> code;
+  std::optional<std::size_t> name;
+  std::size_t fields = 0;
+};
+
+// Sets `column` to `index` unless it is set already.
+void takeFirst(std::optional<std::size_t>& column, std::size_t index) {
+  if (!column) column = index;
 }
 
-// Returns the index of the column that findColumn finds, or nothing after
-// saying on standard error that there is none: `missing` when no name was
-// given.
-template <std::size_t kNames>
-std::optional<std::size_t> findColumnOrSay(
-    const std::vector<std::string_view>& header,
-    const std::optional<std::string>& wanted,
-    const std::string_view (&names)[kNames], std::string_view missing,
-    ConsoleStreams& console) {
-  const std::optional<std::size_t> column = findColumn(header, wanted, names);
-  if (!column) {
-    console.printError(
-        console.named(wanted ? fill(kNoNamedColumn, {displayWord(*wanted)})
-                             : std::string(missing)));
-  }
-  return column;
-}
-
-// Returns the coordinates' columns in `header`, or nothing after saying on
-// standard error which is missing.
-std::optional<Columns> findColumns(const std::vector<std::string_view>& header,
-                                   const LookupCommandLine& command,
-                                   ConsoleStreams& console) {
-  const std::optional<std::size_t> longitude =
-      findColumnOrSay(header, command.longitudeColumn, kLongitudeNames,
-                      kNoLongitudeColumn, console);
-  if (!longitude) return std::nullopt;
-  const std::optional<std::size_t> latitude =
-      findColumnOrSay(header, command.latitudeColumn, kLatitudeNames,
-                      kNoLatitudeColumn, console);
-  if (!latitude) return std::nullopt;
-  return Columns{*longitude, *latitude};
-}
-
-// The coordinates of a record, as written and as read.
-struct Position {
-  std::string longitudeText;
-  std::string latitudeText;
+// What a record is answered with.
+struct Answer {
+  enum class Kind { kAnswered, kMissing, kRejected };
+  Kind kind = Kind::kRejected;
+  std::int32_t code = LandCover::kNoValue;
+  std::string_view reason;
+  // For an answered record, what its position read as, for the warning.
   PositionReading reading;
 };
 
-// Reads the coordinates of `record` in `columns` into `position`, with
-// `fields` to split it in (left empty when it is not split). Returns why the
-// record cannot be answered, or nothing when it can.
-std::string_view readRecordPosition(const CsvRecord& record,
-                                    const Columns& columns,
-                                    std::vector<std::string_view>& fields,
-                                    Position& position) {
-  fields.clear();
-  if (record.tooLong) return kRecordTooLong;
-  if (record.unclosedQuote) return kUnclosedQuote;
-  splitCsvFields(record.text, fields);
-  if (fields.size() <= columns.longitude) return kNoLongitudeField;
-  if (fields.size() <= columns.latitude) return kNoLatitudeField;
-  position.longitudeText = csvFieldValue(fields[columns.longitude]);
-  position.latitudeText = csvFieldValue(fields[columns.latitude]);
-  position.reading =
-      readPosition({position.longitudeText, position.latitudeText});
-  if (!position.reading.isNumber()) {
-    return StreamAnswers::reasonFor(position.reading.outcome);
+Answer rejected(std::string_view reason) {
+  Answer answer;
+  answer.reason = reason;
+  return answer;
+}
+
+Answer missing() {
+  Answer answer;
+  answer.kind = Answer::Kind::kMissing;
+  return answer;
+}
+
+// The CSV form's run over one input.
+class CsvForm {
+ public:
+  CsvForm(StreamAnswers& answers, const LookupCommandLine& command, int fd)
+      : answers_(answers),
+        out_(answers.out()),
+        command_(command),
+        reader_(fd, posix::StreamBuffer::kDefaultCapacity,
+                [this] { return out_.flush(); }) {}
+
+  // Runs the form to the end of the input. Returns whether every record
+  // was answered or had no position; sets `readError` as lookUpCsvRecords
+  // does.
+  bool run(int& readError);
+
+ private:
+  // The place of each slot of captures_.
+  enum Slot : std::size_t { kLongitude, kLatitude, kGeometry, kSlots };
+
+  // Reads the header, leading blank lines and a byte order mark before it,
+  // and writes it back with the new columns' names. Returns false when
+  // there is none or it lacks the columns, having said so.
+  bool readHeader();
+
+  // Decides the columns from what the header holds; returns false after
+  // saying which is missing.
+  bool chooseColumns(const HeaderColumns& header);
+
+  // Answers one record after the header, written back with its class.
+  void answerRecord(const CsvRecord& record);
+
+  // Answers a record that does not fit the buffer, passing its parts on as
+  // they come.
+  void answerRecordInParts(const CsvRecord& record);
+
+  // Adds the pieces of one part to the captures of the fields read.
+  void capture(const std::vector<std::string_view>& pieces, std::size_t base);
+
+  // Returns the answer from the captures of a record with `fieldCount`
+  // fields read so far; `warnNow` says whether an off-the-globe warning may
+  // go out now, before the record.
+  Answer decide(std::uint64_t line, std::size_t fieldCount, bool warnNow);
+
+  // Returns the answer from the coordinate texts.
+  Answer decideFrom(std::uint64_t line, const PositionText& text, bool warnNow);
+
+  // Writes the pieces of one part, the first of field `base`, replacing the
+  // class fields with `answer`'s; `startsFirst` tells whether the first
+  // piece starts its field.
+  void writePieces(const std::vector<std::string_view>& pieces,
+                   std::size_t base, bool startsFirst, const Answer& answer);
+
+  // Writes the class field of column `field` for `answer`.
+  void writeClassField(std::size_t field, const Answer& answer);
+
+  // Writes what follows a record's fields: a closing quote for one left
+  // open, empty fields up to the header's count (class fields among them
+  // filled), and the new class fields.
+  void writeEnd(std::size_t fieldCount, bool unclosed, const Answer& answer);
+
+  // Returns whether `field` is a class column the header already has.
+  bool isClassColumn(std::size_t field) const {
+    return field == code_ || field == name_;
   }
-  return {};
+
+  // Counts `answer` and says, after the record, why it was not answered.
+  void account(const CsvRecord& record, std::string_view shown, bool tooLong,
+               const Answer& answer);
+
+  StreamAnswers& answers_;
+  posix::OutputBuffer& out_;
+  const LookupCommandLine& command_;
+  CsvReader reader_;
+  char separator_ = ',';
+  std::string separatorText_ = ",";
+  bool decimalComma_ = false;
+  // The columns read: the coordinates, or a WKT geometry.
+  bool wkt_ = false;
+  std::array<std::size_t, kSlots> columns_{};
+  std::array<Capture, kSlots> captures_;
+  // The class columns already in the header, or past any field.
+  std::size_t code_ = SIZE_MAX;
+  std::size_t name_ = SIZE_MAX;
+  bool inPlace_ = false;
+  std::size_t headerFields_ = 0;
+  CsvFieldSplitter splitter_{','};
+  std::vector<std::string_view> pieces_;
+  std::uint64_t missing_ = 0;
+};
+
+bool CsvForm::readHeader() {
+  // Held until the header is known to have the columns, so that a header
+  // without them leaves standard output empty.
+  std::string before;
+  std::optional<CsvRecord> header;
+  bool first = true;
+  while ((header = reader_.next())) {
+    if (first && dropByteOrderMark(header->text)) {
+      // Written back, so that a spreadsheet reads the output as UTF-8 too.
+      before.append(kByteOrderMark);
+    }
+    first = false;
+    if (!header->whole || !isBlankLine(header->text)) break;
+    before.append(header->text).append(header->lineEnd);
+    if (before.size() > posix::OutputBuffer::kCapacity) {
+      out_.append(before);
+      before.clear();
+    }
+  }
+  separator_ = command_.delimiter.value_or(
+      header ? chooseCsvSeparator(header->text) : ',');
+  separatorText_.assign(1, separator_);
+  decimalComma_ =
+      kDecimalCommaSeparators.find(separator_) != std::string_view::npos;
+  reader_.setSeparator(separator_);
+  splitter_ = CsvFieldSplitter(separator_);
+  HeaderColumns columns;
+  const std::string wantedLongitude =
+      command_.longitudeColumn ? columnName(*command_.longitudeColumn) : "";
+  const std::string wantedLatitude =
+      command_.latitudeColumn ? columnName(*command_.latitudeColumn) : "";
+  Capture field;
+  std::size_t index = 0;
+  // Matches the header field `index`, gathered in `field`, to the names.
+  const auto match = [&] {
+    if (field.tooLong) return;
+    const std::string name = columnName(field.text);
+    if (command_.longitudeColumn && name == wantedLongitude) {
+      takeFirst(columns.namedLongitude, index);
+    }
+    if (command_.latitudeColumn && name == wantedLatitude) {
+      takeFirst(columns.namedLatitude, index);
+    }
+    if (isOneOf(name, kLongitudeNames)) takeFirst(columns.longitude, index);
+    if (isOneOf(name, kLatitudeNames)) takeFirst(columns.latitude, index);
+    if (name == kLongitudeFallback) takeFirst(columns.x, index);
+    if (name == kLatitudeFallback) takeFirst(columns.y, index);
+    if (isOneOf(name, kGeometryNames)) takeFirst(columns.geometry, index);
+    if (name == kCodeColumn) takeFirst(columns.code, index);
+    if (name == kNameColumn) takeFirst(columns.name, index);
+  };
+  std::string_view lineEnd;
+  if (header) {
+    splitter_.startRecord();
+    const bool whole = header->whole;
+    // A header in parts is passed on as it comes.
+    if (!whole) out_.append(before);
+    std::optional<std::string_view> part = header->text;
+    for (; part; part = whole ? std::nullopt : reader_.nextPart()) {
+      const std::size_t base = splitter_.field();
+      splitter_.split(*part, pieces_);
+      for (std::size_t j = 0; j < pieces_.size(); ++j) {
+        if (j > 0) {
+          match();
+          field.clear();
+          index = base + j;
+        }
+        field.add(pieces_[j]);
+      }
+      if (!whole) out_.append(*part);
+    }
+    match();
+    columns.fields = splitter_.field() + 1;
+    lineEnd = whole ? header->lineEnd : reader_.lineEnd();
+  }
+  if (!chooseColumns(columns)) return false;
+  if (header && header->whole) {
+    out_.append(before);
+    out_.append(header->text);
+  }
+  if (!columns.code) {
+    out_.append(separatorText_);
+    out_.append(kCodeColumn);
+  }
+  if (!columns.name) {
+    out_.append(separatorText_);
+    out_.append(kNameColumn);
+  }
+  out_.append(lineEnd);
+  return header.has_value();
 }
 
-// Adds `count` empty fields to `out`: a record with fewer fields than the
-// header gets them before the two new ones, so that those stand under their
-// names, where readers of CSV (which give a short record's missing fields as
-// empty) look for them.
-void appendEmptyFields(posix::OutputBuffer& out, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) out.append(kSeparator);
+bool CsvForm::chooseColumns(const HeaderColumns& header) {
+  ConsoleStreams& console = answers_.console();
+  const std::string split = separatorName(separator_);
+  const auto say = [&](std::string_view pattern,
+                       std::initializer_list<std::string_view> values) {
+    console.printError(console.named(fill(pattern, values)));
+    return false;
+  };
+  if (command_.longitudeColumn && !header.namedLongitude) {
+    return say(kNoNamedColumn, {displayWord(*command_.longitudeColumn), split});
+  }
+  if (command_.latitudeColumn && !header.namedLatitude) {
+    return say(kNoNamedColumn, {displayWord(*command_.latitudeColumn), split});
+  }
+  const std::optional<std::size_t> longitude =
+      command_.longitudeColumn ? header.namedLongitude
+      : header.longitude       ? header.longitude
+                               : header.x;
+  const std::optional<std::size_t> latitude =
+      command_.latitudeColumn ? header.namedLatitude
+      : header.latitude       ? header.latitude
+                              : header.y;
+  if (!longitude && !latitude && header.geometry) {
+    wkt_ = true;
+    columns_[kGeometry] = *header.geometry;
+    // No coordinate column: these never match a field.
+    columns_[kLongitude] = columns_[kLatitude] = SIZE_MAX;
+  } else {
+    if (!longitude) return say(kNoLongitudeColumn, {split});
+    if (!latitude) return say(kNoLatitudeColumn, {split});
+    columns_[kLongitude] = *longitude;
+    columns_[kLatitude] = *latitude;
+    columns_[kGeometry] = SIZE_MAX;
+  }
+  code_ = header.code.value_or(SIZE_MAX);
+  name_ = header.name.value_or(SIZE_MAX);
+  inPlace_ = header.code || header.name;
+  headerFields_ = header.fields;
+  return true;
 }
 
-// Writes `record` back, all of it, with `missingFields` empty fields and the
-// two new fields empty, and says why on standard error. Returns false when
-// the output could not be written.
-bool writeUnanswered(CsvReader& reader, StreamAnswers& answers,
-                     const CsvRecord& record, std::size_t missingFields,
-                     std::string_view reason) {
-  posix::OutputBuffer& out = answers.out();
-  // Reading the rest of a record too long moves its start, so its excerpt
-  // is taken first.
+void CsvForm::capture(const std::vector<std::string_view>& pieces,
+                      std::size_t base) {
+  for (std::size_t slot = 0; slot < kSlots; ++slot) {
+    const std::size_t column = columns_[slot];
+    if (column >= base && column - base < pieces.size()) {
+      captures_[slot].add(pieces[column - base]);
+    }
+  }
+}
+
+Answer CsvForm::decideFrom(std::uint64_t line, const PositionText& text,
+                           bool warnNow) {
+  Answer answer;
+  answer.reading = readPosition(text);
+  if (!answer.reading.isNumber()) {
+    return rejected(StreamAnswers::reasonFor(answer.reading.outcome));
+  }
+  answer.kind = Answer::Kind::kAnswered;
+  answer.code = warnNow ? answers_.lookUp(line, answer.reading)
+                        : answers_.valueAt(answer.reading);
+  return answer;
+}
+
+Answer CsvForm::decide(std::uint64_t line, std::size_t fieldCount,
+                       bool warnNow) {
+  if (wkt_) {
+    if (fieldCount <= columns_[kGeometry]) return rejected(kNoGeometryField);
+    const Capture& geometry = captures_[kGeometry];
+    if (geometry.tooLong) return rejected(kNotAPoint);
+    const std::string value = csvFieldValue(geometry.text);
+    const WktPoint point = readWktPoint(value);
+    if (point.kind == WktPoint::Kind::kEmpty) return missing();
+    if (point.kind == WktPoint::Kind::kNotAPoint) return rejected(kNotAPoint);
+    return decideFrom(line, point.position, warnNow);
+  }
+  if (fieldCount <= columns_[kLongitude]) return rejected(kNoLongitudeField);
+  if (fieldCount <= columns_[kLatitude]) return rejected(kNoLatitudeField);
+  const auto reason = [](Slot slot) {
+    return StreamAnswers::reasonFor(
+        slot == kLongitude ? PositionReading::Outcome::kLongitudeNotANumber
+                           : PositionReading::Outcome::kLatitudeNotANumber);
+  };
+  std::array<std::string, 2> values;
+  for (const Slot slot : {kLongitude, kLatitude}) {
+    if (captures_[slot].tooLong) return rejected(reason(slot));
+    values[slot] = csvFieldValue(captures_[slot].text);
+    if (decimalComma_) values[slot] = withDecimalPoint(values[slot]);
+  }
+  const bool longitudeMissing = isMissingValue(values[kLongitude]);
+  const bool latitudeMissing = isMissingValue(values[kLatitude]);
+  if (longitudeMissing || latitudeMissing) {
+    // Text that is no number is still an error beside a missing one.
+    for (const Slot slot : {kLongitude, kLatitude}) {
+      if (!isMissingValue(values[slot]) && !parseCoordinate(values[slot])) {
+        return rejected(reason(slot));
+      }
+    }
+    return missing();
+  }
+  return decideFrom(line, {values[kLongitude], values[kLatitude]}, warnNow);
+}
+
+void CsvForm::writeClassField(std::size_t field, const Answer& answer) {
+  if (answer.kind != Answer::Kind::kAnswered) return;
+  if (field == code_) {
+    appendCode(out_, answer.code);
+  } else {
+    out_.append(LandCover::legendName(answer.code));
+  }
+}
+
+void CsvForm::writePieces(const std::vector<std::string_view>& pieces,
+                          std::size_t base, bool startsFirst,
+                          const Answer& answer) {
+  for (std::size_t j = 0; j < pieces.size(); ++j) {
+    const std::size_t field = base + j;
+    const bool starts = j > 0 || startsFirst;
+    if (starts && field > 0) out_.append(separatorText_);
+    if (isClassColumn(field)) {
+      if (starts) writeClassField(field, answer);
+      continue;
+    }
+    out_.append(pieces[j]);
+  }
+}
+
+void CsvForm::writeEnd(std::size_t fieldCount, bool unclosed,
+                       const Answer& answer) {
+  // Closed, the open field ends before what is added: readers of CSV would
+  // otherwise read the new fields, and the rest of the output, as its text.
+  if (unclosed) out_.append(std::string_view(&kQuote, 1));
+  // A record with fewer fields than the header gets empty ones, so that the
+  // class stands under its names, where readers of CSV (which give a short
+  // record's missing fields as empty) look for it.
+  for (std::size_t field = fieldCount; field < headerFields_; ++field) {
+    out_.append(separatorText_);
+    if (isClassColumn(field)) writeClassField(field, answer);
+  }
+  if (code_ == SIZE_MAX) {
+    out_.append(separatorText_);
+    if (answer.kind == Answer::Kind::kAnswered) appendCode(out_, answer.code);
+  }
+  if (name_ == SIZE_MAX) {
+    out_.append(separatorText_);
+    if (answer.kind == Answer::Kind::kAnswered) {
+      out_.append(LandCover::legendName(answer.code));
+    }
+  }
+}
+
+void CsvForm::account(const CsvRecord& record, std::string_view shown,
+                      bool tooLong, const Answer& answer) {
+  if (answer.kind == Answer::Kind::kMissing) ++missing_;
+  if (answer.kind == Answer::Kind::kRejected) {
+    answers_.reject({record.line, answer.reason, shown, tooLong});
+  }
+}
+
+void CsvForm::answerRecord(const CsvRecord& record) {
+  if (!record.whole) {
+    answerRecordInParts(record);
+    return;
+  }
+  if (isBlankLine(record.text)) {
+    out_.append(record.text);
+    out_.append(record.lineEnd);
+    return;
+  }
+  for (Capture& c : captures_) c.clear();
+  splitter_.startRecord();
+  splitter_.split(record.text, pieces_);
+  capture(pieces_, 0);
+  // A warning goes out before the record, never inside it.
+  const Answer answer = record.unclosedQuote
+                            ? rejected(kUnclosedQuote)
+                            : decide(record.line, pieces_.size(), true);
+  // Still written, with the class fields empty, when not answered: the
+  // output keeps the input's rows, one for one.
+  if (inPlace_) {
+    writePieces(pieces_, 0, true, answer);
+  } else {
+    out_.append(record.text);
+  }
+  writeEnd(pieces_.size(), record.unclosedQuote, answer);
+  out_.append(record.lineEnd);
+  account(record, record.text, false, answer);
+}
+
+void CsvForm::answerRecordInParts(const CsvRecord& record) {
+  // Reading the rest of the record moves its start, so its excerpt is
+  // taken first.
   const std::string excerpt(
-      record.text.substr(0, record.tooLong ? StreamAnswers::kExcerptBytes : 0));
-  out.append(record.text);
-  while (const std::optional<std::string_view> part = reader.nextPart()) {
-    out.append(*part);
+      record.text.substr(0, StreamAnswers::kExcerptBytes));
+  for (Capture& c : captures_) c.clear();
+  splitter_.startRecord();
+  std::optional<Answer> answer;
+  bool tooEarly = false;
+  const Answer unanswered = rejected(kFilledTooEarly);
+  bool firstPart = true;
+  std::optional<std::string_view> part = record.text;
+  for (; part; part = reader_.nextPart(), firstPart = false) {
+    const std::size_t base = splitter_.field();
+    splitter_.split(*part, pieces_);
+    capture(pieces_, base);
+    if (!answer && !tooEarly && inPlace_) {
+      // A class field can be filled once the position's fields are all
+      // read, when it stands after them.
+      const std::size_t classField = std::min(code_, name_);
+      if (classField >= base && classField - base < pieces_.size()) {
+        const std::size_t last =
+            wkt_ ? columns_[kGeometry]
+                 : std::max(columns_[kLongitude], columns_[kLatitude]);
+        if (last < classField) {
+          answer = decide(record.line, classField, false);
+        } else {
+          tooEarly = true;
+        }
+      }
+    }
+    writePieces(pieces_, base, firstPart, answer ? *answer : unanswered);
   }
-  appendEmptyFields(out, missingFields);
-  out.append(kEmptyFields);
-  out.append(reader.lineEnd());
-  return answers.reject(
-      {record.line, reason,
-       record.tooLong ? std::string_view(excerpt) : record.text,
-       record.tooLong});
+  const std::size_t fieldCount = splitter_.field() + 1;
+  const bool unclosed = reader_.unclosedQuote();
+  Answer settled = tooEarly   ? unanswered
+                   : unclosed ? rejected(kUnclosedQuote)
+                   : answer   ? *answer
+                              : decide(record.line, fieldCount, false);
+  writeEnd(fieldCount, unclosed, settled);
+  out_.append(reader_.lineEnd());
+  // The record was written as it came, so what is said of it follows it.
+  if (settled.kind == Answer::Kind::kAnswered) {
+    answers_.warn(record.line, settled.reading);
+  }
+  account(record, excerpt, true, settled);
+}
+
+bool CsvForm::run(int& readError) {
+  if (!readHeader()) {
+    readError = reader_.error();
+    return false;
+  }
+  while (const std::optional<CsvRecord> record = reader_.next()) {
+    answerRecord(*record);
+    if (out_.failed()) break;
+  }
+  readError = reader_.error();
+  if (readError != 0) return false;
+  if (missing_ > 0) {
+    ConsoleStreams& console = answers_.console();
+    console.printError(
+        console.named(fill(kMissingCount, {counted(missing_, kRecordUnit)})));
+  }
+  return answers_.finish(kRecordUnit);
 }
 
 }  // namespace
 
+bool isPositionColumn(std::string_view field) {
+  const std::string name = columnName(field);
+  return isOneOf(name, kLongitudeNames) || isOneOf(name, kLatitudeNames) ||
+         name == kLongitudeFallback || name == kLatitudeFallback ||
+         isOneOf(name, kGeometryNames);
+}
+
 bool lookUpCsvRecords(StreamAnswers& answers, const LookupCommandLine& command,
-                      int& readError) {
-  posix::OutputBuffer& out = answers.out();
-  ConsoleStreams& console = answers.console();
-  CsvReader reader(STDIN_FILENO, {kMaxRecordBytes},
-                   [&out] { return out.flush(); });
-  std::vector<std::string_view> fields;
-  std::optional<Columns> columns;
-  std::size_t headerFields = 0;
-  bool allAnswered = true;
-  Position position;
-  while (std::optional<CsvRecord> record = reader.next()) {
-    if (!columns) {
-      dropByteOrderMark(record->text);
-      fields.clear();
-      if (!record->tooLong) splitCsvFields(record->text, fields);
-      columns = findColumns(fields, command, console);
-      if (!columns) return false;
-      headerFields = fields.size();
-      out.append(record->text);
-      out.append(kHeaderFields);
-      out.append(record->lineEnd);
-      continue;
-    }
-    if (!record->tooLong && isBlankLine(record->text)) {
-      out.append(record->text);
-      out.append(record->lineEnd);
-      continue;
-    }
-    // Still written, with the new fields empty: the output keeps the
-    // input's rows, one for one.
-    const std::string_view reason =
-        readRecordPosition(*record, *columns, fields, position);
-    // A record that was not split, too long or open at the end, is passed
-    // on as it is.
-    const std::size_t missingFields =
-        fields.empty() || fields.size() >= headerFields
-            ? 0
-            : headerFields - fields.size();
-    if (!reason.empty()) {
-      allAnswered = false;
-      if (!writeUnanswered(reader, answers, *record, missingFields, reason)) {
-        break;
-      }
-      continue;
-    }
-    // A warning goes out before the record, never inside it.
-    const std::int32_t value = answers.lookUp(record->line, position.reading);
-    out.append(record->text);
-    appendEmptyFields(out, missingFields);
-    out.append(kSeparator);
-    appendCode(out, value);
-    out.append(kSeparator);
-    out.append(LandCover::legendName(value));
-    out.append(record->lineEnd);
-    if (out.failed()) break;
-  }
-  readError = reader.error();
-  if (readError != 0) return false;
-  // Not even a header.
-  if (!columns) return findColumns({}, command, console).has_value();
-  return allAnswered;
+                      int fd, int& readError) {
+  CsvForm form(answers, command, fd);
+  return form.run(readError);
 }
 
 }  // namespace terrain

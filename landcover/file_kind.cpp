@@ -1,5 +1,6 @@
 #include "landcover/file_kind.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <initializer_list>
@@ -94,10 +95,9 @@ bool startsWith(std::string_view text, std::string_view start) {
 
 bool startsWithAny(std::string_view text,
                    std::initializer_list<std::string_view> starts) {
-  for (const std::string_view start : starts) {
-    if (startsWith(text, start)) return true;
-  }
-  return false;
+  return std::any_of(
+      starts.begin(), starts.end(),
+      [text](std::string_view start) { return startsWith(text, start); });
 }
 
 // Returns whether `text` starts with the element name `name` (given with
@@ -270,6 +270,9 @@ FileKind fileKind(std::string_view head) {
   return FileKind::kOther;
 }
 
+// The head is bytes and the path a name: no caller holds them as two texts
+// to mix up.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::optional<std::string> vrtSource(std::string_view head,
                                      std::string_view vrtPath) {
   while (!head.empty()) {

@@ -23,7 +23,7 @@ enum class FileKind {
 // The most bytes from the start of a file that fileKind and
 // describeWrongFile look at: enough for a VRT's source name after its
 // category names or colour table, and still one small read.
-inline constexpr std::size_t kFileKindHeadBytes = 64 * 1024;
+inline constexpr std::size_t kFileKindHeadBytes = std::size_t{64} * 1024;
 
 // Returns the kind of the file whose first bytes are `head` (up to
 // kFileKindHeadBytes of them; fewer for a shorter file); kOther for an

@@ -74,16 +74,14 @@ constexpr const char* kNotARegularFile = "Not a regular file";
 constexpr const char* kReasonFormat = "%s: %s\n";
 
 // Prints the open failure and the reason for it, and ends the process.
-[[noreturn]] void failToOpen(const std::string& path,
-                             const std::string& reason) {
+[[noreturn]] void failToOpen(const std::string& path, const char* reason) {
   const std::string shown = displayWord(path);
   std::printf(kOpenFailedFormat, shown.c_str());
   // Standard output first, so that the two lines keep their order when both
   // streams go to one file. Should the flush fail, the exit status still
   // tells what happened: there is nothing else to do about it.
   static_cast<void>(std::fflush(stdout));
-  static_cast<void>(
-      std::fprintf(stderr, kReasonFormat, shown.c_str(), reason.c_str()));
+  static_cast<void>(std::fprintf(stderr, kReasonFormat, shown.c_str(), reason));
   std::exit(kExitLookupFailure);
 }
 
@@ -93,7 +91,7 @@ std::unique_ptr<posix::ReadOnlyFile> openOrExit(const std::string& path) {
   auto file = std::make_unique<posix::ReadOnlyFile>();
   const int error = file->open(path);
   // The exit unwinds nothing; the file holds no descriptor after a failure.
-  if (error != 0) failToOpen(path, openFailureReason(error));
+  if (error != 0) failToOpen(path, openFailureReason(error).c_str());
   return file;
 }
 

@@ -1,11 +1,14 @@
 #include "landcover/lookup.hpp"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/console_streams.hpp"
 #include "landcover/command_line.hpp"
@@ -14,8 +17,11 @@
 #include "landcover/mapped_land_cover.hpp"
 #include "landcover/one_position.hpp"
 #include "landcover/position_lines.hpp"
+#include "landcover/position_text.hpp"
 #include "landcover/raster_check.hpp"
 #include "landcover/stream_answers.hpp"
+#include "posix/descriptor.hpp"
+#include "posix/input_file.hpp"
 #include "text/fill.hpp"
 #include "text/shell_words.hpp"
 
@@ -24,33 +30,51 @@ namespace {
 
 constexpr std::string_view kProgramName = "landcover_lookup";
 constexpr std::string_view kDiedWithException = "Died with exception: %s\n";
-constexpr std::string_view kCannotRead = "cannot read standard input: %s\n";
+constexpr std::string_view kCannotRead = "cannot read %s: %s\n";
+constexpr std::string_view kCannotOpenPoints = "cannot open %s: %s\n";
+constexpr std::string_view kStandardInput = "standard input";
+constexpr std::string_view kRasterFirst = "the raster file comes first: %s\n";
 
-// `<program> <filename>` and `<program> --csv <filename>`: answers every
-// position of standard input. Returns the exit status.
+// `<program> <filename>` and `<program> --csv <filename> [<points.csv>]`:
+// answers every position of the input. Returns the exit status.
 int lookUpStream(const LookupCommandLine& command, ConsoleStreams& console) {
+  // The points file is opened before the raster, so that a wrong name of it
+  // is all a run says.
+  const bool named = command.points != kStandardInputName;
+  posix::Descriptor points;
+  if (named) {
+    if (const int error = posix::openInputFile(command.points, points)) {
+      console.printError(
+          console.named(fill(kCannotOpenPoints, {displayWord(command.points),
+                                                 std::strerror(error)})));
+      return kExitLookupFailure;
+    }
+  }
+  const int input = named ? points.get() : STDIN_FILENO;
   bool allAnswered = true;
   int readError = 0;
-  // The raster is closed before a failure is reported: leaving the try block
-  // destroys it.
   std::optional<posix::ReadOnlyFile> file =
       openWholeRaster(command.file, console);
   if (!file) return kExitLookupFailure;
+  // The raster is closed before a failure is reported: leaving the try block
+  // destroys it.
   try {
     // Many positions, so each cell is a load from a mapping of the raster
     // rather than a read of it.
     MappedLandCover landCover(std::move(*file));
     StreamAnswers answers(landCover, console);
     allAnswered = command.action == LookupCommandLine::Action::kCsv
-                      ? lookUpCsvRecords(answers, command, readError)
+                      ? lookUpCsvRecords(answers, command, input, readError)
                       : lookUpPositionLines(answers, readError);
   } catch (const std::string& message) {
     console.printError(fill(kDiedWithException, {message}));
     return kExitLookupFailure;
   }
   if (readError != 0) {
-    console.printError(
-        console.named(fill(kCannotRead, {std::strerror(readError)})));
+    console.printError(console.named(
+        fill(kCannotRead,
+             {named ? displayWord(command.points) : std::string(kStandardInput),
+              std::strerror(readError)})));
     return kExitLookupFailure;
   }
   return allAnswered ? EXIT_SUCCESS : kExitLookupFailure;
@@ -73,8 +97,24 @@ int runForm(const LookupCommandLine& command, ConsoleStreams& console) {
     case LookupCommandLine::Action::kUsage:
       break;
   }
+  console.printError(command.problem);
   console.printError(lookupUsageText(displayWord(command.program)));
   return kExitLookupFailure;
+}
+
+// After a failed run: when the first argument reads as a number and the
+// last names a file, the raster was most likely given last, and the line
+// says how the command reads with it first.
+void hintAtTheOrder(int argc, const char* const* argv,
+                    ConsoleStreams& console) {
+  constexpr int kLeastArguments = 3;  // the program, a number, a file
+  if (argc < kLeastArguments || !parseCoordinate(argv[1])) return;
+  const std::string last = argv[argc - 1];
+  if (!posix::isRegularFile(last)) return;
+  std::vector<std::string> reordered = {argv[0], last};
+  reordered.insert(reordered.end(), argv + 1, argv + argc - 1);
+  console.printError(
+      console.named(fill(kRasterFirst, {shellCommandLine(reordered)})));
 }
 
 }  // namespace
@@ -82,7 +122,9 @@ int runForm(const LookupCommandLine& command, ConsoleStreams& console) {
 int runLookup(int argc, char** argv) {
   ConsoleStreams console(kProgramName);
   const LookupCommandLine command = parseLookupCommandLine(argc, argv);
-  return console.finish(runForm(command, console), kExitLookupFailure);
+  const int status = runForm(command, console);
+  if (status != EXIT_SUCCESS) hintAtTheOrder(argc, argv, console);
+  return console.finish(status, kExitLookupFailure);
 }
 
 }  // namespace terrain

@@ -149,4 +149,93 @@ bool isBlankLine(std::string_view line) {
   return dropLeadingBlanks(line).empty();
 }
 
+namespace {
+
+// The texts exports write for a missing number, in lower case.
+constexpr std::string_view kMissingValues[] = {"na", "n/a", "nan", "null",
+                                               "none"};
+constexpr std::string_view kWktPoint = "point";
+constexpr std::string_view kWktEmpty = "empty";
+constexpr std::string_view kWktDimensions[] = {"zm", "z", "m"};
+constexpr char kOpening = '(';
+constexpr char kClosing = ')';
+constexpr char kPointChar = '.';
+
+// Returns whether `text` starts with `word`, in any case; `word` is in
+// lower case.
+bool startsWithWord(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Returns `text` without the blanks and tabs around it.
+std::string_view trimBlanks(std::string_view text) {
+  return dropTrailing(dropLeadingBlanks(text), isBlank);
+}
+
+}  // namespace
+
+bool isMissingValue(std::string_view text) {
+  text = trimBlanks(text);
+  if (text.empty()) return true;
+  for (const std::string_view missing : kMissingValues) {
+    if (text.size() == missing.size() && startsWithWord(text, missing)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+WktPoint readWktPoint(std::string_view text) {
+  WktPoint point;
+  text = trimBlanks(text);
+  if (isMissingValue(text)) {
+    point.kind = WktPoint::Kind::kEmpty;
+    return point;
+  }
+  if (!startsWithWord(text, kWktPoint)) return point;
+  text = dropLeadingBlanks(text.substr(kWktPoint.size()));
+  for (const std::string_view dimensions : kWktDimensions) {
+    if (startsWithWord(text, dimensions)) {
+      text = dropLeadingBlanks(text.substr(dimensions.size()));
+      break;
+    }
+  }
+  if (startsWithWord(text, kWktEmpty) &&
+      trimBlanks(text.substr(kWktEmpty.size())).empty()) {
+    point.kind = WktPoint::Kind::kEmpty;
+    return point;
+  }
+  if (text.empty() || text.front() != kOpening || text.back() != kClosing) {
+    return point;
+  }
+  std::string_view rest = trimBlanks(text.substr(1, text.size() - 2));
+  const std::size_t longitudeEnd = findFirst(rest, isBlank);
+  if (longitudeEnd == 0 || longitudeEnd == std::string_view::npos) {
+    return point;
+  }
+  const std::string_view longitude = rest.substr(0, longitudeEnd);
+  rest = dropLeadingBlanks(rest.substr(longitudeEnd));
+  const std::string_view latitude = rest.substr(0, findFirst(rest, isBlank));
+  point.kind = WktPoint::Kind::kPoint;
+  point.position = {longitude, latitude};
+  return point;
+}
+
+std::string withDecimalPoint(std::string_view text) {
+  std::string written(text);
+  const std::size_t comma = written.find(kComma);
+  if (comma != std::string::npos &&
+      written.find(kComma, comma + 1) == std::string::npos &&
+      written.find(kPointChar) == std::string::npos) {
+    written[comma] = kPointChar;
+  }
+  return written;
+}
+
 }  // namespace terrain

@@ -2,6 +2,7 @@
 #define TERRAIN_LANDCOVER_POSITION_TEXT_HPP_
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace terrain {
@@ -30,6 +31,33 @@ std::optional<PositionText> splitPosition(std::string_view line);
 
 // Returns whether `line` holds nothing but blanks and tabs.
 bool isBlankLine(std::string_view line);
+
+// Returns whether `text` is how exports write a missing number: nothing but
+// blanks, or NA, N/A, NaN, null or None in any case, blanks around it
+// allowed.
+bool isMissingValue(std::string_view text);
+
+// What a WKT geometry text holds, as a position.
+struct WktPoint {
+  enum class Kind {
+    kPoint,     // POINT (lon lat): `position` holds the two texts
+    kEmpty,     // POINT EMPTY, or a missing value: no position
+    kNotAPoint  // anything else
+  };
+  Kind kind = Kind::kNotAPoint;
+  PositionText position;
+};
+
+// Reads `text` as a WKT point: "POINT", optionally "Z", "M" or "ZM", then in
+// parentheses a longitude, a latitude and any further ordinates, which are
+// ignored, separated by blanks; any case, blanks around the parts allowed.
+// The position's texts are views into `text`, not checked to be numbers.
+WktPoint readWktPoint(std::string_view text);
+
+// Returns `text` with its one comma made a point, when it holds one comma
+// and no point, as a coordinate written with a decimal comma does
+// ("-122,4"); otherwise `text` as it is.
+std::string withDecimalPoint(std::string_view text);
 
 }  // namespace terrain
 

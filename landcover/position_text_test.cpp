@@ -133,5 +133,64 @@ TEST(PositionTextTest, ParseCoordinateReadsDecimalsToTheDoubleStrtodGives) {
   EXPECT_EQ(mismatches, 0);
 }
 
+TEST(PositionTextTest, ReadsAWktPointAndKnowsAMissingOne) {
+  using Kind = WktPoint::Kind;
+  struct Case {
+    const char* text;
+    Kind kind;
+    const char* longitude;
+    const char* latitude;
+  };
+  constexpr Case kCases[] = {
+      {"POINT (-122.4 37.8)", Kind::kPoint, "-122.4", "37.8"},
+      {"Point(1 2)", Kind::kPoint, "1", "2"},
+      {"  point  (  1\t2  ) ", Kind::kPoint, "1", "2"},
+      // Further ordinates are read past.
+      {"POINT Z (1 2 3)", Kind::kPoint, "1", "2"},
+      {"POINT M (1 2 3)", Kind::kPoint, "1", "2"},
+      {"POINT ZM (1 2 3 4)", Kind::kPoint, "1", "2"},
+      {"POINTZ(1 2 3)", Kind::kPoint, "1", "2"},
+      // Texts, checked later as numbers.
+      {"POINT (a b)", Kind::kPoint, "a", "b"},
+      {"POINT EMPTY", Kind::kEmpty, "", ""},
+      {"POINT Z EMPTY", Kind::kEmpty, "", ""},
+      {"", Kind::kEmpty, "", ""},
+      {"NA", Kind::kEmpty, "", ""},
+      {"POINT (1)", Kind::kNotAPoint, "", ""},
+      {"POINT (1 2", Kind::kNotAPoint, "", ""},
+      {"POINT 1 2", Kind::kNotAPoint, "", ""},
+      {"MULTIPOINT ((1 2))", Kind::kNotAPoint, "", ""},
+      {"LINESTRING (1 2, 3 4)", Kind::kNotAPoint, "", ""},
+  };
+  for (const Case& c : kCases) {
+    const WktPoint point = readWktPoint(c.text);
+    EXPECT_EQ(point.kind, c.kind) << c.text;
+    EXPECT_EQ(point.position.longitude, c.longitude) << c.text;
+    EXPECT_EQ(point.position.latitude, c.latitude) << c.text;
+  }
+
+  for (const char* text : {"", " ", "NA", "na", "N/A", "NaN", "nan", "NULL",
+                           "null", "None", " NA\t"}) {
+    EXPECT_TRUE(isMissingValue(text)) << text;
+  }
+  for (const char* text : {"0", "NAN1", "nil", "-", "N A", "inf"}) {
+    EXPECT_FALSE(isMissingValue(text)) << text;
+  }
+}
+
+TEST(PositionTextTest, ADecimalCommaIsReadAsAPoint) {
+  struct Case {
+    const char* text;
+    const char* read;
+  };
+  constexpr Case kCases[] = {
+      {"-122,4", "-122.4"}, {"37,8", "37.8"},   {"12", "12"},
+      {"1.5", "1.5"},       {"1,5,6", "1,5,6"}, {"1,5.6", "1,5.6"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(withDecimalPoint(c.text), c.read) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace terrain

@@ -17,6 +17,8 @@ constexpr std::string_view kLongitudeNotANumber =
     "the longitude is not a finite number of degrees";
 constexpr std::string_view kLatitudeNotANumber =
     "the latitude is not a finite number of degrees";
+constexpr std::string_view kRejectedCount = "%s not answered\n";
+constexpr std::string_view kPlural = "s";
 
 }  // namespace
 
@@ -25,15 +27,38 @@ StreamAnswers::StreamAnswers(LandCover& landCover, ConsoleStreams& console)
 
 std::int32_t StreamAnswers::lookUp(std::uint64_t line,
                                    const PositionReading& reading) {
-  if (!reading.offTheGlobe.empty()) {
-    console_.printError(
-        fill(kOffTheGlobe,
-             {codeText(static_cast<std::int64_t>(line)), reading.offTheGlobe}));
-  }
+  warn(line, reading);
+  return valueAt(reading);
+}
+
+std::int32_t StreamAnswers::valueAt(const PositionReading& reading) {
   return landCover_.valueAt(reading.longitude, reading.latitude);
 }
 
+void StreamAnswers::warn(std::uint64_t line, const PositionReading& reading) {
+  if (reading.offTheGlobe.empty()) return;
+  console_.printError(
+      fill(kOffTheGlobe,
+           {codeText(static_cast<std::int64_t>(line)), reading.offTheGlobe}));
+}
+
+bool StreamAnswers::finish(std::string_view unit) {
+  if (rejected_ == 0) return true;
+  console_.printError(
+      console_.named(fill(kRejectedCount, {counted(rejected_, unit)})));
+  return false;
+}
+
+std::string counted(std::uint64_t count, std::string_view unit) {
+  std::string text = codeText(static_cast<std::int64_t>(count));
+  text += ' ';
+  text += unit;
+  if (count != 1) text += kPlural;
+  return text;
+}
+
 bool StreamAnswers::reject(const Rejection& rejection) {
+  ++rejected_;
   const std::string_view text = rejection.text;
   const std::string shown =
       rejection.tooLong

@@ -48,6 +48,15 @@ class StreamAnswers {
   // error of a position off the globe. Throws what LandCover::valueAt throws.
   std::int32_t lookUp(std::uint64_t line, const PositionReading& reading);
 
+  // Returns the class code of `reading` as lookUp() does, warning of
+  // nothing: for a record whose answer is written before the form can say
+  // anything, which then calls warn() after it.
+  std::int32_t valueAt(const PositionReading& reading);
+
+  // Warns on standard error, after the answers before it, that the position
+  // `reading` of line `line` is off the globe; does nothing for one on it.
+  void warn(std::uint64_t line, const PositionReading& reading);
+
   // Says on standard error, after the answers before it, why a line or
   // record is not answered: "line <n>: <reason>: <text>", a text too long
   // cut to kExcerptBytes and "...". Returns false, saying nothing, when the
@@ -57,10 +66,20 @@ class StreamAnswers {
   // Returns the reason a position that is not isNumber() is not answered.
   static std::string_view reasonFor(PositionReading::Outcome outcome);
 
+  // Ends the run of the form: says on standard error how many of its
+  // `unit`s ("line", "record") were rejected, when any were. Returns whether
+  // none was.
+  bool finish(std::string_view unit);
+
  private:
   LandCover& landCover_;
   ConsoleStreams& console_;
+  std::uint64_t rejected_ = 0;
 };
+
+// Returns "<count> <unit>" with the unit made plural for any count but 1:
+// "1 record", "2 records".
+std::string counted(std::uint64_t count, std::string_view unit);
 
 // Adds the decimal digits of `value` to `out`.
 void appendCode(posix::OutputBuffer& out, std::int32_t value);

@@ -55,17 +55,20 @@ class LandCoverCsvTest : public testing_support::ProgramTest {
 };
 
 // Runs the Python check of an output against its input: the csv module (and
-// pandas and mlr where installed) must read the output as the input's rows
-// with `answers` (code, name, code, name...) added.
+// pandas and mlr where installed) must read the output, split at
+// `delimiter`, as the input's rows with `answers` (code, name, code,
+// name...) added.
 void expectReadBack(const std::filesystem::path& input,
                     const std::filesystem::path& output,
-                    const std::vector<std::string>& answers) {
+                    const std::vector<std::string>& answers,
+                    const std::string& delimiter = ",") {
   const std::string python = TERRAIN_PYTHON3;
   if (python.find("NOTFOUND") != std::string::npos) {
     if (std::getenv("CI") != nullptr) FAIL() << "python3 is not installed";
     GTEST_SKIP() << "python3 is not installed";
   }
-  std::vector<std::string> argv = {python, TERRAIN_CSV_READ_BACK,
+  std::vector<std::string> argv = {python,         TERRAIN_CSV_READ_BACK,
+                                   "--delimiter",  delimiter,
                                    input.string(), output.string()};
   argv.insert(argv.end(), answers.begin(), answers.end());
   const ProgramResult check =
@@ -79,9 +82,9 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
   const ProgramResult result =
       run({"--csv", "world.bin"}, testing_support::readFile(input));
   // Each record as it came, quotes, line breaks and line ends kept; the
-  // byte order mark skipped.
+  // byte order mark written back.
   EXPECT_EQ(result.out,
-            "id,name,lon,lat,landcover_code,landcover_name\r\n"
+            "\xef\xbb\xbfid,name,lon,lat,landcover_code,landcover_name\r\n"
             "1,\"Bay, San Francisco\",-122.5,37.75,16,Water Bodies\r\n"
             "2,\"North-west\ncorner\",-180,90,24,Snow or Ice\n"
             "3,Crossing,\"0\",\"0\",1,Urban and Built-Up Land\r\n"
@@ -92,7 +95,8 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
   EXPECT_EQ(result.err,
             "line 6: warning: longitude 200 is off the globe (-180 to 180)\n"
             "line 7: the longitude is not a finite number of degrees: "
-            "5,Bad,abc,37.75\n");
+            "5,Bad,abc,37.75\n"
+            "landcover_lookup: 1 record not answered\n");
   EXPECT_EQ(result.exitStatus, kFailureStatus);
 
   // On one stream, as on a terminal, each message stands between whole
@@ -102,7 +106,7 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
        TERRAIN_LANDCOVER_LOOKUP},
       dir(), testing_support::readFile(input));
   EXPECT_EQ(both.out,
-            "id,name,lon,lat,landcover_code,landcover_name\r\n"
+            "\xef\xbb\xbfid,name,lon,lat,landcover_code,landcover_name\r\n"
             "1,\"Bay, San Francisco\",-122.5,37.75,16,Water Bodies\r\n"
             "2,\"North-west\ncorner\",-180,90,24,Snow or Ice\n"
             "3,Crossing,\"0\",\"0\",1,Urban and Built-Up Land\r\n"
@@ -112,7 +116,8 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
             "line 7: the longitude is not a finite number of degrees: "
             "5,Bad,abc,37.75\n"
             "\n"
-            "6,Edge,-122.4,37.8,17,Herbaceous Wetland");
+            "6,Edge,-122.4,37.8,17,Herbaceous Wetland"
+            "landcover_lookup: 1 record not answered\n");
 
   testing_support::writeFile(dir() / "out.csv", result.out);
   expectReadBack(input, dir() / "out.csv",
@@ -135,7 +140,17 @@ TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
       {"lng", {}, "lng,lat", "-122.5,37.75", nullptr},
       {"long", {}, "id,LONG,LAT", "7,-122.5,37.75", nullptr},
       {"blanks and quotes", {}, "\" lat \", Lon\t", "37.75,-122.5", nullptr},
-      {"the first that matches", {}, "x,lon,y", "-122.5,0,37.75", nullptr},
+      // Projected metres beside the degrees, as QGIS adds them.
+      {"lon and lat before x and y",
+       {},
+       "X,Y,lon,lat",
+       "-13636572.5,4544247.9,-122.5,37.75",
+       nullptr},
+      {"the first that matches",
+       {},
+       "lon,y,longitude,lat",
+       "-122.5,0,0,37.75",
+       nullptr},
       {"named columns",
        {"--lon-column", "E", "--lat-column", "N"},
        "lon,lat,e,n",
@@ -150,25 +165,29 @@ TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
        {},
        "id,name",
        "1,2",
-       "landcover_lookup: no longitude column in the header (lon, lng, long, "
-       "longitude or x)\n"},
+       "landcover_lookup: no longitude column in the header split at ',' (lon, "
+       "lng, long, longitude or x, or a wkt or geometry column of points): "
+       "name it with --lon-column, or the separator with --delimiter\n"},
       {"no latitude",
        {},
        "lon,name",
        "1,2",
-       "landcover_lookup: no latitude column in the header (lat, latitude or "
-       "y)\n"},
+       "landcover_lookup: no latitude column in the header split at ',' (lat, "
+       "latitude or y): name it with --lat-column, or the separator with "
+       "--delimiter\n"},
       {"no column of the name",
        {"--lon-column", "E"},
        "lon,lat",
        "1,2",
-       "landcover_lookup: no column E in the header\n"},
+       "landcover_lookup: no column E in the header split at ',': the "
+       "separator is set with --delimiter\n"},
       {"empty input",
        {},
        "",
        "",
-       "landcover_lookup: no longitude column in the header (lon, lng, long, "
-       "longitude or x)\n"},
+       "landcover_lookup: no longitude column in the header split at ',' (lon, "
+       "lng, long, longitude or x, or a wkt or geometry column of points): "
+       "name it with --lon-column, or the separator with --delimiter\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -201,16 +220,21 @@ TEST_F(LandCoverCsvTest, RecordsNotAnsweredKeepTheirRowsWithEmptyFields) {
   const Case kCases[] = {
       {"no number", "a,x,37.75",
        "the longitude is not a finite number of degrees: a,x,37.75", ""},
-      {"no latitude number", "a,-122.5,\"\"",
-       "the latitude is not a finite number of degrees: a,-122.5,\"\"", ""},
+      {"no latitude number", "a,-122.5,\"x\"",
+       "the latitude is not a finite number of degrees: a,-122.5,\"x\"", ""},
+      {"no number beside a missing one", "a,NA,x",
+       "the latitude is not a finite number of degrees: a,NA,x", ""},
       {"too few fields", "a,-122.5",
        "no field in the latitude column: a,-122.5", ","},
       {"one field", "a", "no field in the longitude column: a", ",,"},
       // Shown on one line, in full, as a shell would read it back.
       {"a quoted line break", "\"a\nb\",x,1",
        "the longitude is not a finite number of degrees: $'\"a\\nb\",x,1'", ""},
-      {"longer than a line may be", "a,\"" + huge + "\",1",
-       "too long to be a position: a,\"" + std::string(61, '7') + "...", ""},
+      // Only a coordinate field is bounded.
+      {"a coordinate too long to be one", "a,\"" + huge + "\",1",
+       "the longitude is not a finite number of degrees: a,\"" +
+           std::string(61, '7') + "...",
+       ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -219,13 +243,10 @@ TEST_F(LandCoverCsvTest, RecordsNotAnsweredKeepTheirRowsWithEmptyFields) {
     EXPECT_EQ(result.out, "id,lon,lat,landcover_code,landcover_name\n" +
                               c.record + c.missing +
                               ",,\r\nb,0,0,1,Urban and Built-Up Land\n");
-    EXPECT_EQ(result.err, "line 2: " + c.message + "\n");
+    EXPECT_EQ(result.err, "line 2: " + c.message +
+                              "\nlandcover_lookup: 1 record not answered\n");
     EXPECT_EQ(result.exitStatus, kFailureStatus);
   }
-  // Open to the end of the input, the last field runs into what is added.
-  const ProgramResult open = run({"--csv", "world.bin"}, "lon,lat\n0,\"0\n");
-  EXPECT_EQ(open.out, "lon,lat,landcover_code,landcover_name\n0,\"0\n,,");
-  EXPECT_EQ(open.err, "line 2: a quoted field is not closed: $'0,\"0\\n'\n");
 }
 
 TEST_F(LandCoverCsvTest,
@@ -386,22 +407,26 @@ TEST_F(LandCoverCsvTest, MessagesShowControlCharactersInsteadOfWritingThem) {
        {"world.bin"},
        "1 " + escape + "\n",
        "line 1: the latitude is not a finite number of degrees: $'1 "
-       "\\x1b]0;owned\\x07'\n"},
+       "\\x1b]0;owned\\x07'\n"
+       "landcover_lookup: 1 line not answered\n"},
       {"CR inside a line",
        {"world.bin"},
        "1\r2 3\n",
        "line 1: the longitude is not a finite number of degrees: $'1\\r2 "
-       "3'\n"},
+       "3'\n"
+       "landcover_lookup: 1 line not answered\n"},
       {"NUL in a line",
        {"world.bin"},
        std::string("\0 1\n", 4),
        "line 1: the longitude is not a finite number of degrees: $'\\x00 "
-       "1'\n"},
+       "1'\n"
+       "landcover_lookup: 1 line not answered\n"},
       {"escape in a CSV record",
        {"--csv", "world.bin"},
        "lon,lat\n" + escape + ",1\n",
        "line 2: the longitude is not a finite number of degrees: "
-       "$'\\x1b]0;owned\\x07,1'\n"},
+       "$'\\x1b]0;owned\\x07,1'\n"
+       "landcover_lookup: 1 record not answered\n"},
       {"escape in a coordinate argument",
        {"world.bin", escape, "0"},
        "",
@@ -445,6 +470,326 @@ TEST_F(LandCoverCsvTest, TheBatchFormSkipsAByteOrderMark) {
             "Land\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitStatus, 0);
+}
+
+// Returns the path of the CSV fixture `name`.
+std::filesystem::path fixture(const std::string& name) {
+  return std::filesystem::path(TERRAIN_CSV_FIXTURES) / name;
+}
+
+TEST_F(LandCoverCsvTest, ExportsAsGisToolsAndSpreadsheetsWriteThemAreAnswered) {
+  struct Case {
+    const char* file;
+    std::string delimiter;  // as the reader of the output is told it
+    std::vector<std::string> answers;
+    std::string err;
+  };
+  const std::string kMissingOne =
+      "landcover_lookup: 1 record without a position, given empty class "
+      "fields\n";
+  const Case kCases[] = {
+      // Excel in a locale with a decimal comma: a byte order mark, ";",
+      // CR LF.
+      {"excel_semicolon.csv",
+       ";",
+       {"16", "Water Bodies", "1", "Urban and Built-Up Land", "17",
+        "Herbaceous Wetland"},
+       ""},
+      // R's write.table with sep = "\t", and its write.csv: NA for a gap.
+      {"r_write_table.tsv",
+       "\t",
+       {"16", "Water Bodies", "", "", "1", "Urban and Built-Up Land"},
+       kMissingOne},
+      {"r_write_csv.csv",
+       ",",
+       {"16", "Water Bodies", "", "", "1", "Urban and Built-Up Land"},
+       kMissingOne},
+      // pandas' to_csv: an unnamed index column, a gap left empty.
+      {"pandas_to_csv.csv",
+       ",",
+       {"16", "Water Bodies", "", "", "1", "Urban and Built-Up Land"},
+       kMissingOne},
+      // QGIS, with the geometry as WKT, and with X and Y in metres added.
+      {"qgis_wkt.csv",
+       ",",
+       {"16", "Water Bodies", "1", "Urban and Built-Up Land", "", ""},
+       kMissingOne},
+      {"qgis_xy.csv",
+       ",",
+       {"16", "Water Bodies", "17", "Herbaceous Wetland"},
+       ""},
+      // GeoPandas' to_csv: a geometry column, an empty one for None.
+      {"geopandas_geometry.csv",
+       ",",
+       {"16", "Water Bodies", "17", "Herbaceous Wetland", "", ""},
+       kMissingOne},
+      // Excel for the Mac's older CSV: lone CRs.
+      {"mac_cr.csv",
+       ",",
+       {"16", "Water Bodies", "1", "Urban and Built-Up Land"},
+       ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const ProgramResult result =
+        run({"--csv", "world.bin", fixture(c.file).string()});
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitStatus, 0);
+    testing_support::writeFile(dir() / "out.csv", result.out);
+    expectReadBack(fixture(c.file), dir() / "out.csv", c.answers, c.delimiter);
+    // Run again on its own output, it fills the columns it added in place:
+    // the same bytes.
+    const ProgramResult again = run({"--csv", "world.bin", "out.csv"});
+    EXPECT_EQ(again.out, result.out);
+    EXPECT_EQ(again.exitStatus, 0);
+  }
+  // The separator, the decimal commas, the quotes and the line ends as they
+  // came.
+  const ProgramResult excel =
+      run({"--csv", "world.bin", fixture("excel_semicolon.csv").string()});
+  EXPECT_EQ(excel.out,
+            "\xef\xbb\xbfid;name;lon;lat;landcover_code;landcover_name\r\n"
+            "1;Bay;-122,5;37,75;16;Water Bodies\r\n"
+            "2;\"Crossing; zero\";0;0;1;Urban and Built-Up Land\r\n"
+            "3;Edge;-122,4;37,8;17;Herbaceous Wetland\r\n");
+  const ProgramResult mac =
+      run({"--csv", "world.bin", fixture("mac_cr.csv").string()});
+  EXPECT_EQ(mac.out,
+            "lon,lat,name,landcover_code,landcover_name\r"
+            "-122.5,37.75,SF,16,Water Bodies\r"
+            "0,0,Null Island,1,Urban and Built-Up Land\r");
+}
+
+TEST_F(LandCoverCsvTest, TheSeparatorIsTheHeadersOrTheOneGiven) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string input;
+    std::string out;  // empty: refused
+    std::string err;
+  };
+  const Case kCases[] = {
+      {"a vertical bar",
+       {},
+       "id|lon|lat\n1|-122.5|37.75\n",
+       "id|lon|lat|landcover_code|landcover_name\n1|-122.5|37.75|16|Water "
+       "Bodies\n",
+       ""},
+      // The most fields win; a comma inside quotes counts for nothing.
+      {"more semicolons than commas",
+       {},
+       "\"a,b,c\";lon;lat\nx;-122,5;37,75\n",
+       "\"a,b,c\";lon;lat;landcover_code;landcover_name\nx;-122,5;37,75;16;"
+       "Water Bodies\n",
+       ""},
+      // Three commas and three TABs: a tie, which the comma wins.
+      {"a TAB given",
+       {"--delimiter", "tab"},
+       "a,b,c\tlon\tlat\n1,2,3\t-122.5\t37.75\n",
+       "a,b,c\tlon\tlat\tlandcover_code\tlandcover_name\n1,2,3\t-122.5\t37."
+       "75\t16\tWater Bodies\n",
+       ""},
+      // With commas between the fields, a comma is no decimal point.
+      {"a decimal comma only with ; or TAB",
+       {},
+       "lon,lat\n\"-122,5\",\"37,75\"\n",
+       "lon,lat,landcover_code,landcover_name\n\"-122,5\",\"37,75\",,\n",
+       "line 2: the longitude is not a finite number of degrees: "
+       "\"-122,5\",\"37,75\"\nlandcover_lookup: 1 record not answered\n"},
+      {"the header not split where it is given",
+       {"--delimiter", ","},
+       "lon;lat\n-122,5;37,75\n",
+       "",
+       "landcover_lookup: no longitude column in the header split at ',' "
+       "(lon, lng, long, longitude or x, or a wkt or geometry column of "
+       "points): name it with --lon-column, or the separator with "
+       "--delimiter\n"},
+      {"a TAB named in the message",
+       {"--delimiter", "tab"},
+       "id;lon;lat\n",
+       "",
+       "landcover_lookup: no longitude column in the header split at tab "
+       "(lon, lng, long, longitude or x, or a wkt or geometry column of "
+       "points): name it with --lon-column, or the separator with "
+       "--delimiter\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--csv", "world.bin"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramResult result = run(args, c.input);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitStatus,
+              c.out.empty() || !c.err.empty() ? kFailureStatus : 0);
+  }
+  // A separator that is no one byte is a usage error that says so.
+  const ProgramResult bad =
+      run({"--csv", "world.bin", "--delimiter", "ab"}, "lon,lat\n");
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err.rfind("landcover_lookup: --delimiter ab: not one "
+                          "character (use tab for a TAB)\nUsage: ",
+                          0),
+            0U)
+      << bad.err;
+  EXPECT_EQ(bad.exitStatus, kFailureStatus);
+}
+
+TEST_F(LandCoverCsvTest, ARecordWithoutAPositionIsCountedAndDoesNotFail) {
+  const char* const kMissing[] = {"",     "NA",   "n/a",  "NaN",
+                                  "null", "None", " NA ", "\"\""};
+  for (const char* missing : kMissing) {
+    SCOPED_TRACE(missing);
+    const std::string input = std::string("id,lon,lat\n1,") + missing + "," +
+                              missing + "\n2,0,0\n3,-122.5," + missing + "\n";
+    const ProgramResult result = run({"--csv", "world.bin"}, input);
+    EXPECT_EQ(result.out,
+              std::string("id,lon,lat,landcover_code,landcover_name\n1,") +
+                  missing + "," + missing +
+                  ",,\n2,0,0,1,Urban and Built-Up Land\n3,-122.5," + missing +
+                  ",,\n");
+    EXPECT_EQ(result.err,
+              "landcover_lookup: 2 records without a position, given empty "
+              "class fields\n");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+}
+
+TEST_F(LandCoverCsvTest, RecordsAndHeadersOfAnyLengthAreAnswered) {
+  // Sixty columns with long names, a notes field far longer than the
+  // buffer, the position last.
+  std::string header;
+  std::string record;
+  for (int i = 0; i < 58; ++i) {
+    header +=
+        "attribute_with_a_long_descriptive_name_" + std::to_string(i) + ",";
+    record += (i == 7 ? "\"" + std::string(std::size_t{1} << 18, 'n') +
+                            ",\nstill notes\""
+                      : std::to_string(i)) +
+              ",";
+  }
+  ASSERT_GT(header.size(), 1024U);
+  const std::string input =
+      header + "lon,lat\r\n" + record + "-122.5,37.75\r\n" + record + "0,0\r\n";
+  const ProgramResult result = run({"--csv", "world.bin"}, input);
+  EXPECT_EQ(result.out, header + "lon,lat,landcover_code,landcover_name\r\n" +
+                            record + "-122.5,37.75,16,Water Bodies\r\n" +
+                            record + "0,0,1,Urban and Built-Up Land\r\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 0);
+
+  // The class columns of a record longer than the buffer are filled in
+  // place when they follow the position; before it, they cannot be.
+  const std::string notes =
+      "\"" + std::string(std::size_t{1} << 18, 'n') + "\"";
+  const ProgramResult after = run(
+      {"--csv", "world.bin"}, "notes,lon,lat,landcover_code,landcover_name\n" +
+                                  notes + ",-122.5,37.75,,\n");
+  EXPECT_EQ(after.out, "notes,lon,lat,landcover_code,landcover_name\n" + notes +
+                           ",-122.5,37.75,16,Water Bodies\n");
+  EXPECT_EQ(after.exitStatus, 0);
+  const ProgramResult before =
+      run({"--csv", "world.bin"},
+          "landcover_code,landcover_name,notes,lon,lat\n0,x," + notes +
+              ",-122.5,37.75\n");
+  EXPECT_EQ(before.out, "landcover_code,landcover_name,notes,lon,lat\n,," +
+                            notes + ",-122.5,37.75\n");
+  EXPECT_EQ(before.err,
+            "line 2: its landcover_code or landcover_name field stands "
+            "before its position, in a record too long to hold: 0,x,\"" +
+                std::string(59, 'n') +
+                "...\nlandcover_lookup: 1 record not answered\n");
+  EXPECT_EQ(before.exitStatus, kFailureStatus);
+}
+
+TEST_F(LandCoverCsvTest, BlankLinesBeforeTheHeaderAndAnOpenQuoteRoundTrip) {
+  const std::string input = "\n\r\nid,lon,lat,note\n1,0,0,\"open\nto the end";
+  const ProgramResult result = run({"--csv", "world.bin"}, input);
+  // The quote is closed before the class fields, so that readers of CSV
+  // see them; the record is still not answered.
+  EXPECT_EQ(result.out,
+            "\n\r\nid,lon,lat,note,landcover_code,landcover_name\n"
+            "1,0,0,\"open\nto the end\",,");
+  EXPECT_EQ(result.err,
+            "line 4: a quoted field is not closed: $'1,0,0,\"open\\nto the "
+            "end'\nlandcover_lookup: 1 record not answered\n");
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  testing_support::writeFile(dir() / "in.csv", input);
+  testing_support::writeFile(dir() / "out.csv", result.out);
+  expectReadBack(dir() / "in.csv", dir() / "out.csv", {"", ""});
+}
+
+TEST_F(LandCoverCsvTest, ThePointsFileIsNamedOrStandardInput) {
+  testing_support::writeFile(dir() / "points.csv", "lon,lat\n-122.5,37.75\n");
+  const std::string answered =
+      "lon,lat,landcover_code,landcover_name\n-122.5,37.75,16,Water Bodies\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--csv", "world.bin", "points.csv"},
+        std::vector<std::string>{"--lon-column", "lon", "points.csv", "--csv",
+                                 "world.bin"},
+        std::vector<std::string>{"--csv", "world.bin", "-"}}) {
+    const ProgramResult result =
+        run(args, testing_support::readFile(dir() / "points.csv"));
+    EXPECT_EQ(result.out, answered) << args.back();
+    EXPECT_EQ(result.exitStatus, 0) << args.back();
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case kCases[] = {
+      {"missing",
+       {"--csv", "world.bin", "nope.csv"},
+       "landcover_lookup: cannot open nope.csv: No such file or directory\n"},
+      {"a directory",
+       {"--csv", "world.bin", "."},
+       "landcover_lookup: cannot open .: Is a directory\n"},
+      // Opened first, so a missing raster is not said too.
+      {"missing beside a missing raster",
+       {"--csv", "none.bin", "nope.csv"},
+       "landcover_lookup: cannot open nope.csv: No such file or directory\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result = run(c.args, "lon,lat\n0,0\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+  }
+}
+
+TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
+  // A CSV given to the plain batch form: one hint, after the first line's
+  // message, and a count at the end.
+  const ProgramResult csv =
+      run({"world.bin"}, "name;lat;lon\nBay;37,75;-122,5\nCity;1;2;3\n");
+  EXPECT_EQ(csv.err,
+            "line 1: not a longitude and a latitude: name;lat;lon\n"
+            "landcover_lookup: line 1 looks like the header of a CSV file: "
+            "for CSV input use landcover_lookup --csv <filename>\n"
+            "line 2: not a longitude and a latitude: Bay;37,75;-122,5\n"
+            "line 3: not a longitude and a latitude: City;1;2;3\n"
+            "landcover_lookup: 3 lines not answered\n");
+  EXPECT_EQ(csv.exitStatus, kFailureStatus);
+  // A first line that is only a wrong position gets no hint.
+  const ProgramResult typo = run({"world.bin"}, "1 2 3\n");
+  EXPECT_EQ(typo.err,
+            "line 1: not a longitude and a latitude: 1 2 3\n"
+            "landcover_lookup: 1 line not answered\n");
+
+  // The raster given last.
+  const ProgramResult last = run({"-122.5", "37.75", "world.bin"});
+  EXPECT_EQ(last.out, "");
+  EXPECT_EQ(last.err,
+            "Invalid latitude: \"world.bin\" is not a finite number of "
+            "degrees\nlandcover_lookup: the raster file comes first: " +
+                std::string(TERRAIN_LANDCOVER_LOOKUP) +
+                " world.bin -122.5 37.75\n");
+  EXPECT_EQ(last.exitStatus, kFailureStatus);
+  // Not when the last argument names no file.
+  const ProgramResult noFile = run({"-122.5", "37.75", "nope.bin"});
+  EXPECT_EQ(noFile.err.find("comes first"), std::string::npos) << noFile.err;
 }
 
 }  // namespace

@@ -205,9 +205,8 @@ TEST_F(LandcoverGisTest, OnCellEdgesGdalAndTheProgramDifferAsTheDocsSay) {
     const Case& c = kCases[i];
     bytes.push_back(
         {offset(c.column, c.row), static_cast<unsigned char>(10 + i)});
-    const bool westOfIt = i == 3;
     bytes.push_back(
-        {westOfIt ? offset(c.column - 1, c.row) : offset(c.column, c.row - 1),
+        {c.gdalWest ? offset(c.column - 1, c.row) : offset(c.column, c.row - 1),
          static_cast<unsigned char>(30 + i)});
     positions += std::string(c.position) + "\n";
   }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -162,8 +163,8 @@ std::string usage(const std::string& program) {
          " <filename>   (positions \"<lon> <lat>\", one a line, on standard "
          "input)\n" +
          "   or: " + program +
-         " --csv <filename> [--lon-column <name>] [--lat-column <name>]   "
-         "(CSV on standard input)\n" +
+         " --csv <filename> [<points.csv>|-] [--lon-column <name>] "
+         "[--lat-column <name>] [--delimiter <char>|tab]\n" +
          "   or: " + program + " --help | --version\n";
 }
 
@@ -394,6 +395,10 @@ TEST_F(LandCoverLookupTest, BatchReportsEachLineThatIsNoPositionAndGoesOn) {
     ++number;
     expectedOut.push_back(kBayAnswer);
   }
+  // The run ends by counting them.
+  expectedErr.append("landcover_lookup: ")
+      .append(std::to_string(std::size(kCases)))
+      .append(" lines not answered\n");
   const ProgramResult result = run({"world.bin"}, input);
   EXPECT_EQ(splitLines(result.out), expectedOut);
   const std::vector<std::string> errLines = splitLines(result.err);
@@ -553,7 +558,9 @@ TEST_F(LandCoverLookupTest, BatchAnswersEachLineBeforeWaitingForTheNext) {
   ASSERT_TRUE(child.write("abc\n"));
   const ProgramResult result = child.finish();
   EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.err, "line 3: not a longitude and a latitude: abc\n");
+  EXPECT_EQ(result.err,
+            "line 3: not a longitude and a latitude: abc\n"
+            "landcover_lookup: 1 line not answered\n");
   EXPECT_EQ(result.exitStatus, kFailureStatus);
 }
 
