@@ -30,6 +30,7 @@
 #include <sched.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -39,6 +40,7 @@
 enum { EXIT_USAGE = 2, EXIT_NOT_RUN = 127, OUTPUT_MODE = 0644 };
 enum { PATH_BYTES = 64, LINE_BYTES = 256 };
 static const long SAMPLE_NANOSECONDS = 1000000L;
+static const char ANONYMOUS_FIELD[] = "RssAnon:";
 
 /* Returns the RssAnon of process `pid` in KiB, or -1 when it cannot be read
  * (the process has ended, or the kernel does not give it). */
@@ -51,7 +53,12 @@ static long anonymous_kib(pid_t pid) {
   status = fopen(path, "r");
   if (status == NULL) return -1;
   while (fgets(line, sizeof line, status) != NULL) {
-    if (sscanf(line, "RssAnon: %ld kB", &kib) == 1) break;
+    if (strncmp(line, ANONYMOUS_FIELD, strlen(ANONYMOUS_FIELD)) == 0) {
+      char* end = NULL;
+      const long value = strtol(line + strlen(ANONYMOUS_FIELD), &end, 10);
+      if (end != line + strlen(ANONYMOUS_FIELD)) kib = value;
+      break;
+    }
   }
   (void)fclose(status);
   return kib;

@@ -59,11 +59,33 @@ FaultGuard::FaultGuard() noexcept {
   // call at every load.
   action.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&action.sa_mask);
-  if (sigaction(SIGBUS, &action, &replaced_) != 0) error_ = errno;
+  if (sigaction(SIGBUS, &action, &replaced_) != 0) {
+    error_ = errno;
+    return;
+  }
+  // A fault on a blocked signal is never delivered: the kernel ends the
+  // process instead.
+  sigset_t busError;
+  sigemptyset(&busError);
+  sigaddset(&busError, SIGBUS);
+  sigset_t before;
+  if (sigprocmask(SIG_UNBLOCK, &busError, &before) != 0) {
+    error_ = errno;
+    static_cast<void>(sigaction(SIGBUS, &replaced_, nullptr));
+    return;
+  }
+  wasBlocked_ = sigismember(&before, SIGBUS) == 1;
 }
 
 FaultGuard::~FaultGuard() {
-  if (error_ == 0) static_cast<void>(sigaction(SIGBUS, &replaced_, nullptr));
+  if (error_ != 0) return;
+  if (wasBlocked_) {
+    sigset_t busError;
+    sigemptyset(&busError);
+    sigaddset(&busError, SIGBUS);
+    static_cast<void>(sigprocmask(SIG_BLOCK, &busError, nullptr));
+  }
+  static_cast<void>(sigaction(SIGBUS, &replaced_, nullptr));
 }
 
 int guardedLoad(const Mapping& mapping, std::size_t offset) {

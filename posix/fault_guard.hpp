@@ -14,6 +14,8 @@ namespace terrain::posix {
 // handler; a SIGBUS that is not a guardedLoad's own fault (a load from
 // anywhere else, a signal sent by a process) ends the process as the default
 // action does. The disposition it replaced is put back when it goes.
+// SIGBUS is unblocked meanwhile, should the process have been started with
+// it blocked, which would turn the fault into the end of the process.
 // SIGSEGV is left alone. Guards nest, each putting back what it replaced,
 // so they go in the reverse order they came; all on the program's one
 // thread.
@@ -31,6 +33,7 @@ class FaultGuard {
 
  private:
   struct sigaction replaced_ {};
+  bool wasBlocked_ = false;
   int error_ = 0;
 };
 

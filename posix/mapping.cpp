@@ -44,6 +44,7 @@ Mapping& Mapping::operator=(Mapping&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     error_ = std::exchange(other.error_, 0);
+    pageBytes_ = other.pageBytes_;
   }
   return *this;
 }

@@ -2,6 +2,7 @@
 // rasters the tests make there.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -591,9 +592,25 @@ TEST_F(LandCoverLookupTest, ARasterChangedDuringARunIsReadAsItIsThen) {
     const char* name;
     const char* longitude;
     const char* latitude;
+    // The signal state the program starts with: a fault must still be
+    // caught, whatever it inherits.
+    std::vector<int> blocked;
+    std::vector<int> ignored;
   };
-  const Asked kPastTheCut[] = {{"in the page the file ends in", "0", "0"},
-                               {"pages past the end", "179.999", "-89.999"}};
+  const Asked kPastTheCut[] = {
+      {"in the page the file ends in", "0", "0", {}, {}},
+      {"pages past the end", "179.999", "-89.999", {}, {}},
+      {"pages past the end, SIGBUS blocked",
+       "179.999",
+       "-89.999",
+       {SIGBUS},
+       {}},
+      {"pages past the end, SIGBUS ignored",
+       "179.999",
+       "-89.999",
+       {},
+       {SIGBUS}},
+  };
   const auto writeBayCell = [this](unsigned char code) {
     std::fstream out(dir() / "world.bin",
                      std::ios::binary | std::ios::in | std::ios::out);
@@ -619,7 +636,10 @@ TEST_F(LandCoverLookupTest, ARasterChangedDuringARunIsReadAsItIsThen) {
         answered += line + "\n";
         return std::optional<std::string>(line);
       };
-      ChildProcess child(argv(form.args), dir(), pipes());
+      LaunchOptions options = pipes();
+      options.blockedSignals = asked.blocked;
+      options.ignoredSignals = asked.ignored;
+      ChildProcess child(argv(form.args), dir(), options);
       if (!form.header.empty()) {
         ASSERT_TRUE(child.write(form.header));
         EXPECT_EQ(child.readLine(), std::optional(form.headerAnswer));
