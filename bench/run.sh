@@ -19,8 +19,9 @@
 #
 # Outside tools, each optional: hyperfine (Debian package hyperfine) and
 # python3 time whole processes, Google Benchmark (libbenchmark-dev) the
-# in-process lookup; gdallocationinfo (gdal-bin), rasterio (python3-rasterio)
-# and GNU parallel (parallel) are references or the parallel run, strace
+# in-process lookup; gdallocationinfo (gdal-bin), rasterio (python3-rasterio),
+# numpy (python3-numpy) and GNU parallel (parallel) are references or the
+# parallel run, strace
 # (strace) counts system calls. A missing one skips only its rows, naming the
 # package; nothing is installed from here.
 #
@@ -155,6 +156,15 @@ rasterio_python=""
 for candidate in python3 /usr/bin/python3; do
   if have "$candidate" && "$candidate" -c 'import rasterio' 2>/dev/null; then
     rasterio_python=$candidate
+    break
+  fi
+done
+
+# numpy too: Debian's python3-numpy belongs to the system Python.
+numpy_python=""
+for candidate in python3 /usr/bin/python3; do
+  if have "$candidate" && "$candidate" -c 'import numpy' 2>/dev/null; then
+    numpy_python=$candidate
     break
   fi
 done
@@ -568,6 +578,29 @@ if [[ -z $rasterio_missing ]]; then
   fi
 fi
 
+# The numpy gather and GDAL on all the random positions of the batch rows:
+# each must read the codes the C reference reads.
+numpy_missing="" numpy_problem=""
+[[ -n $numpy_python ]] ||
+  numpy_missing="numpy not installed (Debian package python3-numpy)"
+if [[ -z $numpy_missing ]]; then
+  "$numpy_python" "$root/bench/numpy_gather.py" "$raster" --print \
+    <"$positions" >"$tmp/batch.numpy" 2>>"$log" || true
+  if cmp -s "$tmp/batch.numpy" <(cut -f3 "$tmp/batch.ref"); then
+    checked "the numpy.memmap gather reads the codes ref_batch_lookup reads at all $(grouped "$BATCH_POSITIONS") positions"
+  else
+    numpy_problem="its codes differ from ref_batch_lookup's: $(cmp "$tmp/batch.numpy" <(cut -f3 "$tmp/batch.ref") 2>&1 | head -n 1)"
+  fi
+fi
+gdal_all_problem=""
+if [[ -z $gdal_missing ]]; then
+  if line=$(gdal_agreement "$positions" "$tmp/expected.txt" all); then
+    checked "$line"
+  else
+    gdal_all_problem=$line
+  fi
+fi
+
 parallel_jobs=$(($(nproc) < PARALLEL_MAX_JOBS ? $(nproc) : PARALLEL_MAX_JOBS))
 # GNU parallel cuts the file at line ends into one block per job (--block
 # -1), runs a batch process on each and prints their answers in input order;
@@ -710,7 +743,7 @@ if can_time "$case" "pread loop" "<= 2.5" "$valueat_missing" ""; then
 fi
 
 case="batch, $(grouped "$BATCH_POSITIONS") random positions"
-if can_time "$case" "ref_batch_lookup" "<= 0.9" \
+if can_time "$case" "ref_batch_lookup" "<= 0.45" \
   "$(first "$batch_missing" "$timing_missing")" "$batch_problem"; then
   progress "timing the batch form on $BATCH_POSITIONS positions"
   compare shell "$BATCH_WARMUP" "$BATCH_RUNS" "$BATCH_ROUNDS" "$tmp/timed.out" \
@@ -718,9 +751,38 @@ if can_time "$case" "ref_batch_lookup" "<= 0.9" \
     batch "$(quoted "$lookup" "$raster") < $(quoted "$positions")"
   r=$(fixed "${ratio[batch]}")
   row "$case" "ref_batch_lookup" "$(show "${seconds[batch]}")" \
-    "$(show "${seconds[ref_batch]}")" "$r" "<= 0.9" "$(at_most "$r" 0.9)"
+    "$(show "${seconds[ref_batch]}")" "$r" "<= 0.45" "$(at_most "$r" 0.45)"
   cost "landcover_lookup, batch|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[batch]}" "$BATCH_POSITIONS")")"
   cost "ref_batch_lookup, batch|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[ref_batch]}" "$BATCH_POSITIONS")")"
+fi
+
+# The same positions against what a Python user does with the raw raster,
+# which writes nothing, and against GDAL, whose own block cache grows over a
+# batch this large.
+if can_time "$case" "numpy.memmap gather" "<= 1.3" \
+  "$(first "$batch_missing" "$timing_missing" "$numpy_missing")" \
+  "$(first "$batch_problem" "$numpy_problem")"; then
+  progress "timing the batch form against a numpy.memmap gather on $BATCH_POSITIONS positions"
+  compare shell "$BATCH_WARMUP" "$BATCH_RUNS" "$BATCH_ROUNDS" "$tmp/timed.out" \
+    numpy "$(quoted "$numpy_python" "$root/bench/numpy_gather.py" "$raster") < $(quoted "$positions")" \
+    batch "$(quoted "$lookup" "$raster") < $(quoted "$positions")"
+  r=$(fixed "${ratio[batch]}")
+  row "$case" "numpy.memmap gather" "$(show "${seconds[batch]}")" \
+    "$(show "${seconds[numpy]}")" "$r" "<= 1.3" "$(at_most "$r" 1.3)"
+  cost "numpy.memmap gather, no output|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[numpy]}" "$BATCH_POSITIONS")")"
+fi
+if can_time "$case" "gdallocationinfo" "<= 1/4" \
+  "$(first "$batch_missing" "$timing_missing" "$gdal_missing")" \
+  "$(first "$batch_problem" "$gdal_all_problem")"; then
+  progress "timing the batch form against gdallocationinfo on $BATCH_POSITIONS positions"
+  compare shell "$GIS_WARMUP" "$GIS_RUNS" "$GIS_ROUNDS" "$tmp/timed.out" \
+    gdal_all "$(quoted gdallocationinfo -valonly -geoloc "$vrt") < $(quoted "$positions")" \
+    batch "$(quoted "$lookup" "$raster") < $(quoted "$positions")"
+  r=${ratio[batch]}
+  row "$case" "gdallocationinfo" "$(show "${seconds[batch]}")" \
+    "$(show "${seconds[gdal_all]}")" "$(fraction "$r")" "<= 1/4" \
+    "$(at_most "$r" 0.25)"
+  cost "gdallocationinfo, batch|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[gdal_all]}" "$BATCH_POSITIONS")")"
 fi
 
 case="CSV, $(grouped "$BATCH_POSITIONS") records"
@@ -801,13 +863,13 @@ clustered_row() {
 }
 box_case="clustered, $(grouped "$BOX_POSITIONS") in a 0.5 degree box"
 clustered_row box "$box_case" ref_batch_lookup \
-  "$(quoted "$ref_batch" "$raster") < $(quoted "$box_positions")" "<= 0.35" 0.35 fixed
+  "$(quoted "$ref_batch" "$raster") < $(quoted "$box_positions")" "<= 0.2" 0.2 fixed
 clustered_row box "$box_case" gdallocationinfo \
   "$(quoted gdallocationinfo -valonly -geoloc "$vrt") < $(quoted "$box_positions")" \
   "<= 1/8" 0.125 fraction
 track_case="clustered, $(grouped "$TRACK_POSITIONS") along a track"
 clustered_row track "$track_case" ref_batch_lookup \
-  "$(quoted "$ref_batch" "$raster") < $(quoted "$track_positions")" "<= 0.3" 0.3 fixed
+  "$(quoted "$ref_batch" "$raster") < $(quoted "$track_positions")" "<= 0.15" 0.15 fixed
 
 case="$parallel_jobs jobs, $(grouped "$PARALLEL_POSITIONS") positions"
 # The jobs share one page cache and one memory bus: a speed-up of 3/8 of the
@@ -956,39 +1018,53 @@ fi
 
 # -------------------------------------------------------------- peak memory
 progress "measuring peak resident memory"
-# peak_rss prints the figure in KiB; the C references' figures are context.
-kib() { "$peak_rss" "$@" 2>>"$log"; }
+# peak_rss prints the peak resident and the peak anonymous figure in KiB;
+# the C references' figures are context.
+memory() { "$peak_rss" "$@" 2>>"$log"; }
+kib() { memory "$@" | cut -d' ' -f1; }
 # rss_row <case> <against> <ours KiB> <theirs KiB>
 rss_row() {
   row "$1" "$2" "$(mib "$3")" "$(mib "$4")" - "<= 4 MiB" \
     "$( (($3 <= RSS_LIMIT_KIB)) && echo yes || echo no)"
 }
+# anon_row <case> <against> <ours "RSS anonymous" KiB> <theirs, the same>:
+# the batch and CSV forms' resident size counts the raster's pages they
+# have loaded from the page cache, shared and never copied; the target is
+# on the process's own, anonymous memory.
+anon_row() {
+  local ours_rss ours_anon theirs_rss theirs_anon
+  read -r ours_rss ours_anon <<<"$3"
+  read -r theirs_rss theirs_anon <<<"$4"
+  row "$1" "$2" "$(mib "$ours_anon") (RSS $(mib "$ours_rss"))" \
+    "$(mib "$theirs_anon") (RSS $(mib "$theirs_rss"))" - "<= 4 MiB anonymous" \
+    "$( ((ours_anon <= RSS_LIMIT_KIB)) && echo yes || echo no)"
+}
 section=landcover_lookup
 rss_row "peak RSS, one position" "ref_lookup" \
   "$(kib /dev/null "$lookup" "$raster" "$timed_lon" "$timed_lat")" \
   "$(kib /dev/null "$ref_lookup" "$raster" "$timed_lon" "$timed_lat")"
-case="peak RSS, batch, $(grouped "$BATCH_POSITIONS")"
-if can_time "$case" "ref_batch_lookup" "<= 4 MiB" "$batch_missing" "$batch_problem"; then
-  rss_row "$case" "ref_batch_lookup" \
-    "$(kib /dev/null "$lookup" "$raster" <"$positions")" \
-    "$(kib /dev/null "$ref_batch" "$raster" <"$positions")"
+case="anonymous memory, batch, $(grouped "$BATCH_POSITIONS")"
+if can_time "$case" "ref_batch_lookup" "<= 4 MiB anonymous" "$batch_missing" "$batch_problem"; then
+  anon_row "$case" "ref_batch_lookup" \
+    "$(memory /dev/null "$lookup" "$raster" <"$positions")" \
+    "$(memory /dev/null "$ref_batch" "$raster" <"$positions")"
 fi
 for name in box track; do
   file=${name}_positions
   file=${!file}
-  case="peak RSS, clustered, $(grouped "$(wc -l <"$file")") ($name)"
-  if can_time "$case" "ref_batch_lookup" "<= 4 MiB" "$batch_missing" \
+  case="anonymous memory, clustered, $(grouped "$(wc -l <"$file")") ($name)"
+  if can_time "$case" "ref_batch_lookup" "<= 4 MiB anonymous" "$batch_missing" \
     "${clustered_problem[$name]:-}"; then
-    rss_row "$case" "ref_batch_lookup" \
-      "$(kib /dev/null "$lookup" "$raster" <"$file")" \
-      "$(kib /dev/null "$ref_batch" "$raster" <"$file")"
+    anon_row "$case" "ref_batch_lookup" \
+      "$(memory /dev/null "$lookup" "$raster" <"$file")" \
+      "$(memory /dev/null "$ref_batch" "$raster" <"$file")"
   fi
 done
-case="peak RSS, CSV, $(grouped "$BATCH_POSITIONS")"
-if can_time "$case" "ref_batch_lookup" "<= 4 MiB" "$csv_missing" "$csv_problem"; then
-  rss_row "$case" "ref_batch_lookup" \
-    "$(kib /dev/null "$lookup" --csv "$raster" <"$csv_positions")" \
-    "$(kib /dev/null "$ref_batch" "$raster" <"$positions")"
+case="anonymous memory, CSV, $(grouped "$BATCH_POSITIONS")"
+if can_time "$case" "ref_batch_lookup" "<= 4 MiB anonymous" "$csv_missing" "$csv_problem"; then
+  anon_row "$case" "ref_batch_lookup" \
+    "$(memory /dev/null "$lookup" --csv "$raster" <"$csv_positions")" \
+    "$(memory /dev/null "$ref_batch" "$raster" <"$positions")"
 fi
 section=tile_batch
 rss_row "peak RSS, full sweep" "ref_sweep" \
@@ -1007,6 +1083,8 @@ have hyperfine && tools+=("$(hyperfine --version)")
 have gdalinfo && tools+=("$(gdalinfo --version | cut -d, -f1)")
 [[ -n $rasterio_python ]] &&
   tools+=("rasterio $("$rasterio_python" -c 'import rasterio; print(rasterio.__version__)')")
+[[ -n $numpy_python ]] &&
+  tools+=("numpy $("$numpy_python" -c 'import numpy; print(numpy.__version__)')")
 have parallel && tools+=("$(parallel --version | head -n 1)")
 have strace && tools+=("$(strace -V | head -n 1 | sed 's/ -- version//')")
 tool_list=$(printf '%s, ' "${tools[@]}")

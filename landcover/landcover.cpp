@@ -134,7 +134,7 @@ std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
   if (!onGrid(column, row)) return kNoValue;
   // Each lookup reads its one byte where it lies, with no buffer: for one
   // lookup a buffer would only read a whole block to throw it away. Runs of
-  // many lookups keep blocks in a CachedLandCover.
+  // many lookups load it from a mapping, in a MappedLandCover.
   unsigned char byte = 0;
   std::size_t count = 0;
   const int error = input_->readAt(cellOffset(column, row), &byte, 1, count);
@@ -144,13 +144,7 @@ std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
   return byte;
 }
 
-std::optional<std::size_t> LandCover::readBytes(std::uint64_t offset,
-                                                unsigned char* buffer,
-                                                std::size_t size) const {
-  std::size_t count = 0;
-  if (input_->readAt(offset, buffer, size, count) != 0) return std::nullopt;
-  return count;
-}
+int LandCover::descriptor() const { return input_->descriptor(); }
 
 std::int64_t LandCover::fileBytes() const {
   std::int64_t bytes = -1;

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -112,13 +111,8 @@ class LandCover {
            static_cast<std::uint64_t>(column);
   }
 
-  // Reads the raster's bytes from `offset` on into the `size` bytes at
-  // `buffer`, in one positioned read. Returns how many were read, fewer than
-  // `size` at the end of the file, or nothing when the file cannot be
-  // positioned or read there (what was read is then undefined).
-  std::optional<std::size_t> readBytes(std::uint64_t offset,
-                                       unsigned char* buffer,
-                                       std::size_t size) const;
+  // Returns the open raster file's descriptor, which stays the object's.
+  int descriptor() const;
 
  private:
   std::unique_ptr<posix::ReadOnlyFile> input_;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "console/console_streams.hpp"
-#include "landcover/cached_land_cover.hpp"
 #include "landcover/command_line.hpp"
 #include "landcover/csv_records.hpp"
 #include "landcover/landcover.hpp"
+#include "landcover/mapped_land_cover.hpp"
 #include "landcover/one_position.hpp"
 #include "landcover/position_lines.hpp"
 #include "landcover/position_text.hpp"
@@ -59,9 +59,9 @@ int lookUpStream(const LookupCommandLine& command, ConsoleStreams& console) {
   // The raster is closed before a failure is reported: leaving the try block
   // destroys it.
   try {
-    // Positions in a batch or a CSV file tend to lie close together, so
-    // their cells come from a cache of the raster's blocks.
-    CachedLandCover landCover(std::move(*file));
+    // Many positions, so each cell is a load from a mapping of the raster
+    // rather than a read of it.
+    MappedLandCover landCover(std::move(*file));
     StreamAnswers answers(landCover, console);
     allAnswered = command.action == LookupCommandLine::Action::kCsv
                       ? lookUpCsvRecords(answers, command, input, readError)

@@ -563,6 +563,90 @@ TEST_F(LandCoverLookupTest, BatchAnswersEachLineBeforeWaitingForTheNext) {
   EXPECT_EQ(result.exitStatus, kFailureStatus);
 }
 
+// Another program rewrites the raster, then cuts it short, while a script
+// holds the batch or CSV form open as a co-process: each answer reads the
+// file as it is at that moment, and a cell the file no longer holds ends the
+// run with the positioned read's own failure, after every answer before it,
+// never with a signal. The crossing lies inside the page in which the cut
+// file ends, which the system shows as zeros; the last cell lies pages
+// beyond it, where a load from a mapping faults.
+TEST_F(LandCoverLookupTest, ARasterChangedDuringARunIsReadAsItIsThen) {
+  static_assert(kCrossingOffset % 4096 != 0, "the cut ends inside a page");
+  struct Form {
+    const char* name;
+    std::vector<std::string> args;
+    std::string header;  // written first, and its answer
+    std::string headerAnswer;
+    char separator;
+  };
+  const Form kForms[] = {
+      {"batch", {"world.bin"}, "", "", '\t'},
+      {"CSV",
+       {"--csv", "world.bin"},
+       "lon,lat\n",
+       "lon,lat,landcover_code,landcover_name",
+       ','},
+  };
+  struct Asked {
+    const char* name;
+    const char* longitude;
+    const char* latitude;
+  };
+  const Asked kPastTheCut[] = {{"in the page the file ends in", "0", "0"},
+                               {"pages past the end", "179.999", "-89.999"}};
+  const auto writeBayCell = [this](unsigned char code) {
+    std::fstream out(dir() / "world.bin",
+                     std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(kBayOffset));
+    out.put(static_cast<char>(code));
+    return static_cast<bool>(out.flush());
+  };
+  for (const Form& form : kForms) {
+    for (const Asked& asked : kPastTheCut) {
+      SCOPED_TRACE(std::string(form.name) + ", " + asked.name);
+      ASSERT_TRUE(makeWorld());
+      const auto position = [&form](const char* lon, const char* lat) {
+        return std::string(lon) + form.separator + lat + "\n";
+      };
+      // The lines answered so far: all of the output, at the end.
+      std::string answered =
+          form.headerAnswer.empty() ? "" : form.headerAnswer + "\n";
+      const auto answer = [&form, &answered](const char* code,
+                                             const char* name) {
+        const std::string line = std::string("-122.5") + form.separator +
+                                 "37.75" + form.separator + code +
+                                 form.separator + name;
+        answered += line + "\n";
+        return std::optional<std::string>(line);
+      };
+      ChildProcess child(argv(form.args), dir(), pipes());
+      if (!form.header.empty()) {
+        ASSERT_TRUE(child.write(form.header));
+        EXPECT_EQ(child.readLine(), std::optional(form.headerAnswer));
+      }
+      ASSERT_TRUE(child.write(position("-122.5", "37.75")));
+      EXPECT_EQ(child.readLine(), answer("16", "Water Bodies"));
+
+      ASSERT_TRUE(writeBayCell(7));
+      ASSERT_TRUE(child.write(position("-122.5", "37.75")));
+      EXPECT_EQ(child.readLine(), answer("7", "Grassland"));
+
+      fs::resize_file(dir() / "world.bin", kCrossingOffset);
+      ASSERT_TRUE(child.write(position("-122.5", "37.75")));
+      EXPECT_EQ(child.readLine(), answer("7", "Grassland"));
+      ASSERT_TRUE(child.write(position(asked.longitude, asked.latitude)));
+      EXPECT_EQ(child.readLine(), std::nullopt);
+
+      const ProgramResult result = child.finish();
+      EXPECT_FALSE(result.timedOut);
+      EXPECT_EQ(result.out, answered);
+      EXPECT_EQ(result.err, "Died with exception: Failed to read character\n");
+      EXPECT_EQ(result.exitStatus, kFailureStatus);
+      reset();
+    }
+  }
+}
+
 TEST_F(LandCoverLookupTest, OutputThatCannotBeWrittenFailsTheRun) {
   struct Case {
     const char* name;

@@ -1,0 +1,106 @@
+#include "posix/fault_guard.hpp"
+
+#include <setjmp.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+namespace terrain::posix {
+namespace {
+
+// A guarded load under way: the bytes it may fault on, and where the
+// handler resumes it.
+struct ActiveLoad {
+  std::uintptr_t begin;
+  std::uintptr_t end;
+  sigjmp_buf resume;
+};
+
+// The guarded load under way, or none. A signal handler can reach no object
+// but one of static storage, so this is the one mutable static the programs
+// hold: a lock-free atomic (safe to read in a handler), pointing into
+// guardedLoad's frame only while its load runs, and null at every other
+// moment.
+std::atomic<ActiveLoad*> activeLoad{nullptr};
+static_assert(std::atomic<ActiveLoad*>::is_always_lock_free,
+              "the handler reads the pointer without a lock");
+
+// Resumes the guarded load that faulted on its own bytes; any other SIGBUS
+// gets the default action, at once.
+extern "C" void onBusError(int signal, siginfo_t* info, void* /*context*/) {
+  ActiveLoad* const load = activeLoad.load(std::memory_order_relaxed);
+  // A fault has a positive code; a signal sent by a process has none.
+  if (load != nullptr && info->si_code > 0) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    if (address >= load->begin && address < load->end) {
+      // The frame left holds nothing to destroy: guardedLoad's own.
+      siglongjmp(load->resume, 1);
+    }
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  static_cast<void>(sigaction(signal, &fallback, nullptr));
+  // The handler runs with the signal unblocked (SA_NODEFER), so this ends
+  // the process before it returns, for a fault and a sent signal alike.
+  static_cast<void>(raise(signal));
+}
+
+}  // namespace
+
+FaultGuard::FaultGuard() noexcept {
+  struct sigaction action {};
+  action.sa_sigaction = onBusError;
+  // Unblocked in the handler: leaving it by siglongjmp then restores no
+  // signal mask, so sigsetjmp need not save one, which would cost a system
+  // call at every load.
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGBUS, &action, &replaced_) != 0) error_ = errno;
+}
+
+FaultGuard::~FaultGuard() {
+  if (error_ == 0) static_cast<void>(sigaction(SIGBUS, &replaced_, nullptr));
+}
+
+int guardedLoad(const Mapping& mapping, std::size_t offset) {
+  if (offset >= mapping.size()) return kFaultedLoad;
+  const unsigned char* const data = mapping.data();
+  // Left uninitialised but for the range: clearing the jump buffer's 200
+  // bytes at every load would cost more than the load.
+  ActiveLoad load;
+  load.begin = reinterpret_cast<std::uintptr_t>(data);
+  load.end = load.begin + mapping.size();
+  if (sigsetjmp(load.resume, 0) != 0) {
+    activeLoad.store(nullptr, std::memory_order_relaxed);
+    return kFaultedLoad;
+  }
+  activeLoad.store(&load, std::memory_order_relaxed);
+  // The fences keep the compiler from moving the loads out from between the
+  // two stores, which the handler reads.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  int byte = *static_cast<const volatile unsigned char*>(data + offset);
+  if (byte == 0) {
+    // Cut short within a page, a file shows the rest of that page as zeros
+    // instead of faulting. A byte that is not zero after this one, in its
+    // page, proves the file reaches past it; patterned or varied data has
+    // one within a few bytes.
+    const std::size_t page = offset / mapping.pageBytes();
+    const std::size_t pageEnd =
+        std::min(mapping.size(), (page + 1) * mapping.pageBytes());
+    const unsigned char* const rest = data + offset + 1;
+    const unsigned char* const restEnd = data + pageEnd;
+    if (std::find_if(rest, restEnd, [](unsigned char c) { return c != 0; }) ==
+        restEnd) {
+      byte = kUnprovenZero;
+    }
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  activeLoad.store(nullptr, std::memory_order_relaxed);
+  return byte;
+}
+
+}  // namespace terrain::posix
