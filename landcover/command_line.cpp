@@ -1,5 +1,7 @@
 #include "landcover/command_line.hpp"
 
+#include <utility>
+
 #include "terrain/version.hpp"
 #include "text/fill.hpp"
 #include "text/shell_words.hpp"
@@ -100,6 +102,54 @@ LookupCommandLine usage(const std::string& program) {
   return command;
 }
 
+// Returns the command line of the CSV form, `argv` from its first option
+// on: its options, each taking a value, and one word that is no option, the
+// points file. An option given twice, or a second such word, asks for the
+// usage lines rather than making a silent choice between them.
+LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
+                                      const char* const* argv) {
+  std::optional<std::string> file;
+  std::optional<std::string> points;
+  std::optional<std::string> delimiter;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    std::optional<std::string>* value = nullptr;
+    if (option == kCsvOption) {
+      value = &file;
+    } else if (option == kLongitudeColumnOption) {
+      value = &command.longitudeColumn;
+    } else if (option == kLatitudeColumnOption) {
+      value = &command.latitudeColumn;
+    } else if (option == kDelimiterOption) {
+      value = &delimiter;
+    } else if (!points &&
+               (option == kStandardInputName || option.substr(0, 1) != "-")) {
+      points = std::string(option);
+      continue;
+    }
+    if (value == nullptr || value->has_value() || i + 1 >= argc) {
+      return usage(command.program);
+    }
+    *value = argv[++i];
+  }
+  if (!file) return usage(command.program);
+  if (delimiter) {
+    if (*delimiter == kTabWord) *delimiter = "\t";
+    if (delimiter->size() != 1 ||
+        kNoDelimiters.find(delimiter->front()) != std::string_view::npos) {
+      LookupCommandLine refused = usage(command.program);
+      refused.problem =
+          fill(kBadDelimiter, {kProgramName, shellWord(*delimiter)});
+      return refused;
+    }
+    command.delimiter = delimiter->front();
+  }
+  command.action = LookupCommandLine::Action::kCsv;
+  command.file = *file;
+  if (points) command.points = *points;
+  return command;
+}
+
 }  // namespace
 
 LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv) {
@@ -110,48 +160,9 @@ LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv) {
   const std::string_view first = argv[1];
   if (first == kCsvOption || first == kLongitudeColumnOption ||
       first == kLatitudeColumnOption || first == kDelimiterOption) {
-    std::optional<std::string> file;
-    std::optional<std::string> points;
-    std::optional<std::string> delimiter;
-    // Every option takes a value; one given twice, or a second word that is
-    // no option, is a usage error rather than a silent choice between them.
-    for (int i = 1; i < argc; ++i) {
-      const std::string_view option = argv[i];
-      std::optional<std::string>* value = nullptr;
-      if (option == kCsvOption) {
-        value = &file;
-      } else if (option == kLongitudeColumnOption) {
-        value = &command.longitudeColumn;
-      } else if (option == kLatitudeColumnOption) {
-        value = &command.latitudeColumn;
-      } else if (option == kDelimiterOption) {
-        value = &delimiter;
-      } else if (!points &&
-                 (option == kStandardInputName || option.substr(0, 1) != "-")) {
-        points = std::string(option);
-        continue;
-      }
-      if (value == nullptr || value->has_value() || i + 1 >= argc) {
-        return usage(command.program);
-      }
-      *value = argv[++i];
-    }
-    if (!file) return usage(command.program);
-    if (delimiter) {
-      if (*delimiter == kTabWord) *delimiter = "\t";
-      if (delimiter->size() != 1 ||
-          kNoDelimiters.find(delimiter->front()) != std::string_view::npos) {
-        LookupCommandLine refused = usage(command.program);
-        refused.problem =
-            fill(kBadDelimiter, {kProgramName, shellWord(*delimiter)});
-        return refused;
-      }
-      command.delimiter = delimiter->front();
-    }
-    command.action = LookupCommandLine::Action::kCsv;
-    command.file = *file;
-    if (points) command.points = *points;
-  } else if (argc == kOptionArguments && first == kHelpOption) {
+    return parseCsvCommandLine(std::move(command), argc, argv);
+  }
+  if (argc == kOptionArguments && first == kHelpOption) {
     command.action = LookupCommandLine::Action::kHelp;
   } else if (argc == kOptionArguments && first == kVersionOption) {
     command.action = LookupCommandLine::Action::kVersion;

@@ -35,52 +35,57 @@ void CsvFieldSplitter::startRecord() {
   field_ = 0;
 }
 
+std::size_t CsvFieldSplitter::step(std::string_view part, std::size_t i) {
+  switch (state_) {
+    case State::kFieldStart:
+      if (part[i] != kQuote) {
+        state_ = State::kUnquoted;
+        return i;
+      }
+      state_ = State::kQuoted;
+      return i + 1;
+    case State::kQuoted: {
+      const std::size_t quote = part.find(kQuote, i);
+      if (quote == std::string_view::npos) return part.size();
+      state_ = State::kQuoteInQuoted;
+      return quote + 1;
+    }
+    case State::kQuoteInQuoted:
+      // A second quote is a "" inside the field; anything else but the
+      // separator is more of it.
+      if (part[i] == kQuote) {
+        state_ = State::kQuoted;
+        return i + 1;
+      }
+      state_ = State::kUnquoted;
+      return i;
+    case State::kUnquoted:
+      break;
+  }
+  return i;
+}
+
 void CsvFieldSplitter::split(std::string_view part,
                              std::vector<std::string_view>& pieces) {
   pieces.clear();
   std::size_t start = 0;
   std::size_t i = 0;
-  const std::size_t size = part.size();
-  while (i < size) {
-    switch (state_) {
-      case State::kFieldStart:
-        state_ = part[i] == kQuote ? State::kQuoted : State::kUnquoted;
-        if (state_ == State::kQuoted) ++i;
-        break;
-      case State::kUnquoted: {
-        // Only the separator ends an unquoted field.
-        const std::size_t end = part.find(separator_, i);
-        if (end == std::string_view::npos) {
-          i = size;
-          break;
-        }
-        pieces.push_back(part.substr(start, end - start));
-        ++field_;
-        start = i = end + 1;
-        state_ = State::kFieldStart;
-        // A separator last in the part starts an empty field.
-        if (i == size) pieces.push_back(part.substr(i, 0));
-        break;
-      }
-      case State::kQuoted: {
-        const std::size_t quote = part.find(kQuote, i);
-        i = quote == std::string_view::npos ? size : quote + 1;
-        if (quote != std::string_view::npos) state_ = State::kQuoteInQuoted;
-        break;
-      }
-      case State::kQuoteInQuoted:
-        // A second quote is a "" inside the field; anything else but the
-        // separator is more of it.
-        if (part[i] == kQuote) {
-          state_ = State::kQuoted;
-          ++i;
-        } else {
-          state_ = State::kUnquoted;
-        }
-        break;
+  while (i < part.size()) {
+    if (state_ != State::kUnquoted) {
+      i = step(part, i);
+      continue;
     }
+    // Only the separator ends an unquoted field.
+    const std::size_t end = part.find(separator_, i);
+    if (end == std::string_view::npos) break;
+    pieces.push_back(part.substr(start, end - start));
+    ++field_;
+    state_ = State::kFieldStart;
+    start = i = end + 1;
+    // A separator last in the part starts an empty field.
+    if (i == part.size()) pieces.push_back(part.substr(i, 0));
   }
-  if (start < size || pieces.empty()) {
+  if (start < part.size() || pieces.empty()) {
     pieces.push_back(part.substr(start));
   }
 }

@@ -55,6 +55,10 @@ class CsvFieldSplitter {
     kQuoteInQuoted,  // after a quote inside quotes: a "" or the closing one
   };
 
+  // Moves on from `i` in `part`, in any state but kUnquoted, and returns
+  // where the next byte to look at stands.
+  std::size_t step(std::string_view part, std::size_t i);
+
   char separator_;
   State state_ = State::kFieldStart;
   std::size_t field_ = 0;

@@ -62,6 +62,28 @@ TEST(CsvFieldsTest, ASeparatorIsChosenFromTheHeader) {
   }
 }
 
+// Returns the fields of `record`, split at ';' by one splitter fed the
+// parts that the offsets `cuts` (ascending) cut it into.
+std::vector<std::string> splitInParts(const std::string& record,
+                                      const std::vector<std::size_t>& cuts) {
+  CsvFieldSplitter splitter(';');
+  splitter.startRecord();
+  std::vector<std::string> fields;
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (const std::size_t end : cuts) {
+    const std::size_t base = splitter.field();
+    splitter.split(std::string_view(record).substr(start, end - start), pieces);
+    fields.resize(std::max(fields.size(), base + pieces.size()));
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+      fields[base + j].append(pieces[j]);
+    }
+    start = end;
+  }
+  EXPECT_EQ(splitter.field() + 1, fields.size()) << record;
+  return fields;
+}
+
 TEST(CsvFieldsTest, ARecordSplitInPartsGivesTheFieldsItGivesWhole) {
   const std::string kRecords[] = {
       "a;\"b;\"\"c\"\"\nd\";;e",
@@ -74,31 +96,13 @@ TEST(CsvFieldsTest, ARecordSplitInPartsGivesTheFieldsItGivesWhole) {
     splitCsvFields(record, ';', whole);
     const std::vector<std::string> expected(whole.begin(), whole.end());
     // Every cut into two parts, and every byte a part of its own.
-    for (std::size_t cut = 0; cut <= record.size(); ++cut) {
-      for (const bool byteByByte : {false, true}) {
-        CsvFieldSplitter splitter(';');
-        splitter.startRecord();
-        std::vector<std::string> fields;
-        std::vector<std::string_view> pieces;
-        std::size_t start = 0;
-        while (start < record.size() || start == 0) {
-          const std::size_t end =
-              byteByByte ? start + 1 : (start < cut ? cut : record.size());
-          const std::size_t base = splitter.field();
-          splitter.split(std::string_view(record).substr(start, end - start),
-                         pieces);
-          for (std::size_t j = 0; j < pieces.size(); ++j) {
-            if (base + j >= fields.size()) fields.resize(base + j + 1);
-            fields[base + j].append(pieces[j]);
-          }
-          start = end;
-          if (record.empty()) break;
-        }
-        EXPECT_EQ(fields, expected)
-            << record << " cut at " << cut << (byteByByte ? ", bytes" : "");
-        EXPECT_EQ(splitter.field() + 1, expected.size()) << record;
-      }
+    std::vector<std::size_t> bytes;
+    for (std::size_t cut = 1; cut <= record.size(); ++cut) {
+      bytes.push_back(cut);
+      EXPECT_EQ(splitInParts(record, {cut, record.size()}), expected)
+          << record << " cut at " << cut;
     }
+    EXPECT_EQ(splitInParts(record, bytes), expected) << record << " in bytes";
   }
 }
 

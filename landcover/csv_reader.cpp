@@ -23,6 +23,35 @@ CsvReader::CsvReader(int fd, std::size_t bufferBytes,
              std::move(beforeWait)),
       bufferBytes_(std::max(bufferBytes, kMinimumBufferBytes)) {}
 
+CsvReader::State CsvReader::after(State state, char c, char separator) {
+  switch (state) {
+    case State::kFieldStart:
+      return c == kQuote      ? State::kQuoted
+             : c == separator ? State::kFieldStart
+                              : State::kUnquoted;
+    case State::kUnquoted:
+      return c == separator ? State::kFieldStart : State::kUnquoted;
+    case State::kQuoted:
+      return c == kQuote ? State::kQuoteInQuoted : State::kQuoted;
+    case State::kQuoteInQuoted:
+      // A quote after the closing one is a "" inside the field; anything
+      // else but the separator is taken, as readers of CSV commonly take
+      // it, as more of the field.
+      return c == kQuote      ? State::kQuoted
+             : c == separator ? State::kFieldStart
+                              : State::kUnquoted;
+  }
+  return state;
+}
+
+CsvReader::LineEnd CsvReader::endRecord(std::size_t offset, std::size_t size) {
+  ++linesEnded_;
+  state_ = State::kFieldStart;
+  afterCarriageReturn_ = false;
+  scanned_ = 0;
+  return LineEnd{offset, size};
+}
+
 std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
   const std::string_view bytes = input_.bytes();
   const char separator = separator_;
@@ -31,49 +60,25 @@ std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
   std::size_t i = scanned_;
   for (; i < bytes.size(); ++i) {
     const char c = bytes[i];
-    const bool lineEnd = c == kLineFeed || c == kCarriageReturn;
-    if (lineEnd && state != State::kQuoted) {
-      std::size_t size = 1;
-      if (c == kCarriageReturn) {
-        // Whether a CR ends the record alone or with an LF, only the next
-        // byte tells.
-        if (i + 1 == bytes.size() && !atEnd) break;
-        if (i + 1 < bytes.size() && bytes[i + 1] == kLineFeed) size = 2;
-      }
-      ++linesEnded_;
-      state_ = State::kFieldStart;
-      afterCarriageReturn_ = false;
-      scanned_ = 0;
-      return LineEnd{i, size};
+    if (c != kLineFeed && c != kCarriageReturn) {
+      afterCarriageReturn = false;
+      state = after(state, c, separator);
+      continue;
     }
-    if (lineEnd) {
+    if (state == State::kQuoted) {
       // Inside quotes a CR LF is one line end too.
       if (c == kCarriageReturn || !afterCarriageReturn) ++linesEnded_;
       afterCarriageReturn = c == kCarriageReturn;
       continue;
     }
-    afterCarriageReturn = false;
-    switch (state) {
-      case State::kFieldStart:
-        state = c == kQuote      ? State::kQuoted
-                : c == separator ? State::kFieldStart
-                                 : State::kUnquoted;
-        break;
-      case State::kUnquoted:
-        if (c == separator) state = State::kFieldStart;
-        break;
-      case State::kQuoted:
-        if (c == kQuote) state = State::kQuoteInQuoted;
-        break;
-      case State::kQuoteInQuoted:
-        // A quote after the closing one is a "" inside the field; anything
-        // else but the separator is taken, as readers of CSV commonly take
-        // it, as more of the field.
-        state = c == kQuote      ? State::kQuoted
-                : c == separator ? State::kFieldStart
-                                 : State::kUnquoted;
-        break;
+    if (c == kLineFeed) return endRecord(i, 1);
+    // Whether a CR ends the record alone or with an LF, only the next byte
+    // tells.
+    if (i + 1 < bytes.size()) {
+      return endRecord(i, bytes[i + 1] == kLineFeed ? 2 : 1);
     }
+    if (atEnd) return endRecord(i, 1);
+    break;
   }
   state_ = state;
   afterCarriageReturn_ = afterCarriageReturn;

@@ -92,6 +92,14 @@ class CsvReader {
     std::size_t size;    // 1 or 2
   };
 
+  // Returns where scanning stands after the byte `c`, no line end, read in
+  // `state`, fields being separated by `separator`.
+  static State after(State state, char c, char separator);
+
+  // Counts the line end at `offset`, of `size` bytes, that ends a record,
+  // starts scanning afresh and returns it.
+  LineEnd endRecord(std::size_t offset, std::size_t size);
+
   // Scans on from scanned_ and returns the record's line end, or nothing
   // when the buffer holds none yet. A CR last in the buffer is left
   // unscanned unless `atEnd` tells that no byte follows it.

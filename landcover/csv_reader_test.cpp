@@ -39,6 +39,8 @@ std::ostream& operator<<(std::ostream& out, const ReadRecord& record) {
 // Returns every record of `input`, split at `separator` and read through a
 // buffer of `bufferBytes`, the parts of each joined; counts in `inParts` the
 // records that came in parts.
+// A separator and a size: no caller has them as two numbers to mix up.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::vector<ReadRecord> readAll(const std::string& input, char separator,
                                 std::size_t bufferBytes,
                                 std::size_t* inParts = nullptr) {

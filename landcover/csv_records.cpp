@@ -179,6 +179,23 @@ class CsvForm {
   // there is none or it lacks the columns, having said so.
   bool readHeader();
 
+  // Returns the first record that is not blank, or nothing; adds a byte
+  // order mark and the blank records before it to `before`.
+  std::optional<CsvRecord> findHeader(std::string& before);
+
+  // Splits the records after the header, and the header, at `separator`.
+  void setSeparator(char separator);
+
+  // Returns the columns the header `header` holds, passing it on as it is
+  // read, `before` first, when it comes in parts.
+  HeaderColumns readHeaderColumns(const CsvRecord& header,
+                                  const std::string& before);
+
+  // Notes in `columns` what the header field `index`, gathered in `field`,
+  // names.
+  void matchHeaderField(const Capture& field, std::size_t index,
+                        HeaderColumns& columns) const;
+
   // Decides the columns from what the header holds; returns false after
   // saying which is missing.
   bool chooseColumns(const HeaderColumns& header);
@@ -190,13 +207,25 @@ class CsvForm {
   // they come.
   void answerRecordInParts(const CsvRecord& record);
 
+  // Sets `answer` when pieces_, the part of `record` whose first piece is of
+  // field `base`, starts its first class field and the position's fields
+  // are all read; sets `tooEarly` when they are not.
+  void answerBeforeClassField(const CsvRecord& record, std::size_t base,
+                              std::optional<Answer>& answer, bool& tooEarly);
+
   // Adds the pieces of one part to the captures of the fields read.
   void capture(const std::vector<std::string_view>& pieces, std::size_t base);
 
   // Returns the answer from the captures of a record with `fieldCount`
   // fields read so far; `warnNow` says whether an off-the-globe warning may
   // go out now, before the record.
-  Answer decide(std::uint64_t line, std::size_t fieldCount, bool warnNow);
+  Answer decide(const CsvRecord& record, std::size_t fieldCount, bool warnNow);
+
+  // Returns the answer from the captured geometry field.
+  Answer decideGeometry(std::uint64_t line, bool warnNow);
+
+  // Returns the answer from the captured coordinate fields.
+  Answer decideCoordinates(std::uint64_t line, bool warnNow);
 
   // Returns the answer from the coordinate texts.
   Answer decideFrom(std::uint64_t line, const PositionText& text, bool warnNow);
@@ -245,10 +274,7 @@ class CsvForm {
   std::uint64_t missing_ = 0;
 };
 
-bool CsvForm::readHeader() {
-  // Held until the header is known to have the columns, so that a header
-  // without them leaves standard output empty.
-  std::string before;
+std::optional<CsvRecord> CsvForm::findHeader(std::string& before) {
   std::optional<CsvRecord> header;
   bool first = true;
   while ((header = reader_.next())) {
@@ -264,64 +290,81 @@ bool CsvForm::readHeader() {
       before.clear();
     }
   }
-  separator_ = command_.delimiter.value_or(
-      header ? chooseCsvSeparator(header->text) : ',');
+  return header;
+}
+
+void CsvForm::setSeparator(char separator) {
+  separator_ = separator;
   separatorText_.assign(1, separator_);
   decimalComma_ =
       kDecimalCommaSeparators.find(separator_) != std::string_view::npos;
   reader_.setSeparator(separator_);
   splitter_ = CsvFieldSplitter(separator_);
+}
+
+void CsvForm::matchHeaderField(const Capture& field, std::size_t index,
+                               HeaderColumns& columns) const {
+  if (field.tooLong) return;
+  const std::string name = columnName(field.text);
+  if (command_.longitudeColumn &&
+      name == columnName(*command_.longitudeColumn)) {
+    takeFirst(columns.namedLongitude, index);
+  }
+  if (command_.latitudeColumn && name == columnName(*command_.latitudeColumn)) {
+    takeFirst(columns.namedLatitude, index);
+  }
+  if (isOneOf(name, kLongitudeNames)) takeFirst(columns.longitude, index);
+  if (isOneOf(name, kLatitudeNames)) takeFirst(columns.latitude, index);
+  if (name == kLongitudeFallback) takeFirst(columns.x, index);
+  if (name == kLatitudeFallback) takeFirst(columns.y, index);
+  if (isOneOf(name, kGeometryNames)) takeFirst(columns.geometry, index);
+  if (name == kCodeColumn) takeFirst(columns.code, index);
+  if (name == kNameColumn) takeFirst(columns.name, index);
+}
+
+HeaderColumns CsvForm::readHeaderColumns(const CsvRecord& header,
+                                         const std::string& before) {
   HeaderColumns columns;
-  const std::string wantedLongitude =
-      command_.longitudeColumn ? columnName(*command_.longitudeColumn) : "";
-  const std::string wantedLatitude =
-      command_.latitudeColumn ? columnName(*command_.latitudeColumn) : "";
   Capture field;
   std::size_t index = 0;
-  // Matches the header field `index`, gathered in `field`, to the names.
-  const auto match = [&] {
-    if (field.tooLong) return;
-    const std::string name = columnName(field.text);
-    if (command_.longitudeColumn && name == wantedLongitude) {
-      takeFirst(columns.namedLongitude, index);
-    }
-    if (command_.latitudeColumn && name == wantedLatitude) {
-      takeFirst(columns.namedLatitude, index);
-    }
-    if (isOneOf(name, kLongitudeNames)) takeFirst(columns.longitude, index);
-    if (isOneOf(name, kLatitudeNames)) takeFirst(columns.latitude, index);
-    if (name == kLongitudeFallback) takeFirst(columns.x, index);
-    if (name == kLatitudeFallback) takeFirst(columns.y, index);
-    if (isOneOf(name, kGeometryNames)) takeFirst(columns.geometry, index);
-    if (name == kCodeColumn) takeFirst(columns.code, index);
-    if (name == kNameColumn) takeFirst(columns.name, index);
-  };
-  std::string_view lineEnd;
-  if (header) {
-    splitter_.startRecord();
-    const bool whole = header->whole;
-    // A header in parts is passed on as it comes.
-    if (!whole) out_.append(before);
-    std::optional<std::string_view> part = header->text;
-    for (; part; part = whole ? std::nullopt : reader_.nextPart()) {
-      const std::size_t base = splitter_.field();
-      splitter_.split(*part, pieces_);
-      for (std::size_t j = 0; j < pieces_.size(); ++j) {
-        if (j > 0) {
-          match();
-          field.clear();
-          index = base + j;
-        }
-        field.add(pieces_[j]);
+  splitter_.startRecord();
+  const bool whole = header.whole;
+  // A header in parts is passed on as it comes.
+  if (!whole) out_.append(before);
+  std::optional<std::string_view> part = header.text;
+  for (; part; part = whole ? std::nullopt : reader_.nextPart()) {
+    const std::size_t base = splitter_.field();
+    splitter_.split(*part, pieces_);
+    for (std::size_t j = 0; j < pieces_.size(); ++j) {
+      if (j > 0) {
+        matchHeaderField(field, index, columns);
+        field.clear();
+        index = base + j;
       }
-      if (!whole) out_.append(*part);
+      field.add(pieces_[j]);
     }
-    match();
-    columns.fields = splitter_.field() + 1;
-    lineEnd = whole ? header->lineEnd : reader_.lineEnd();
+    if (!whole) out_.append(*part);
   }
+  matchHeaderField(field, index, columns);
+  columns.fields = splitter_.field() + 1;
+  return columns;
+}
+
+bool CsvForm::readHeader() {
+  // Held until the header is known to have the columns, so that a header
+  // without them leaves standard output empty.
+  std::string before;
+  const std::optional<CsvRecord> header = findHeader(before);
+  setSeparator(command_.delimiter.value_or(
+      header ? chooseCsvSeparator(header->text) : ','));
+  if (!header) {
+    // Not even a header: said as for one without the columns.
+    chooseColumns(HeaderColumns{});
+    return false;
+  }
+  const HeaderColumns columns = readHeaderColumns(*header, before);
   if (!chooseColumns(columns)) return false;
-  if (header && header->whole) {
+  if (header->whole) {
     out_.append(before);
     out_.append(header->text);
   }
@@ -333,8 +376,8 @@ bool CsvForm::readHeader() {
     out_.append(separatorText_);
     out_.append(kNameColumn);
   }
-  out_.append(lineEnd);
-  return header.has_value();
+  out_.append(header->whole ? header->lineEnd : reader_.lineEnd());
+  return true;
 }
 
 bool CsvForm::chooseColumns(const HeaderColumns& header) {
@@ -401,20 +444,17 @@ Answer CsvForm::decideFrom(std::uint64_t line, const PositionText& text,
   return answer;
 }
 
-Answer CsvForm::decide(std::uint64_t line, std::size_t fieldCount,
-                       bool warnNow) {
-  if (wkt_) {
-    if (fieldCount <= columns_[kGeometry]) return rejected(kNoGeometryField);
-    const Capture& geometry = captures_[kGeometry];
-    if (geometry.tooLong) return rejected(kNotAPoint);
-    const std::string value = csvFieldValue(geometry.text);
-    const WktPoint point = readWktPoint(value);
-    if (point.kind == WktPoint::Kind::kEmpty) return missing();
-    if (point.kind == WktPoint::Kind::kNotAPoint) return rejected(kNotAPoint);
-    return decideFrom(line, point.position, warnNow);
-  }
-  if (fieldCount <= columns_[kLongitude]) return rejected(kNoLongitudeField);
-  if (fieldCount <= columns_[kLatitude]) return rejected(kNoLatitudeField);
+Answer CsvForm::decideGeometry(std::uint64_t line, bool warnNow) {
+  const Capture& geometry = captures_[kGeometry];
+  if (geometry.tooLong) return rejected(kNotAPoint);
+  const std::string value = csvFieldValue(geometry.text);
+  const WktPoint point = readWktPoint(value);
+  if (point.kind == WktPoint::Kind::kEmpty) return missing();
+  if (point.kind == WktPoint::Kind::kNotAPoint) return rejected(kNotAPoint);
+  return decideFrom(line, point.position, warnNow);
+}
+
+Answer CsvForm::decideCoordinates(std::uint64_t line, bool warnNow) {
   const auto reason = [](Slot slot) {
     return StreamAnswers::reasonFor(
         slot == kLongitude ? PositionReading::Outcome::kLongitudeNotANumber
@@ -426,9 +466,7 @@ Answer CsvForm::decide(std::uint64_t line, std::size_t fieldCount,
     values[slot] = csvFieldValue(captures_[slot].text);
     if (decimalComma_) values[slot] = withDecimalPoint(values[slot]);
   }
-  const bool longitudeMissing = isMissingValue(values[kLongitude]);
-  const bool latitudeMissing = isMissingValue(values[kLatitude]);
-  if (longitudeMissing || latitudeMissing) {
+  if (isMissingValue(values[kLongitude]) || isMissingValue(values[kLatitude])) {
     // Text that is no number is still an error beside a missing one.
     for (const Slot slot : {kLongitude, kLatitude}) {
       if (!isMissingValue(values[slot]) && !parseCoordinate(values[slot])) {
@@ -438,6 +476,17 @@ Answer CsvForm::decide(std::uint64_t line, std::size_t fieldCount,
     return missing();
   }
   return decideFrom(line, {values[kLongitude], values[kLatitude]}, warnNow);
+}
+
+Answer CsvForm::decide(const CsvRecord& record, std::size_t fieldCount,
+                       bool warnNow) {
+  if (wkt_) {
+    if (fieldCount <= columns_[kGeometry]) return rejected(kNoGeometryField);
+    return decideGeometry(record.line, warnNow);
+  }
+  if (fieldCount <= columns_[kLongitude]) return rejected(kNoLongitudeField);
+  if (fieldCount <= columns_[kLatitude]) return rejected(kNoLatitudeField);
+  return decideCoordinates(record.line, warnNow);
 }
 
 void CsvForm::writeClassField(std::size_t field, const Answer& answer) {
@@ -513,7 +562,7 @@ void CsvForm::answerRecord(const CsvRecord& record) {
   // A warning goes out before the record, never inside it.
   const Answer answer = record.unclosedQuote
                             ? rejected(kUnclosedQuote)
-                            : decide(record.line, pieces_.size(), true);
+                            : decide(record, pieces_.size(), true);
   // Still written, with the class fields empty, when not answered: the
   // output keeps the input's rows, one for one.
   if (inPlace_) {
@@ -524,6 +573,23 @@ void CsvForm::answerRecord(const CsvRecord& record) {
   writeEnd(pieces_.size(), record.unclosedQuote, answer);
   out_.append(record.lineEnd);
   account(record, record.text, false, answer);
+}
+
+void CsvForm::answerBeforeClassField(const CsvRecord& record, std::size_t base,
+                                     std::optional<Answer>& answer,
+                                     bool& tooEarly) {
+  const std::size_t classField = std::min(code_, name_);
+  if (classField < base || classField - base >= pieces_.size()) return;
+  // A class field can be filled once the position's fields are all read,
+  // when it stands after them.
+  const std::size_t last =
+      wkt_ ? columns_[kGeometry]
+           : std::max(columns_[kLongitude], columns_[kLatitude]);
+  if (last < classField) {
+    answer = decide(record, classField, false);
+  } else {
+    tooEarly = true;
+  }
 }
 
 void CsvForm::answerRecordInParts(const CsvRecord& record) {
@@ -543,19 +609,7 @@ void CsvForm::answerRecordInParts(const CsvRecord& record) {
     splitter_.split(*part, pieces_);
     capture(pieces_, base);
     if (!answer && !tooEarly && inPlace_) {
-      // A class field can be filled once the position's fields are all
-      // read, when it stands after them.
-      const std::size_t classField = std::min(code_, name_);
-      if (classField >= base && classField - base < pieces_.size()) {
-        const std::size_t last =
-            wkt_ ? columns_[kGeometry]
-                 : std::max(columns_[kLongitude], columns_[kLatitude]);
-        if (last < classField) {
-          answer = decide(record.line, classField, false);
-        } else {
-          tooEarly = true;
-        }
-      }
+      answerBeforeClassField(record, base, answer, tooEarly);
     }
     writePieces(pieces_, base, firstPart, answer ? *answer : unanswered);
   }
@@ -564,7 +618,7 @@ void CsvForm::answerRecordInParts(const CsvRecord& record) {
   Answer settled = tooEarly   ? unanswered
                    : unclosed ? rejected(kUnclosedQuote)
                    : answer   ? *answer
-                              : decide(record.line, fieldCount, false);
+                              : decide(record, fieldCount, false);
   writeEnd(fieldCount, unclosed, settled);
   out_.append(reader_.lineEnd());
   // The record was written as it came, so what is said of it follows it.

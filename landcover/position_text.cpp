@@ -1,10 +1,12 @@
 #include "landcover/position_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace terrain {
@@ -183,12 +185,11 @@ std::string_view trimBlanks(std::string_view text) {
 bool isMissingValue(std::string_view text) {
   text = trimBlanks(text);
   if (text.empty()) return true;
-  for (const std::string_view missing : kMissingValues) {
-    if (text.size() == missing.size() && startsWithWord(text, missing)) {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(std::begin(kMissingValues), std::end(kMissingValues),
+                     [text](std::string_view missing) {
+                       return text.size() == missing.size() &&
+                              startsWithWord(text, missing);
+                     });
 }
 
 WktPoint readWktPoint(std::string_view text) {
@@ -200,11 +201,11 @@ WktPoint readWktPoint(std::string_view text) {
   }
   if (!startsWithWord(text, kWktPoint)) return point;
   text = dropLeadingBlanks(text.substr(kWktPoint.size()));
-  for (const std::string_view dimensions : kWktDimensions) {
-    if (startsWithWord(text, dimensions)) {
-      text = dropLeadingBlanks(text.substr(dimensions.size()));
-      break;
-    }
+  const auto* const dimensions = std::find_if(
+      std::begin(kWktDimensions), std::end(kWktDimensions),
+      [text](std::string_view d) { return startsWithWord(text, d); });
+  if (dimensions != std::end(kWktDimensions)) {
+    text = dropLeadingBlanks(text.substr(dimensions->size()));
   }
   if (startsWithWord(text, kWktEmpty) &&
       trimBlanks(text.substr(kWktEmpty.size())).empty()) {
