@@ -32,12 +32,11 @@ namespace fs = std::filesystem;
 using testing_support::cellOffset;
 using testing_support::ChildProcess;
 using testing_support::FileByte;
+using testing_support::kFailureStatus;
 using testing_support::kRasterBytes;
 using testing_support::LaunchOptions;
 using testing_support::ProgramResult;
 using testing_support::splitLines;
-
-constexpr int kFailureStatus = 1;
 
 // Cells of the test raster: San Francisco Bay, the first byte of the file
 // (the north-west corner), the crossing of equator and prime meridian, and
