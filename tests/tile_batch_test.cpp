@@ -43,8 +43,8 @@ using testing_support::readFile;
 using testing_support::recordedArgv;
 using testing_support::splitLines;
 using testing_support::terminalScreen;
-using testing_support::tilePath;
 using testing_support::TileBatchTest;
+using testing_support::tilePath;
 using testing_support::traceCount;
 using testing_support::waitUntil;
 using testing_support::writeFile;
@@ -850,22 +850,26 @@ TEST_F(TileBatchTest, NoProgressLineGoesToAFileOrAPipe) {
       {"a file", LaunchOptions::Errors::kCaptured},
       {"a pipe", LaunchOptions::Errors::kPipe},
   };
+  // Started at the tile's bucket, the run traces the buckets after it too.
   useBuilder("slow_build.sh");
-  addElevation(kFirstTile, ".arr");
+  addElevation(tilePath(kPolarIndex), ".arr");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     fs::remove(dir() / "go");
     fs::remove(dir() / "started");
     LaunchOptions options;
     options.err = c.err;
-    const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+    const std::unique_ptr<ChildProcess> run =
+        start({"--from", kPolarIndex, "work/", "out/"}, options);
     ASSERT_TRUE(builderMade("started"));
     // Long enough for a terminal to have had several redraws.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     writeFile(dir() / "go", "");
     const ProgramResult result = run->finish();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, "tile_batch: 67994 buckets visited, 1 tile built\n");
+    EXPECT_EQ(result.err, std::string("tile_batch: started at bucket ") +
+                              kPolarIndex +
+                              ", 8 buckets visited, 1 tile built\n");
   }
 }
 
