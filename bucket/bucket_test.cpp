@@ -103,6 +103,43 @@ TEST(BucketTest, FromIndexGivesTheBucketOfTheIndexOrNothing) {
 // The sweep over every index is split by rows into shards that run as
 // tests of their own, side by side, as the one over every position below.
 constexpr int kIndexShards = 8;
+constexpr int kGlobeRows = 2 * Bucket::kLatOffset * Bucket::kRowsPerDegree;
+
+// Decodes each value whose lat and y fields are `lat` and `y`, in the order
+// of the values, and adds to `failures` each bucket that does not encode
+// back to its value or, on the globe west of 180, does not start where the
+// one before it in its row, `nextWestEdge[row]`, ended.
+void checkRowOfIndexes(long lat, long y, std::vector<double>& nextWestEdge,
+                       testing_support::FailureSample& failures) {
+  constexpr double kPolarWidth = 360;
+  for (long lon = 0; lon <= Bucket::kLonMask; ++lon) {
+    for (long x = 0; x <= Bucket::kXMask; ++x) {
+      const long index = (lon << Bucket::kLonShift) |
+                         (lat << Bucket::kLatShift) | (y << Bucket::kYShift) |
+                         (x << Bucket::kXShift);
+      const std::optional<Bucket> b = Bucket::fromIndex(index);
+      if (index > Bucket::kLargestIndex || !b) continue;
+      if (b->index() != index) {
+        failures.add(testing::Message()
+                     << "index " << index << " decodes to a bucket of index "
+                     << b->index());
+        continue;
+      }
+      const int row =
+          (b->lat() + Bucket::kLatOffset) * Bucket::kRowsPerDegree + b->y();
+      if (row >= kGlobeRows || b->lon() >= Bucket::kLonOffset) continue;
+      const double width =
+          b->width() == kPolarWidth ? kPolarWidth / 2 : b->width();
+      const double west = b->lon() + b->x() * width;
+      double& expected = nextWestEdge[static_cast<std::size_t>(row)];
+      if (west != expected) {
+        failures.add(testing::Message() << "index " << index << " starts at "
+                                        << west << ", not " << expected);
+      }
+      expected = west + width;
+    }
+  }
+}
 
 class EveryIndexTest : public testing::TestWithParam<int> {};
 
@@ -115,44 +152,14 @@ TEST_P(EveryIndexTest, FromIndexIsTheInverseOfIndexOverTheWholeGrid) {
   // short at -180, reaches past 180 by the width it stands out. A polar row,
   // whose one span is the whole circle, has two buckets as placement names
   // them: lon -180 west of the prime meridian, lon 0 east of it. Each shard
-  // takes the values of the rows (lat and y fields) whose number it has,
-  // each row's in the order of the values.
-  constexpr int kGlobeRows = 2 * Bucket::kLatOffset * Bucket::kRowsPerDegree;
-  constexpr double kPolarWidth = 360;
+  // takes the values of the rows of lat and y fields whose number it has.
   const int shard = GetParam();
   std::vector<double> nextWestEdge(kGlobeRows, -Bucket::kLonOffset);
   testing_support::FailureSample failures;
   for (long lat = 0; lat <= Bucket::kLatMask; ++lat) {
     for (long y = 0; y <= Bucket::kYMask; ++y) {
-      if ((lat * Bucket::kRowsPerDegree + y) % kIndexShards != shard) continue;
-      for (long lon = 0; lon <= Bucket::kLonMask; ++lon) {
-        for (long x = 0; x <= Bucket::kXMask; ++x) {
-          const long index = (lon << Bucket::kLonShift) |
-                             (lat << Bucket::kLatShift) |
-                             (y << Bucket::kYShift) | (x << Bucket::kXShift);
-          if (index > Bucket::kLargestIndex) continue;
-          const std::optional<Bucket> b = Bucket::fromIndex(index);
-          if (!b) continue;
-          if (b->index() != index) {
-            failures.add(testing::Message()
-                         << "index " << index
-                         << " decodes to a bucket of index " << b->index());
-            continue;
-          }
-          const int row =
-              (b->lat() + Bucket::kLatOffset) * Bucket::kRowsPerDegree + b->y();
-          if (row >= kGlobeRows || b->lon() >= Bucket::kLonOffset) continue;
-          const double width =
-              b->width() == kPolarWidth ? kPolarWidth / 2 : b->width();
-          const double west = b->lon() + b->x() * width;
-          double& expected = nextWestEdge[static_cast<std::size_t>(row)];
-          if (west != expected) {
-            failures.add(testing::Message()
-                         << "index " << index << " starts at " << west
-                         << ", not " << expected);
-          }
-          expected = west + width;
-        }
+      if ((lat * Bucket::kRowsPerDegree + y) % kIndexShards == shard) {
+        checkRowOfIndexes(lat, y, nextWestEdge, failures);
       }
     }
   }

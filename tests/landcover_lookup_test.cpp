@@ -578,7 +578,8 @@ TEST_F(LandCoverLookupTest, TheTwoFormsReadTheSameCells) {
         std::strtod(lon.c_str(), nullptr), std::strtod(lat.c_str(), nullptr));
     const std::string codeAndLegend = std::to_string(value) + "\t" +
                                       std::string(LandCover::legendName(value));
-    EXPECT_EQ(answers[i], lon + "\t" + lat + "\t" + codeAndLegend)
+    EXPECT_EQ(answers[i], std::string(lon).append("\t").append(lat).append(
+                              "\t" + codeAndLegend))
         << "position " << lon << " " << lat;
     if (i % kOneFormEvery != 0) continue;
     const ProgramResult one = run({"varied.bin", lon, lat});

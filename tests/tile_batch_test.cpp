@@ -51,10 +51,11 @@ using testing_support::writeFile;
 
 constexpr std::size_t kRowsInSweep = 170;
 
-// The closing line on standard error of a run whose first tile failed, up
-// to its reason.
-constexpr const char* kFirstTileFailedSummary =
-    "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 failed: ";
+// The closing line on standard error of a run started at the polar row
+// whose first tile failed, up to its reason.
+constexpr const char* kPolarTileFailedSummary =
+    "tile_batch: started at bucket 2960576, 1 bucket visited, 0 tiles built, "
+    "tile 2960576 failed: ";
 
 TEST_F(TileBatchTest, FullSweepOverAnEmptyWorkTreeTracesEveryBucket) {
   fs::create_directories(dir() / "work/DEM-3");
@@ -208,11 +209,8 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
     } else {
       // The run stops right after the failed tile: one trace line only.
       EXPECT_EQ(result.exitStatus, kFailureStatus);
-      EXPECT_EQ(result.err, "tile_batch: started at bucket " + tile +
-                                ", 1 bucket visited, 0 tiles built, tile " +
-                                tile +
-                                " failed: its report holds no success "
-                                "line; " +
+      EXPECT_EQ(result.err, std::string(kPolarTileFailedSummary) +
+                                "its report holds no success line; " +
                                 c.ending + "\n");
       EXPECT_EQ(splitLines(result.out)[0], kPolarTrace);
       EXPECT_EQ(traceCount(result.out), 1U);
