@@ -35,3 +35,23 @@ function(terrain_test_properties label)
   set_tests_properties(${ARGN} PROPERTIES
     LABELS ${label} RESOURCE_GROUPS ${TERRAIN_TEST_SLOT})
 endfunction()
+
+# terrain_test_program(<target> <label> SOURCES <source>...
+#                      [LIBRARIES <library>...] [DEFINITIONS <definition>...]):
+# the GoogleTest program <target> of <sources>, linked with <libraries> and
+# GoogleTest's main, its tests registered under <label>. The sources compile
+# in an object library of their own, which waits for nothing: a program's
+# own sources compile only once every library it links is built (so, in
+# the Makefile generator, every test would wait for the slowest library),
+# while an object library's sources start at once and only the link waits.
+function(terrain_test_program target label)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;LIBRARIES;DEFINITIONS")
+  add_library(${target}_objects OBJECT ${arg_SOURCES})
+  target_link_libraries(${target}_objects PRIVATE
+    ${arg_LIBRARIES} terrain::options GTest::gtest)
+  target_compile_definitions(${target}_objects PRIVATE ${arg_DEFINITIONS})
+  add_executable(${target} $<TARGET_OBJECTS:${target}_objects>)
+  target_link_libraries(${target} PRIVATE
+    ${arg_LIBRARIES} terrain::options GTest::gtest_main)
+  terrain_discover_tests(${target} ${label})
+endfunction()
