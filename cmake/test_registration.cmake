@@ -24,7 +24,24 @@ set(TERRAIN_TEST_SLOT "cores:1")
 
 # terrain_discover_tests(<target> <label>): registers each test of the
 # GoogleTest program <target> with CTest under <label>, taking one slot.
+# Called once the program's sources and libraries are given, it also moves
+# its sources into an object library of their own, which waits for no
+# library: a program's own sources compile only once every library it links
+# is built (so, in the Makefile generator, every test would wait for the
+# slowest library and then all compile at once), while an object library's
+# sources start at once and only the program's link waits.
 function(terrain_discover_tests target label)
+  set(objects ${target}_objects)
+  get_target_property(sources ${target} SOURCES)
+  add_library(${objects} OBJECT ${sources})
+  foreach(property LINK_LIBRARIES COMPILE_DEFINITIONS COMPILE_OPTIONS
+                   INCLUDE_DIRECTORIES)
+    get_target_property(value ${target} ${property})
+    if(value)
+      set_property(TARGET ${objects} PROPERTY ${property} "${value}")
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES "$<TARGET_OBJECTS:${objects}>")
   gtest_discover_tests(${target}
     PROPERTIES LABELS ${label} RESOURCE_GROUPS ${TERRAIN_TEST_SLOT})
 endfunction()
@@ -34,24 +51,4 @@ endfunction()
 function(terrain_test_properties label)
   set_tests_properties(${ARGN} PROPERTIES
     LABELS ${label} RESOURCE_GROUPS ${TERRAIN_TEST_SLOT})
-endfunction()
-
-# terrain_test_program(<target> <label> SOURCES <source>...
-#                      [LIBRARIES <library>...] [DEFINITIONS <definition>...]):
-# the GoogleTest program <target> of <sources>, linked with <libraries> and
-# GoogleTest's main, its tests registered under <label>. The sources compile
-# in an object library of their own, which waits for nothing: a program's
-# own sources compile only once every library it links is built (so, in
-# the Makefile generator, every test would wait for the slowest library),
-# while an object library's sources start at once and only the link waits.
-function(terrain_test_program target label)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;LIBRARIES;DEFINITIONS")
-  add_library(${target}_objects OBJECT ${arg_SOURCES})
-  target_link_libraries(${target}_objects PRIVATE
-    ${arg_LIBRARIES} terrain::options GTest::gtest)
-  target_compile_definitions(${target}_objects PRIVATE ${arg_DEFINITIONS})
-  add_executable(${target} $<TARGET_OBJECTS:${target}_objects>)
-  target_link_libraries(${target} PRIVATE
-    ${arg_LIBRARIES} terrain::options GTest::gtest_main)
-  terrain_discover_tests(${target} ${label})
 endfunction()
