@@ -24,24 +24,7 @@ set(TERRAIN_TEST_SLOT "cores:1")
 
 # terrain_discover_tests(<target> <label>): registers each test of the
 # GoogleTest program <target> with CTest under <label>, taking one slot.
-# Called once the program's sources and libraries are given, it also moves
-# its sources into an object library of their own, which waits for no
-# library: a program's own sources compile only once every library it links
-# is built (so, in the Makefile generator, every test would wait for the
-# slowest library and then all compile at once), while an object library's
-# sources start at once and only the program's link waits.
 function(terrain_discover_tests target label)
-  set(objects ${target}_objects)
-  get_target_property(sources ${target} SOURCES)
-  add_library(${objects} OBJECT ${sources})
-  foreach(property LINK_LIBRARIES COMPILE_DEFINITIONS COMPILE_OPTIONS
-                   INCLUDE_DIRECTORIES)
-    get_target_property(value ${target} ${property})
-    if(value)
-      set_property(TARGET ${objects} PROPERTY ${property} "${value}")
-    endif()
-  endforeach()
-  set_property(TARGET ${target} PROPERTY SOURCES "$<TARGET_OBJECTS:${objects}>")
   gtest_discover_tests(${target}
     PROPERTIES LABELS ${label} RESOURCE_GROUPS ${TERRAIN_TEST_SLOT})
 endfunction()
