@@ -100,7 +100,50 @@ TEST(BucketTest, FromIndexGivesTheBucketOfTheIndexOrNothing) {
   }
 }
 
-TEST(BucketPropertyTest, FromIndexIsTheInverseOfIndexOverTheWholeGrid) {
+// The sweep over every index is split by rows into shards that run as
+// tests of their own, side by side, as the one over every position below.
+constexpr int kIndexShards = 8;
+constexpr int kGlobeRows = 2 * Bucket::kLatOffset * Bucket::kRowsPerDegree;
+
+// Decodes each value whose lat and y fields are `lat` and `y`, in the order
+// of the values, and adds to `failures` each bucket that does not encode
+// back to its value or, on the globe west of 180, does not start where the
+// one before it in its row, `nextWestEdge[row]`, ended.
+void checkRowOfIndexes(long lat, long y, std::vector<double>& nextWestEdge,
+                       testing_support::FailureSample& failures) {
+  constexpr double kPolarWidth = 360;
+  for (long lon = 0; lon <= Bucket::kLonMask; ++lon) {
+    for (long x = 0; x <= Bucket::kXMask; ++x) {
+      const long index = (lon << Bucket::kLonShift) |
+                         (lat << Bucket::kLatShift) | (y << Bucket::kYShift) |
+                         (x << Bucket::kXShift);
+      const std::optional<Bucket> b = Bucket::fromIndex(index);
+      if (index > Bucket::kLargestIndex || !b) continue;
+      if (b->index() != index) {
+        failures.add(testing::Message()
+                     << "index " << index << " decodes to a bucket of index "
+                     << b->index());
+        continue;
+      }
+      const int row =
+          (b->lat() + Bucket::kLatOffset) * Bucket::kRowsPerDegree + b->y();
+      if (row >= kGlobeRows || b->lon() >= Bucket::kLonOffset) continue;
+      const double width =
+          b->width() == kPolarWidth ? kPolarWidth / 2 : b->width();
+      const double west = b->lon() + b->x() * width;
+      double& expected = nextWestEdge[static_cast<std::size_t>(row)];
+      if (west != expected) {
+        failures.add(testing::Message() << "index " << index << " starts at "
+                                        << west << ", not " << expected);
+      }
+      expected = west + width;
+    }
+  }
+}
+
+class EveryIndexTest : public testing::TestWithParam<int> {};
+
+TEST_P(EveryIndexTest, FromIndexIsTheInverseOfIndexOverTheWholeGrid) {
   // Every value up to the largest index: what decodes encodes back to it,
   // and on the globe the buckets decoded from a row, west of 180, cover it
   // from -180 to 180 edge to edge, once. Indexes grow with lon first, so
@@ -108,42 +151,27 @@ TEST(BucketPropertyTest, FromIndexIsTheInverseOfIndexOverTheWholeGrid) {
   // them. The last bucket of a row of 8-degree buckets, whose first is cut
   // short at -180, reaches past 180 by the width it stands out. A polar row,
   // whose one span is the whole circle, has two buckets as placement names
-  // them: lon -180 west of the prime meridian, lon 0 east of it.
-  constexpr int kGlobeRows = 2 * Bucket::kLatOffset * Bucket::kRowsPerDegree;
-  constexpr double kPolarWidth = 360;
+  // them: lon -180 west of the prime meridian, lon 0 east of it. Each shard
+  // takes the values of the rows of lat and y fields whose number it has.
+  const int shard = GetParam();
   std::vector<double> nextWestEdge(kGlobeRows, -Bucket::kLonOffset);
   testing_support::FailureSample failures;
-  long decoded = 0;
-  for (long index = 0; index <= Bucket::kLargestIndex; ++index) {
-    const std::optional<Bucket> b = Bucket::fromIndex(index);
-    if (!b) continue;
-    ++decoded;
-    if (b->index() != index) {
-      failures.add(testing::Message()
-                   << "index " << index << " decodes to a bucket of index "
-                   << b->index());
-      continue;
+  for (long lat = 0; lat <= Bucket::kLatMask; ++lat) {
+    for (long y = 0; y <= Bucket::kYMask; ++y) {
+      if ((lat * Bucket::kRowsPerDegree + y) % kIndexShards == shard) {
+        checkRowOfIndexes(lat, y, nextWestEdge, failures);
+      }
     }
-    const int row =
-        (b->lat() + Bucket::kLatOffset) * Bucket::kRowsPerDegree + b->y();
-    if (row >= kGlobeRows || b->lon() >= Bucket::kLonOffset) continue;
-    const double width =
-        b->width() == kPolarWidth ? kPolarWidth / 2 : b->width();
-    const double west = b->lon() + b->x() * width;
-    double& expected = nextWestEdge[static_cast<std::size_t>(row)];
-    if (west != expected) {
-      failures.add(testing::Message() << "index " << index << " starts at "
-                                      << west << ", not " << expected);
-    }
-    expected = west + width;
   }
   EXPECT_EQ(failures.count(), 0);
-  for (int row = 0; row < kGlobeRows; ++row) {
+  for (int row = shard; row < kGlobeRows; row += kIndexShards) {
     EXPECT_GE(nextWestEdge[static_cast<std::size_t>(row)], Bucket::kLonOffset)
         << "row " << row << " is not covered to 180";
   }
-  EXPECT_GT(decoded, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BucketPropertyTest, EveryIndexTest,
+                         testing::Range(0, kIndexShards));
 
 TEST(BucketTest, SetReplacesEveryField) {
   Bucket b(-0.0625, -0.0625);

@@ -2,7 +2,8 @@
 # them run at once.
 #
 # Every test carries one of three labels, so that a part of them can be run
-# alone (`ctest --preset test -L unit`):
+# alone (`ctest --preset test -L unit`); the test preset runs the unit and
+# e2e tests, the check preset the checks:
 #   unit    the GoogleTest programs beside the modules they test
 #   e2e     the programs driven end to end, from tests/
 #   checks  the install, package, manual page and static analysis checks

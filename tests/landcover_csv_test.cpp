@@ -23,12 +23,11 @@ namespace {
 using testing_support::cellOffset;
 using testing_support::ChildProcess;
 using testing_support::FileByte;
+using testing_support::kFailureStatus;
 using testing_support::kRasterBytes;
 using testing_support::LaunchOptions;
 using testing_support::ProgramResult;
 using testing_support::splitLines;
-
-constexpr int kFailureStatus = 1;
 
 // The cells of the test raster: those of the CSV fixture's points, and the
 // cells at the edges of the globe that the texts near them must read.

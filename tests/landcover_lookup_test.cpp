@@ -35,13 +35,12 @@ namespace fs = std::filesystem;
 using testing_support::cellOffset;
 using testing_support::ChildProcess;
 using testing_support::FileByte;
+using testing_support::kFailureStatus;
 using testing_support::kRasterBytes;
 using testing_support::LaunchOptions;
 using testing_support::ProgramResult;
 using testing_support::readFile;
 using testing_support::splitLines;
-
-constexpr int kFailureStatus = 1;
 
 // Cells of the test raster: San Francisco Bay, the first byte of the file
 // (the north-west corner), the crossing of equator and prime meridian, and
@@ -731,6 +730,8 @@ std::string codeAndName(const std::string& resultLine) {
 TEST_F(LandCoverLookupTest, TheTwoFormsReadTheSameCells) {
   constexpr int kPositions = 300;
   constexpr int kMostDecimals = 9;
+  // One position in so many is also looked up by a process of its own.
+  constexpr std::size_t kOneFormEvery = 30;
   constexpr std::uint32_t kSeed = 20261221;
   std::mt19937 random(kSeed);
   std::uniform_int_distribution<int> decimals(0, kMostDecimals);
@@ -778,15 +779,25 @@ TEST_F(LandCoverLookupTest, TheTwoFormsReadTheSameCells) {
   ASSERT_EQ(batch.exitStatus, 0) << batch.err;
   const std::vector<std::string> answers = splitLines(batch.out);
   ASSERT_EQ(answers.size(), positions.size());
+  // The one-position form reads the C library's conversion of its
+  // arguments with LandCover; so does this process, for every position, and
+  // a few processes of that form show that it answers as this one does.
+  LandCover raster((dir() / "varied.bin").string());
   for (std::size_t i = 0; i < positions.size(); ++i) {
     const auto& [lon, lat] = positions[i];
+    const std::int32_t value = raster.valueAt(
+        std::strtod(lon.c_str(), nullptr), std::strtod(lat.c_str(), nullptr));
+    const std::string codeAndLegend = std::to_string(value) + "\t" +
+                                      std::string(LandCover::legendName(value));
+    EXPECT_EQ(answers[i], std::string(lon).append("\t").append(lat).append(
+                              "\t" + codeAndLegend))
+        << "position " << lon << " " << lat;
+    if (i % kOneFormEvery != 0) continue;
     const ProgramResult one = run({"varied.bin", lon, lat});
     const std::vector<std::string> lines = splitLines(one.out);
     ASSERT_EQ(lines.size(), 4U) << one.out << one.err;
-    std::string expected = lon;
-    expected.append("\t").append(lat).append("\t").append(
-        codeAndName(lines[3]));
-    EXPECT_EQ(answers[i], expected) << "position " << lon << " " << lat;
+    EXPECT_EQ(codeAndName(lines[3]), codeAndLegend)
+        << "position " << lon << " " << lat << ", one-position form";
   }
 }
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bucket/bucket.hpp"
 #include "posix/descriptor.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/files.hpp"
@@ -113,43 +114,39 @@ TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
 
 // --- Two runs in one directory ----------------------------------------------
 
-// Returns the work-tree path, without suffix, of the tile in column `x` of
-// the whole degree `lon` (west, negative) of the sweep's first row.
-std::string firstRowTile(long lon, long x) {
-  constexpr long kLatitude = 68;
-  constexpr long kRowInDegree = 6;
-  constexpr long kLonShift = 16384;
-  constexpr long kLatShift = 64;
-  constexpr long kRowShift = 8;
-  const long index = (lon + 180) * kLonShift + (kLatitude + 90) * kLatShift +
-                     kRowInDegree * kRowShift + x;
-  const long tenLon = (-lon + 9) / 10 * 10;  // west, as a positive number
-  const auto padded = [](long value, std::size_t width) {
-    std::string digits = std::to_string(value);
-    return std::string(width - std::min(width, digits.size()), '0') + digits;
-  };
-  return "DEM-3/w" + padded(tenLon, 3) + "n60/w" + padded(-lon, 3) + "n" +
-         std::to_string(kLatitude) + "/" + std::to_string(index);
-}
-
 TEST_F(TileBatchEnvironmentTest, TwoRunsInOneDirectoryEachJudgeTheirOwnBuilds) {
   constexpr int kRounds = 3;
-  constexpr long kFirstLon = -153;
-  constexpr long kLastLon = -4;  // two tiles a degree: 300 tiles
-  constexpr std::size_t kTiles = 2 * (kLastLon - kFirstLon + 1);
-  useBuilder("echo_tile.sh");
-  for (long lon = kFirstLon; lon <= kLastLon; ++lon) {
-    for (long x = 0; x < 2; ++x) addElevation(firstRowTile(lon, x), ".arr");
+  // Every bucket of the rows 87:5 to 87:7, 4 degrees wide: 270 tiles, and
+  // after them the sweep's last 368 buckets.
+  constexpr int kLatitude = 87;
+  constexpr int kFirstRow = 5;
+  constexpr int kRowsPerDegree = Bucket::kRowsPerDegree;
+  constexpr double kWidth = 4;
+  constexpr int kBucketsInRow = 90;
+  constexpr std::size_t kBucketsVisited = 638;
+  std::vector<Bucket> tiles;
+  for (int y = kFirstRow; y < kRowsPerDegree; ++y) {
+    for (int column = 0; column < kBucketsInRow; ++column) {
+      tiles.emplace_back(-180 + (column + 0.5) * kWidth,
+                         kLatitude + (y + 0.5) / kRowsPerDegree);
+      addElevation(testing_support::tilePath(tiles.back()), ".arr");
+    }
   }
-  ASSERT_EQ(firstRowTile(kFirstLon, 0), kFirstTile);
+  ASSERT_EQ(tiles.front().width(), kWidth);
+  const std::size_t kTiles = tiles.size();
+  const std::vector<std::string> args = {"--from", tiles.front().indexString(),
+                                         "work/", "out/"};
+  useBuilder("echo_tile.sh");
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const std::unique_ptr<ChildProcess> first = start({"work/", "out/"});
-    const std::unique_ptr<ChildProcess> second = start({"work/", "out/"});
+    const std::unique_ptr<ChildProcess> first = start(args);
+    const std::unique_ptr<ChildProcess> second = start(args);
     for (const ProgramResult& result : {first->finish(), second->finish()}) {
       EXPECT_EQ(result.exitStatus, 0) << result.err;
-      EXPECT_EQ(result.err, "tile_batch: 67994 buckets visited, " +
-                                std::to_string(kTiles) + " tiles built\n");
+      EXPECT_EQ(result.err, "tile_batch: started at bucket " + args[1] + ", " +
+                                std::to_string(kBucketsVisited) +
+                                " buckets visited, " + std::to_string(kTiles) +
+                                " tiles built\n");
       // Every build is judged by its own report: the tile it names is the
       // tile of the command before it.
       const std::vector<std::string> lines = buildLines(result.out);
@@ -453,7 +450,8 @@ TEST_F(TileBatchEnvironmentTest, WordsShellsWouldExpandArePastedBackAsGiven) {
   addElevation(kFirstTile, ".arr", "=w/");
   for (const std::string& outputBase : kOutputBases) {
     SCOPED_TRACE(outputBase);
-    const ProgramResult result = run({"=w/", outputBase});
+    const ProgramResult result =
+        run({"--tile", kFirstIndex, "=w/", outputBase});
     ASSERT_EQ(result.exitStatus, 0);
     const std::vector<std::string> lines = buildLines(result.out);
     ASSERT_EQ(lines.size(), 2U);

@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bucket/bucket.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
@@ -24,6 +27,7 @@ namespace terrain {
 // buckets of every sweep and the last, the success line and the verdict on
 // a failed build.
 inline constexpr int kFailureStatus = 255;
+inline constexpr const char* kFirstIndex = "452528";
 inline constexpr const char* kFirstTile = "DEM-3/w160n60/w153n68/452528";
 inline constexpr const char* kFirstTrace = "Bucket = -153:0, 68:6";
 inline constexpr const char* kFirstCommand =
@@ -33,6 +37,19 @@ inline constexpr const char* kLastTile = "DEM-3/e000n80/e000n89/2960632";
 inline constexpr const char* kLastTrace = "Bucket = 0:0, 89:7";
 inline constexpr const char* kSuccess = "[Finished successfully]";
 inline constexpr const char* kBuildFailed = "error building last tile";
+
+// How many buckets a full sweep visits, and its closing line on standard
+// error when it builds nothing.
+inline constexpr std::size_t kBucketsInSweep = 67994;
+inline constexpr const char* kEmptySweepSummary =
+    "tile_batch: 67994 buckets visited, 0 tiles built\n";
+
+// The first bucket of the polar row (latitude 89), eight buckets before
+// the sweep ends: a run started there with --from visits the buckets after
+// a build at once, where a run from the first bucket sweeps them all.
+inline constexpr const char* kPolarIndex = "2960576";
+inline constexpr const char* kPolarTrace = "Bucket = 0:0, 89:0";
+inline constexpr std::size_t kBucketsFromPolar = 8;
 
 }  // namespace terrain
 
@@ -83,6 +100,19 @@ class TileBatchTest : public ProgramTest {
                      kBuilderPatience, whileWaiting);
   }
 };
+
+// Returns the path under the work base, without suffix, of the elevation
+// file of `bucket`: "DEM-3/<base path>/<index>".
+inline std::string tilePath(const Bucket& bucket) {
+  return "DEM-3/" + bucket.basePath() + "/" + bucket.indexString();
+}
+
+// Returns tilePath of the bucket whose packed index is `index`, or "" when
+// no bucket of the grid has it.
+inline std::string tilePath(const std::string& index) {
+  const std::optional<Bucket> bucket = Bucket::fromIndex(std::stol(index));
+  return bucket ? tilePath(*bucket) : "";
+}
 
 // Returns the lines of `out` that are not bucket trace lines.
 inline std::vector<std::string> buildLines(const std::string& out) {

@@ -10,6 +10,7 @@
 
 #include "tests/support/child_process.hpp"
 #include "tests/support/program_run.hpp"
+#include "tests/tile_batch_fixture.hpp"
 
 namespace terrain {
 namespace {
@@ -17,14 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace ts = testing_support;
 
-constexpr std::size_t kBucketsInSweep = 67994;
-constexpr const char* kEmptySweepSummary =
-    "tile_batch: 67994 buckets visited, 0 tiles built\n";
-
-class TileBatchOutputTest : public testing_support::ProgramTest {
- protected:
-  TileBatchOutputTest() : ProgramTest(TERRAIN_TILE_BATCH) {}
-};
+using TileBatchOutputTest = testing_support::TileBatchTest;
 
 TEST_F(TileBatchOutputTest, ANonBlockingPipeReadLateGetsEveryLine) {
   // The trace of a full sweep is far more than a pipe holds, so the program

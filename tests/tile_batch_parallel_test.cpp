@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "bucket/bucket.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
+#include "tests/tile_batch_fixture.hpp"
 
 namespace terrain {
 namespace {
@@ -26,9 +28,6 @@ using testing_support::runProgram;
 using testing_support::splitLines;
 using testing_support::writeFile;
 
-constexpr int kFailureStatus = 255;
-constexpr const char* kSuccess = "[Finished successfully]";
-constexpr const char* kBuildFailed = "error building last tile";
 constexpr const char* kLoop = "Too many levels of symbolic links";
 
 // Tiles across the bands of the sweep, in sweep order: the first bucket, the
@@ -47,19 +46,8 @@ constexpr Tile kBandTiles[] = {
     {"2960632", "DEM-3/e000n80/e000n89/2960632"},
 };
 
-class TileBatchParallelTest : public testing_support::ProgramTest {
+class TileBatchParallelTest : public testing_support::TileBatchTest {
  protected:
-  TileBatchParallelTest() : ProgramTest(TERRAIN_TILE_BATCH) {}
-
-  void useBuilder(const std::string& fixture) const {
-    fs::copy_file(fs::path(TERRAIN_BUILDER_FIXTURES) / fixture,
-                  dir() / "construct", fs::copy_options::overwrite_existing);
-  }
-
-  void addElevation(const std::string& path, const std::string& suffix) const {
-    writeFile(dir() / "work" / (path + suffix), "");
-  }
-
   // Makes the band tiles, all but one as .arr, in an order of their own.
   void addBandTiles() const {
     for (const int i : {5, 0, 3, 1, 4, 2}) {
@@ -352,13 +340,14 @@ TEST_F(TileBatchParallelTest, ListAndTileStandAnywhereAsFromDoes) {
 std::vector<std::string> recipeTiles() {
   constexpr int kFirstLon = 10;
   constexpr int kChunks = 5;
-  constexpr int kRows = 8;
-  constexpr long kChunkOfLat80 = (80L + 90) << 6;
+  constexpr int kLatitude = 80;
+  constexpr double kMiddle = 0.5;
   std::vector<std::string> tiles;
-  for (int y = 0; y < kRows; ++y) {
+  for (int y = 0; y < Bucket::kRowsPerDegree; ++y) {
     for (int lon = kFirstLon; lon < kFirstLon + kChunks; ++lon) {
-      tiles.push_back(std::to_string(((lon + 180L) << 14) | kChunkOfLat80 |
-                                     (static_cast<long>(y) << 3)));
+      tiles.push_back(
+          Bucket(lon + kMiddle, kLatitude + (y + kMiddle) * Bucket::kHeight)
+              .indexString());
     }
   }
   return tiles;
@@ -394,9 +383,7 @@ class RecipeTest : public TileBatchParallelTest {
     }
     useBuilder("slot_build.sh");
     for (const std::string& tile : recipeTiles()) {
-      const int lon = static_cast<int>(std::stol(tile) >> 14) - 180;
-      addElevation("DEM-3/e010n80/e0" + std::to_string(lon) + "n80/" + tile,
-                   ".arr");
+      addElevation(testing_support::tilePath(tile), ".arr");
     }
   }
 

@@ -44,19 +44,18 @@ using testing_support::recordedArgv;
 using testing_support::splitLines;
 using testing_support::terminalScreen;
 using testing_support::TileBatchTest;
+using testing_support::tilePath;
 using testing_support::traceCount;
 using testing_support::waitUntil;
 using testing_support::writeFile;
 
-constexpr std::size_t kBucketsInSweep = 67994;
 constexpr std::size_t kRowsInSweep = 170;
 
-// The closing line on standard error of a full sweep without builds, and
-// that of a run whose first tile failed up to its reason.
-constexpr const char* kEmptySweepSummary =
-    "tile_batch: 67994 buckets visited, 0 tiles built\n";
-constexpr const char* kFirstTileFailedSummary =
-    "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 failed: ";
+// The closing line on standard error of a run started at the polar row
+// whose first tile failed, up to its reason.
+constexpr const char* kPolarTileFailedSummary =
+    "tile_batch: started at bucket 2960576, 1 bucket visited, 0 tiles built, "
+    "tile 2960576 failed: ";
 
 TEST_F(TileBatchTest, FullSweepOverAnEmptyWorkTreeTracesEveryBucket) {
   fs::create_directories(dir() / "work/DEM-3");
@@ -162,11 +161,14 @@ struct ReportCase {
 
 TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
   const std::string longLine = std::string(299, '0') + "7";
+  // The run starts at the tile's bucket, the first of the last eight: a
+  // build that succeeds is followed by the other seven.
+  const std::string tile = kPolarIndex;
   const ReportCase kCases[] = {
       {"failing builder, both streams",
        "fail.sh",
        false,
-       {"building tile 452528", "no elevation data for 452528"},
+       {"building tile " + tile, "no elevation data for " + tile},
        "builder exited with status 1"},
       {"empty report", "silent.sh", false, {}, "builder exited with status 0"},
       {"line over 255 characters", "long_line.sh", true, {longLine, kSuccess}},
@@ -182,7 +184,7 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
       {"script without an interpreter line",
        "no_interpreter_line.sh",
        true,
-       {"built 452528 as ./construct", kSuccess}},
+       {"built " + tile + " as ./construct", kSuccess}},
       {"near misses of the success line",
        "near_miss.sh",
        false,
@@ -194,23 +196,23 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
     SCOPED_TRACE(c.name);
     fs::remove(dir() / "construct");
     useBuilder(c.builder);
-    addElevation(kFirstTile, ".arr");
-    const ProgramResult result = runDefault();
-    std::vector<std::string> expected = {
-        "./construct work/ out/ 452528 > result 2>&1"};
+    addElevation(tilePath(tile), ".arr");
+    const ProgramResult result = run({"--from", tile, "work/", "out/"});
+    std::vector<std::string> expected = {"./construct work/ out/ " + tile +
+                                         " > result 2>&1"};
     expected.insert(expected.end(), c.echoed.begin(), c.echoed.end());
     if (!c.succeeds) expected.push_back(kBuildFailed);
     EXPECT_EQ(buildLines(result.out), expected);
     if (c.succeeds) {
       EXPECT_EQ(result.exitStatus, 0);
-      EXPECT_EQ(traceCount(result.out), kBucketsInSweep);
+      EXPECT_EQ(traceCount(result.out), kBucketsFromPolar);
     } else {
       // The run stops right after the failed tile: one trace line only.
       EXPECT_EQ(result.exitStatus, kFailureStatus);
-      EXPECT_EQ(result.err, std::string(kFirstTileFailedSummary) +
+      EXPECT_EQ(result.err, std::string(kPolarTileFailedSummary) +
                                 "its report holds no success line; " +
                                 c.ending + "\n");
-      EXPECT_EQ(splitLines(result.out)[0], kFirstTrace);
+      EXPECT_EQ(splitLines(result.out)[0], kPolarTrace);
       EXPECT_EQ(traceCount(result.out), 1U);
     }
   }
@@ -417,16 +419,19 @@ TEST_F(TileBatchTest, WhateverTheReportNameStandsForIsReplacedNeverFollowed) {
        [](const fs::path&) {}, "fail.sh", LaunchOptions::Output::kFile,
        kFailureStatus},
   };
+  // Started at the tile's bucket, a run still traces buckets after the build.
+  const std::string tile = kPolarIndex;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     reset();
     useBuilder(c.builder);
-    addElevation(kFirstTile, ".arr");
+    addElevation(tilePath(tile), ".arr");
     ASSERT_NO_FATAL_FAILURE(c.make(dir()));
     LaunchOptions options;
     options.out = c.out;
     options.file = "result";
-    const ProgramResult result = runWith({"work/", "out/"}, options);
+    const ProgramResult result =
+        runWith({"--from", tile, "work/", "out/"}, options);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     // Anything else (a FIFO) could not even be read back without a hang.
     if (!fs::is_regular_file(fs::symlink_status(dir() / "result"))) {
@@ -436,7 +441,7 @@ TEST_F(TileBatchTest, WhateverTheReportNameStandsForIsReplacedNeverFollowed) {
     const std::string report = readFile(dir() / "result");
     EXPECT_EQ(report.find("Bucket = "), std::string::npos)
         << "the report holds the trace";
-    EXPECT_NE(report.find("building tile 452528"), std::string::npos);
+    EXPECT_NE(report.find("building tile " + tile), std::string::npos);
     if (fs::exists(dir() / "precious")) {
       EXPECT_EQ(readFile(dir() / "precious"), "the user's data\n");
     }
@@ -535,7 +540,8 @@ TEST_F(TileBatchTest, InheritedSignalStateDoesNotDecideABuild) {
     LaunchOptions options;
     options.ignoredSignals = c.ignored;
     options.blockedSignals = c.blocked;
-    const ProgramResult result = runWith({"work/", "out/"}, options);
+    const ProgramResult result =
+        runWith({"--tile", kFirstIndex, "work/", "out/"}, options);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(buildLines(result.out),
               (std::vector<std::string>{kFirstCommand, "building tile 452528",
@@ -706,7 +712,8 @@ TEST_F(TileBatchTest, ThePrintedCommandIsOneLineThatBashRunsAsTheBuild) {
   addElevation(kFirstTile, ".arr");
   for (const std::string& outputBase : kOutputBases) {
     SCOPED_TRACE(outputBase);
-    const ProgramResult result = run({"work/", outputBase});
+    const ProgramResult result =
+        run({"--tile", kFirstIndex, "work/", outputBase});
     EXPECT_EQ(result.exitStatus, 0);
     const std::vector<std::string> lines = buildLines(result.out);
     ASSERT_EQ(lines.size(), 2U);
@@ -734,7 +741,7 @@ TEST_F(TileBatchTest, EveryByteOfAnArgumentSurvivesThePrintedCommand) {
   for (int byte = 1; byte < 256; ++byte) everyByte += static_cast<char>(byte);
   useBuilder("record_argv.sh");
   addElevation(kFirstTile, ".arr");
-  const ProgramResult result = run({"work/", everyByte});
+  const ProgramResult result = run({"--tile", kFirstIndex, "work/", everyByte});
   ASSERT_EQ(result.exitStatus, 0);
   const std::vector<std::string> lines = buildLines(result.out);
   ASSERT_EQ(lines.size(), 2U);
@@ -841,22 +848,26 @@ TEST_F(TileBatchTest, NoProgressLineGoesToAFileOrAPipe) {
       {"a file", LaunchOptions::Errors::kCaptured},
       {"a pipe", LaunchOptions::Errors::kPipe},
   };
+  // Started at the tile's bucket, the run traces the buckets after it too.
   useBuilder("slow_build.sh");
-  addElevation(kFirstTile, ".arr");
+  addElevation(tilePath(kPolarIndex), ".arr");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     fs::remove(dir() / "go");
     fs::remove(dir() / "started");
     LaunchOptions options;
     options.err = c.err;
-    const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+    const std::unique_ptr<ChildProcess> run =
+        start({"--from", kPolarIndex, "work/", "out/"}, options);
     ASSERT_TRUE(builderMade("started"));
     // Long enough for a terminal to have had several redraws.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     writeFile(dir() / "go", "");
     const ProgramResult result = run->finish();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, "tile_batch: 67994 buckets visited, 1 tile built\n");
+    EXPECT_EQ(result.err, std::string("tile_batch: started at bucket ") +
+                              kPolarIndex +
+                              ", 8 buckets visited, 1 tile built\n");
   }
 }
 

@@ -48,19 +48,25 @@ TEST(SeekStartTest, RefusesWhatNamesNoBucketOfTheSweep) {
 
 TEST(SeekStartTest, StandsAtTheBucketOfTheIndex) {
   // Every 250th bucket of the sweep, the last one too: a walk sought to its
-  // index stands at it, at its own place in the sweep.
+  // index stands at it, at its own place in the sweep. The seek looks from
+  // where the walk stands on, so one walk sought to each in turn crosses
+  // the sweep once, where a fresh walk for each would cross most of it
+  // every time; the first seek, and one to the last bucket, start fresh.
   constexpr long kEvery = 250;
+  SweepWalk walk;
   for (SweepWalk reference; !reference.done(); reference.advance()) {
     if (reference.ordinal() % kEvery != 1 &&
         reference.ordinal() != SweepWalk::kBuckets) {
       continue;
     }
     const std::string index = reference.bucket().indexString();
-    SweepWalk walk;
     ASSERT_EQ(seekStart(index, walk), StartRefusal::kNone) << index;
     EXPECT_EQ(walk.ordinal(), reference.ordinal()) << index;
     EXPECT_EQ(walk.bucket().index(), reference.bucket().index()) << index;
   }
+  SweepWalk fresh;
+  ASSERT_EQ(seekStart(walk.bucket().indexString(), fresh), StartRefusal::kNone);
+  EXPECT_EQ(fresh.ordinal(), SweepWalk::kBuckets);
 }
 
 TEST(RefusalLineTest, NamesTheIndexOnOneLine) {
