@@ -1,7 +1,5 @@
 #include "tile_batch/progress.hpp"
 
-#include <sys/ioctl.h>
-
 #include <algorithm>
 #include <string>
 
@@ -45,12 +43,6 @@ std::chrono::steady_clock::duration ProgressLine::untilDue(
     std::chrono::steady_clock::time_point now) const {
   if (due(now)) return std::chrono::steady_clock::duration::zero();
   return lastDrawing_ + kRedrawInterval - now;
-}
-
-std::size_t terminalColumns(int fd) {
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
-  return size.ws_col;
 }
 
 std::size_t ProgressLine::fitted(std::size_t length, std::size_t columns) {

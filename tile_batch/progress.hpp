@@ -23,10 +23,6 @@ struct Progress {
 // time is H:MM:SS.
 std::string progressText(const Progress& progress);
 
-// Returns the width in columns of the terminal open on `fd`, 0 when it is
-// not a terminal or does not say.
-std::size_t terminalColumns(int fd);
-
 // One line on a terminal, kept up to date in place: each drawing overwrites
 // the last, and clearing leaves the cursor at the start of an empty line, so
 // that whatever is printed next stands where the progress line stood.
