@@ -72,10 +72,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     command.action = CommandLine::Action::kVersion;
     return command;
   }
-  ScannedArguments scanned = scanArguments(
-      argc, argv,
-      {{kFromOption, true}, {kListOption, false}, {kTileOption, true}},
-      kSweepOperands);
+  ScannedArguments scanned = scanArguments(argc, argv,
+                                           {{kFromOption, true},
+                                            {kKeepGoingOption, false},
+                                            {kListOption, false},
+                                            {kTileOption, true}},
+                                           kSweepOperands);
   const bool list = scanned.option(kListOption).has_value();
   command.tile = scanned.option(kTileOption);
   // Listing and building one tile exclude each other: neither is guessed.
@@ -90,6 +92,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   command.workBase = std::move(scanned.operands[0]);
   command.outputBase = std::move(scanned.operands[1]);
   command.from = scanned.option(kFromOption);
+  command.keepGoing = scanned.option(kKeepGoingOption).has_value();
   command.extras = std::move(scanned.extras);
   if (command.tile && command.from) {
     command.extras.emplace_back(kFromOption);

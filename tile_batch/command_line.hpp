@@ -27,6 +27,8 @@ struct CommandLine {
   std::optional<std::string> from;
   // The text after --tile: the index of the one tile to build, unchecked.
   std::optional<std::string> tile;
+  // --keep-going was given: a tile that fails to build does not end the run.
+  bool keepGoing = false;
   // The arguments of a sweep that it does not use, in order, to be warned
   // about and otherwise ignored.
   std::vector<std::string> extras;
@@ -35,10 +37,13 @@ struct CommandLine {
 // The options that name a bucket, as the messages about them show them.
 inline constexpr std::string_view kFromOption = "--from";
 inline constexpr std::string_view kTileOption = "--tile";
+// The option that lets a sweep go on past a tile that failed to build.
+inline constexpr std::string_view kKeepGoingOption = "--keep-going";
 
 // Reads the argument vector. --help or --version as the first argument asks
 // for the help or the version, whatever follows. Otherwise "--from <index>",
-// "--list" and "--tile <index>" are recognised wherever they stand, and the
+// "--keep-going", "--list" and "--tile <index>" are recognised wherever they
+// stand, and the
 // first two other arguments are <work_base> and <output_base>; every further
 // argument, a second appearance of an option among them, is extra, and so
 // is --from with its index beside --tile, which names its bucket itself.

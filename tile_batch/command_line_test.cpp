@@ -180,6 +180,41 @@ TEST(CommandLineTest, ListAndTileWhereverTheyStand) {
   }
 }
 
+TEST(CommandLineTest, KeepGoingWhereverItStands) {
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<const char*> argv;
+    Action action;
+    bool keepGoing;
+    std::vector<std::string> extras;
+  };
+  const Case kCases[] = {
+      {{"tb", "w/", "o/"}, Action::kSweep, false, {}},
+      {{"tb", "--keep-going", "w/", "o/"}, Action::kSweep, true, {}},
+      {{"tb", "w/", "--keep-going", "o/"}, Action::kSweep, true, {}},
+      {{"tb", "w/", "o/", "--keep-going"}, Action::kSweep, true, {}},
+      {{"tb", "--keep-going", "--from", "5", "w/", "o/", "--keep-going"},
+       Action::kSweep,
+       true,
+       {"--keep-going"}},
+      // It takes no value: the argument after it is still an operand.
+      {{"tb", "--keep-going", "w/"}, Action::kUsage, false, {}},
+      {{"tb", "./--keep-going", "o/"}, Action::kSweep, false, {}},
+  };
+  for (const Case& c : kCases) {
+    const CommandLine command =
+        parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
+    std::string row;
+    for (const char* arg : c.argv) row.append(arg).append(" ");
+    EXPECT_EQ(command.action, c.action) << row;
+    EXPECT_EQ(command.keepGoing, c.keepGoing) << row;
+    if (c.action != Action::kUsage) {
+      EXPECT_EQ(command.outputBase, "o/") << row;
+      EXPECT_EQ(command.extras, c.extras) << row;
+    }
+  }
+}
+
 TEST(CommandLineTest, HelpStartsWithTheUsageLine) {
   const std::string usage =
       "Usage: ./tb <work_base> <output_base>\n"
