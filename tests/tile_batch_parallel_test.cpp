@@ -15,6 +15,7 @@
 
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
+#include "tests/tile_batch_fixture.hpp"
 
 namespace terrain {
 namespace {
@@ -24,11 +25,9 @@ using testing_support::ProgramResult;
 using testing_support::readFile;
 using testing_support::runProgram;
 using testing_support::splitLines;
+using testing_support::withoutBuildEnds;
 using testing_support::writeFile;
 
-constexpr int kFailureStatus = 255;
-constexpr const char* kSuccess = "[Finished successfully]";
-constexpr const char* kBuildFailed = "error building last tile";
 constexpr const char* kLoop = "Too many levels of symbolic links";
 
 // Tiles across the bands of the sweep, in sweep order: the first bucket, the
@@ -215,7 +214,7 @@ TEST_F(TileBatchParallelTest, TileBuildsAsTheSweepBuildsIt) {
     const ProgramResult result = run({"--tile", c.tile.index, "work/", "out/"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(splitLines(result.out), std::vector<std::string>(at - 1, at + 3));
-    EXPECT_EQ(result.err, c.summary);
+    EXPECT_EQ(withoutBuildEnds(result.err), c.summary);
     EXPECT_EQ(readFile(dir() / "builder-args"),
               std::string("work/\nout/\n") + c.tile.index + "\n");
   }
@@ -285,7 +284,7 @@ TEST_F(TileBatchParallelTest, TileThatFailsOrCannotBeBuiltFailsTheRun) {
     const ProgramResult result = run({"--tile", c.index, "work/", "out/"});
     EXPECT_EQ(result.exitStatus, kFailureStatus);
     EXPECT_EQ(splitLines(result.out), c.out);
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(withoutBuildEnds(result.err), c.err);
     // Only a build makes a report.
     EXPECT_EQ(fs::exists(dir() / "result"), c.out.size() > 3);
   }
@@ -342,7 +341,7 @@ TEST_F(TileBatchParallelTest, ListAndTileStandAnywhereAsFromDoes) {
     if (c.exitStatus == 0) {
       EXPECT_EQ(lines.size(), c.out.size());
     }
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(withoutBuildEnds(result.err), c.err);
   }
 }
 

@@ -34,18 +34,37 @@ void Console::printNote(std::string_view line) {
 
 void Console::refreshProgress() {
   if (!showsProgress_) return;
-  if (!progressLine_.due(std::chrono::steady_clock::now())) return;
-  drawProgress();
+  const std::chrono::steady_clock::time_point now =
+      std::chrono::steady_clock::now();
+  if (progressLine_.due(now)) drawProgress(now);
 }
 
-void Console::drawProgress() {
+void Console::drawBuildStart() {
   if (!showsProgress_) return;
   const std::chrono::steady_clock::time_point now =
       std::chrono::steady_clock::now();
+  // A clock of its own: the drawing at the end of the build before, which
+  // is mostly just before, must not keep a long build from being named.
+  if (now - lastBuildStart_ < ProgressLine::kRedrawInterval) return;
+  lastBuildStart_ = now;
+  drawProgress(now);
+}
+
+void Console::drawBuildEnd() {
+  if (!showsProgress_) return;
+  const std::chrono::steady_clock::time_point now =
+      std::chrono::steady_clock::now();
+  if ((showsBuild_ && progressLine_.shown()) || progressLine_.due(now)) {
+    drawProgress(now);
+  }
+}
+
+void Console::drawProgress(std::chrono::steady_clock::time_point now) {
   progress_.elapsed =
       std::chrono::duration_cast<std::chrono::seconds>(now - start_);
   progressLine_.draw(progressText(progress_), now,
                      posix::terminalColumns(STDERR_FILENO));
+  showsBuild_ = !progress_.tileBeingBuilt.empty();
 }
 
 }  // namespace terrain
