@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -504,6 +505,92 @@ TEST_F(TileBatchEnvironmentTest, WordsShellsWouldExpandArePastedBackAsGiven) {
       EXPECT_EQ(recordedArgv(dir()), expected);
     }
   }
+}
+
+TEST_F(TileBatchEnvironmentTest, ASuccessThenAFailingEndIsBuiltWithAWarning) {
+  struct Case {
+    const char* name;
+    const char* builder;
+    const char* warning;  // on standard error, or "" for none
+  };
+  const Case kCases[] = {
+      {"exit 0", "#!/bin/sh\necho '[Finished successfully]'\n", ""},
+      {"exit 1, as after a tile that could not be flushed",
+       "#!/bin/sh\necho '[Finished successfully]'\necho 'could not flush "
+       "tile'\nexit 1\n",
+       "tile_batch: warning: tile 452528 was built, but builder exited with "
+       "status 1\n"},
+      {"killed", "#!/bin/sh\necho '[Finished successfully]'\nkill -KILL $$\n",
+       "tile_batch: warning: tile 452528 was built, but builder killed by "
+       "SIGKILL\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    writeBuilder(c.builder);
+    addElevation(kFirstTile, ".arr");
+    const ProgramResult result = run({"--tile", "452528", "work/", "out/"});
+    // The report decides: the tile stays built.
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(buildLines(result.out).back(), kSuccess);
+    EXPECT_EQ(withoutBuildEnds(result.err),
+              std::string(c.warning) +
+                  "tile_batch: 1 bucket visited, 1 tile "
+                  "built\n");
+  }
+}
+
+// --- Progress on the terminal -----------------------------------------------
+
+TEST_F(TileBatchEnvironmentTest, TheProgressLineCountsTilesAndTheTimeLeft) {
+  // Three tiles; the first fails at once, the second waits for "go".
+  writeBuilder(
+      "#!/bin/sh\n"
+      "case $3 in\n"
+      "  452528) exit 1 ;;\n"
+      "  452529) : > started; while [ ! -e go ]; do sleep 0.05; done ;;\n"
+      "esac\n"
+      "echo '[Finished successfully]'\n");
+  addElevation(kFirstTile, ".arr");
+  addElevation(kSecondTile, ".arr");
+  addElevation(firstRowTile(-152, 0), ".arr.gz");
+  PseudoTerminal terminal;
+  LaunchOptions options;
+  options.in = LaunchOptions::Input::kTerminal;
+  options.err = LaunchOptions::Errors::kTerminal;
+  options.terminal = &terminal;
+  const std::unique_ptr<ChildProcess> run =
+      start({"--keep-going", "work/", "out/"}, options);
+  const auto drain = [&terminal] { terminal.output(); };
+  ASSERT_TRUE(builderMade("started", drain));
+  // The failure is named as it happens; while the second tile is built the
+  // line counts it among the three, with the failure and an estimate from
+  // the build so far.
+  const std::string failure =
+      "tile_batch: tile 452528 failed: its report holds no success line; "
+      "builder exited with status 1 (1 of 3)";
+  const std::regex building(
+      "tile 2 of 3 \u00b7 1 failed \u00b7 bucket 2 of 67994 \u00b7 "
+      "0:00:[0-9][0-9] \u00b7 about 0:00:[0-9][0-9] left \u00b7 building "
+      "452529");
+  std::vector<std::string> screen;
+  const auto shown = [&] {
+    screen = terminalScreen(terminal.output());
+    return screen.size() == 2 && screen[0] == failure &&
+           std::regex_match(screen[1], building);
+  };
+  EXPECT_TRUE(waitUntil(shown, testing_support::kBuilderPatience))
+      << ::testing::PrintToString(screen);
+  writeFile(dir() / "go", "");
+  const ProgramResult result = run->finish(drain);
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  // The progress line gives way to the summary; nothing resumes a sweep
+  // that visited every bucket.
+  EXPECT_EQ(terminalScreen(terminal.output()),
+            (std::vector<std::string>{
+                failure,
+                "tile_batch: 67994 buckets visited, 2 tiles built, 1 "
+                "failed (452528)"}));
 }
 
 }  // namespace

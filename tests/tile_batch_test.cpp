@@ -1030,5 +1030,90 @@ TEST_F(TileBatchTest, FromRefusesAnIndexThatNamesNoBucketOfTheSweep) {
   }
 }
 
+// --- Keeping going past failed tiles ----------------------------------------
+
+TEST_F(TileBatchTest, KeepGoingBuildsTheRestAndNamesEveryFailure) {
+  // Four tiles from the bucket of 1305056 on, the second its neighbour to
+  // the east; the second and third fail.
+  const long kTiles[] = {1305056, 1321440, 3779472, 2960632};
+  useBuilder("fails_if_broken.sh");
+  for (const long index : kTiles) {
+    const std::optional<Bucket> bucket = Bucket::fromIndex(index);
+    ASSERT_TRUE(bucket) << index;
+    addElevation("DEM-3/" + bucket->basePath() + "/" + std::to_string(index),
+                 ".arr");
+  }
+  writeFile(dir() / "broken-1321440", "");
+  writeFile(dir() / "broken-3779472", "");
+
+  // --keep-going stands anywhere, as --from does.
+  const ProgramResult result =
+      run({"--from", "1305056", "work/", "out/", "--keep-going"});
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(readFile(dir() / "built"), "1305056\n1321440\n3779472\n2960632\n");
+  // Every bucket from there is traced, and each failed build gets its trace
+  // as when it ends a run.
+  EXPECT_EQ(traceCount(result.out), 21889U);
+  const auto build = [](const std::string& tile, bool broken) {
+    std::vector<std::string> lines = {
+        "./construct work/ out/ " + tile + " > result 2>&1",
+        "building tile " + tile};
+    if (broken) {
+      lines.push_back("elevation data of tile " + tile + " is broken");
+      lines.emplace_back(kBuildFailed);
+    } else {
+      lines.emplace_back(kSuccess);
+    }
+    return lines;
+  };
+  std::vector<std::string> expected;
+  for (const auto& [tile, broken] :
+       {std::pair<const char*, bool>{"1305056", false},
+        {"1321440", true},
+        {"3779472", true},
+        {"2960632", false}}) {
+    const std::vector<std::string> lines = build(tile, broken);
+    expected.insert(expected.end(), lines.begin(), lines.end());
+  }
+  EXPECT_EQ(buildLines(result.out), expected);
+  // Each failure is named as it happens; the summary counts them and names
+  // them, and there is nothing left to resume.
+  const std::string noSuccess =
+      "its report holds no success line; builder exited with status 1";
+  EXPECT_EQ(buildEnds(result.err),
+            (std::vector<std::string>{
+                "tile_batch: tile 1305056 built in <t> (1 of 4)",
+                "tile_batch: tile 1321440 failed: " + noSuccess + " (2 of 4)",
+                "tile_batch: tile 3779472 failed: " + noSuccess + " (3 of 4)",
+                "tile_batch: tile 2960632 built in <t> (4 of 4)"}));
+  EXPECT_EQ(withoutBuildEnds(result.err),
+            "tile_batch: started at bucket 1305056, 21889 buckets visited, 2 "
+            "tiles built, 2 failed (1321440, 3779472)\n");
+
+  // Once the data is mended, the same command succeeds.
+  fs::remove(dir() / "broken-1321440");
+  fs::remove(dir() / "broken-3779472");
+  const ProgramResult mended =
+      run({"--keep-going", "--from", "1305056", "work/", "out/"});
+  EXPECT_EQ(mended.exitStatus, 0);
+  EXPECT_EQ(withoutBuildEnds(mended.err),
+            "tile_batch: started at bucket 1305056, 21889 buckets visited, 4 "
+            "tiles built\n");
+}
+
+TEST_F(TileBatchTest, AStoppedRunThatKeptGoingResumesKeepingGoing) {
+  useBuilder("slow_build.sh");
+  addElevation(kFirstTile, ".arr");
+  const std::unique_ptr<ChildProcess> run =
+      start({"--keep-going", "work/", "out/"});
+  ASSERT_TRUE(builderMade("started"));
+  ::kill(run->pid(), SIGTERM);
+  const ProgramResult result = run->finish();
+  EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(splitLines(result.err).back() + "\n",
+            std::string("tile_batch: to resume: ") + TERRAIN_TILE_BATCH +
+                " --keep-going --from 452528 work/ out/\n");
+}
+
 }  // namespace
 }  // namespace terrain

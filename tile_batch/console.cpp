@@ -45,7 +45,12 @@ void Console::drawBuildStart() {
       std::chrono::steady_clock::now();
   // A clock of its own: the drawing at the end of the build before, which
   // is mostly just before, must not keep a long build from being named.
-  if (now - lastBuildStart_ < ProgressLine::kRedrawInterval) return;
+  // Builds faster than that go unnamed, unless a note has just taken the
+  // line's place and nothing would stand there.
+  if (now - lastBuildStart_ < ProgressLine::kRedrawInterval &&
+      progressLine_.shown()) {
+    return;
+  }
   lastBuildStart_ = now;
   drawProgress(now);
 }

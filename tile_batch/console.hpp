@@ -46,8 +46,9 @@ class Console {
   void refreshProgress();
 
   // Draws the progress line as a build starts, naming the tile being built,
-  // unless another build's start was drawn a moment ago: builds that come
-  // faster than the eye follows are not each drawn.
+  // unless another build's start was drawn less than a redraw interval ago
+  // and the line still stands: builds that come faster than the eye follows
+  // are not each drawn.
   void drawBuildStart();
 
   // Draws the progress line as a build has ended: always when the line on
