@@ -320,28 +320,20 @@ TEST_F(TileBatchParallelTest, ListAndTileStandAnywhereAsFromDoes) {
        "tile_batch: ignoring extra argument --from\n"
        "tile_batch: ignoring extra argument 452529\n" +
            built},
-      {{"--list", "--tile", "452528", "work/", "out/"},
-       kFailureStatus,
-       {"Usage: " + std::string(TERRAIN_TILE_BATCH) +
-        " <work_base> <output_base>"},
-       ""},
+      // A value joined by "=", as scripts often write it.
+      {{"--tile=452528", "work/", "out/"}, 0, build, built},
+      {{"--list", "work/", "out/", "--from=452528"}, 0, {"452528"}, ""},
+      // After "--", a work base may start with "--".
+      {{"--list", "--", "--work/", "out/"}, 0, {"452528"}, ""},
   };
+  fs::create_directory_symlink("work", dir() / "--work");
   for (const Case& c : kCases) {
     std::string row;
     for (const std::string& arg : c.args) row += arg + " ";
     SCOPED_TRACE(row);
     const ProgramResult result = run(c.args);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
-    const std::vector<std::string> lines = splitLines(result.out);
-    // The usage text's further lines are the usage test's business.
-    EXPECT_EQ(std::vector<std::string>(
-                  lines.begin(),
-                  lines.begin() +
-                      static_cast<long>(std::min(lines.size(), c.out.size()))),
-              c.out);
-    if (c.exitStatus == 0) {
-      EXPECT_EQ(lines.size(), c.out.size());
-    }
+    EXPECT_EQ(splitLines(result.out), c.out);
     EXPECT_EQ(result.err, c.err);
   }
 }

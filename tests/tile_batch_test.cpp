@@ -84,17 +84,7 @@ TEST_F(TileBatchTest, FullSweepOverAnEmptyWorkTreeTracesEveryBucket) {
   EXPECT_FALSE(fs::exists(dir() / "result"));
 }
 
-TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
-  const std::vector<std::string> kArgumentLists[] = {
-      {},
-      {"work/"},
-      {"--from"},
-      {"--from", "452528"},
-      {"--from", "452528", "work/"},
-      {"--list", "work/"},
-      {"--list", "--from", "452528", "work/"},
-      {"--tile", "452528", "work/"},
-  };
+TEST_F(TileBatchTest, UsageErrorsVisitNothing) {
   const std::string usage =
       std::string("Usage: ") + TERRAIN_TILE_BATCH +
       " <work_base> <output_base>\n   or: " + TERRAIN_TILE_BATCH +
@@ -102,14 +92,50 @@ TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
       TERRAIN_TILE_BATCH +
       " --list [--from <index>] <work_base> <output_base>\n   or: " +
       TERRAIN_TILE_BATCH + " --tile <index> <work_base> <output_base>\n";
-  for (const std::vector<std::string>& args : kArgumentLists) {
-    std::string row = std::to_string(args.size()) + " arguments:";
-    for (const std::string& arg : args) row += " " + arg;
-    const ProgramResult result = run(args);
+  struct Case {
+    std::vector<std::string> args;
+    // The line before the usage on standard error; nullptr: the usage goes
+    // to standard output alone, as for the plain sweep.
+    const char* problem;
+  };
+  const Case kCases[] = {
+      {{}, nullptr},
+      {{"work/"}, nullptr},
+      {{"--from"}, "tile_batch: --from needs an index after it\n"},
+      {{"--from", "452528"}, ""},
+      {{"--from", "452528", "work/"}, ""},
+      {{"--list", "work/"}, ""},
+      {{"--list", "--from", "452528", "work/"}, ""},
+      {{"--tile", "452528", "work/"}, ""},
+      {{"--", "work/"}, ""},
+      {{"work/", "out/", "--tile"},
+       "tile_batch: --tile needs an index after it\n"},
+      {{"--list", "--tile", "452528", "work/", "out/"},
+       "tile_batch: --list and --tile exclude each other\n"},
+      // Mistyped options, wherever they stand, never become a work base.
+      {{"--dry-run", "work/", "out/"},
+       "tile_batch: unknown option --dry-run\n"},
+      {{"work/", "out/", "--lsit"}, "tile_batch: unknown option --lsit\n"},
+      {{"--list", "--form", "452528", "work/", "out/"},
+       "tile_batch: unknown option --form\n"},
+      {{"--list=yes", "work/", "out/"},
+       "tile_batch: unknown option --list=yes\n"},
+  };
+  addElevation(kFirstTile, ".arr");
+  for (const Case& c : kCases) {
+    std::string row = std::to_string(c.args.size()) + " arguments:";
+    for (const std::string& arg : c.args) row += " " + arg;
+    const ProgramResult result = run(c.args);
     EXPECT_EQ(result.exitStatus, kFailureStatus) << row;
-    EXPECT_EQ(result.out, usage) << row;
-    EXPECT_EQ(result.err, "") << row;
+    if (c.problem == nullptr) {
+      EXPECT_EQ(result.out, usage) << row;
+      EXPECT_EQ(result.err, "") << row;
+    } else {
+      EXPECT_EQ(result.out, "") << row;
+      EXPECT_EQ(result.err, c.problem + usage) << row;
+    }
   }
+  EXPECT_FALSE(fs::exists(dir() / "result"));
 }
 
 TEST_F(TileBatchTest, PresentTilesAreBuiltAsArrayOrCompressedOnly) {

@@ -61,6 +61,7 @@ why it failed.)";
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
+  using Kind = OptionSpec::Kind;
   CommandLine command;
   command.program = argc > 0 && argv[0] != nullptr ? std::string(argv[0])
                                                    : std::string(kProgramName);
@@ -72,26 +73,48 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     command.action = CommandLine::Action::kVersion;
     return command;
   }
-  ScannedArguments scanned = scanArguments(argc, argv,
-                                           {{kFromOption, true},
-                                            {kKeepGoingOption, false},
-                                            {kListOption, false},
-                                            {kTileOption, true}},
-                                           kSweepOperands);
+  ScannedArguments scanned =
+      scanArguments(argc, argv,
+                    {{kFromOption, Kind::kValue},
+                     {kKeepGoingOption, Kind::kFlag},
+                     {kListOption, Kind::kFlag},
+                     {kTileOption, Kind::kValue},
+                     {kHelpOption, Kind::kElsewhereExtra},
+                     {kVersionOption, Kind::kElsewhereExtra}},
+                    kSweepOperands);
   const bool list = scanned.option(kListOption).has_value();
-  command.tile = scanned.option(kTileOption);
-  // Listing and building one tile exclude each other: neither is guessed.
-  if (scanned.missingValue || scanned.operands.size() < kSweepOperands ||
-      (list && command.tile)) {
-    command.tile.reset();
+  const bool tile = scanned.option(kTileOption).has_value();
+  // Only the plain sweep's own usage case keeps its usage on standard
+  // output; after any option, a listing's standard output holds indices
+  // alone.
+  command.usageOnStandardError =
+      !scanned.options.empty() || !scanned.extras.empty() ||
+      scanned.endOfOptions || scanned.unknown || scanned.missingValue;
+  // A mistyped option would otherwise become the work base and sweep an
+  // empty tree without a word.
+  if (scanned.unknown) {
+    command.problem =
+        "tile_batch: unknown option " + displayWord(*scanned.unknown);
     return command;
   }
-  command.action = list           ? CommandLine::Action::kList
-                   : command.tile ? CommandLine::Action::kTile
-                                  : CommandLine::Action::kSweep;
+  if (scanned.missingValue) {
+    command.problem = "tile_batch: " + std::string(*scanned.missingValue) +
+                      " needs an index after it";
+    return command;
+  }
+  // Listing and building one tile exclude each other: neither is guessed.
+  if (list && tile) {
+    command.problem = "tile_batch: --list and --tile exclude each other";
+    return command;
+  }
+  if (scanned.operands.size() < kSweepOperands) return command;
+  command.action = list   ? CommandLine::Action::kList
+                   : tile ? CommandLine::Action::kTile
+                          : CommandLine::Action::kSweep;
   command.workBase = std::move(scanned.operands[0]);
   command.outputBase = std::move(scanned.operands[1]);
   command.from = scanned.option(kFromOption);
+  command.tile = scanned.option(kTileOption);
   command.keepGoing = scanned.option(kKeepGoingOption).has_value();
   command.extras = std::move(scanned.extras);
   if (command.tile && command.from) {
