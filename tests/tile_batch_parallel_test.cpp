@@ -125,8 +125,9 @@ TEST_F(TileBatchParallelTest, ListFromABucketStartsThere) {
       {"2954880",
        {},
        kFailureStatus,
-       "tile_batch: --from 2954880: a bucket the sweep never visits (it runs "
-       "from bucket 452528, latitude 68.75, to the pole)\n"},
+       "tile_batch: --from 2954880: a bucket the sweep never visits: it lies "
+       "south of latitude 68.75, where the sweep starts (--tile builds it on "
+       "its own)\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.from);
@@ -266,14 +267,21 @@ TEST_F(TileBatchParallelTest, TileThatFailsOrCannotBeBuiltFailsTheRun) {
        [](const fs::path&) {},
        {},
        "tile_batch: --tile 452533: not a bucket of the grid\n"},
-      {"a bucket the sweep never visits",
+      {"a bucket the sweep never visits, without elevation data",
        "2954880",
-       [](const fs::path& d) {
-         writeFile(d / "work/DEM-3/e000n00/e000n00/2954880.arr", "");
-       },
+       [](const fs::path&) {},
        {},
-       "tile_batch: --tile 2954880: a bucket the sweep never visits (it runs "
-       "from bucket 452528, latitude 68.75, to the pole)\n"},
+       "tile_batch: tile 2954880 has no elevation data under work/ (a bucket "
+       "the sweep never visits: it lies south of latitude 68.75, where the "
+       "sweep starts)\n"},
+      // As from a slot directory given a work base relative to the one above.
+      {"a work base without DEM-3",
+       "452528",
+       [](const fs::path& d) { fs::remove_all(d / "work/DEM-3"); },
+       {},
+       "tile_batch: warning: work/DEM-3 is not a directory (No such file or "
+       "directory): no tile can be found there\n"
+       "tile_batch: tile 452528 has no elevation data under work/\n"},
   };
   useBuilder("fail.sh");
   for (const Case& c : kCases) {
@@ -289,6 +297,86 @@ TEST_F(TileBatchParallelTest, TileThatFailsOrCannotBeBuiltFailsTheRun) {
     // Only a build makes a report.
     EXPECT_EQ(fs::exists(dir() / "result"), c.out.size() > 3);
   }
+}
+
+// Buckets of the grid that the sweep never visits, with their files: the
+// first row west of the sweep's start, the 4-degree bucket at -180 of the
+// 8-degree rows, a polar row's name at -180, and one far south.
+struct Unvisited {
+  Tile tile;
+  const char* trace;
+};
+constexpr Unvisited kUnvisited[] = {
+    {{"337840", "DEM-3/w160n60/w160n68/337840"}, "Bucket = -160:0, 68:6"},
+    {{"11392", "DEM-3/w180n80/w180n88/11392"}, "Bucket = -180:0, 88:0"},
+    {{"11512", "DEM-3/w180n80/w180n89/11512"}, "Bucket = -180:0, 89:7"},
+    {{"2954880", "DEM-3/e000n00/e000n00/2954880"}, "Bucket = 0:0, 0:0"},
+};
+
+TEST_F(TileBatchParallelTest, TileBuildsBucketsTheSweepNeverVisits) {
+  useBuilder("succeed.sh");
+  for (const Unvisited& u : kUnvisited) {
+    SCOPED_TRACE(u.tile.index);
+    fs::remove_all(dir() / "work");
+    fs::remove(dir() / "builder-args");
+    addElevation(u.tile.path, ".arr");
+    const ProgramResult result = run({"--tile", u.tile.index, "work/", "out/"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(splitLines(result.out),
+              (std::vector<std::string>{
+                  u.trace,
+                  std::string("./construct work/ out/ ") + u.tile.index +
+                      " > result 2>&1",
+                  std::string("building tile ") + u.tile.index, kSuccess}));
+    EXPECT_EQ(result.err, std::string("tile_batch: started at bucket ") +
+                              u.tile.index +
+                              ", 1 bucket visited, 1 tile built\n");
+    EXPECT_EQ(readFile(dir() / "builder-args"),
+              std::string("work/\nout/\n") + u.tile.index + "\n");
+  }
+}
+
+TEST_F(TileBatchParallelTest, ListNamesTheTilesTheSweepNeverVisits) {
+  struct Case {
+    std::vector<std::size_t> unvisited;  // of kUnvisited
+    const char* err;
+  };
+  const Case kCases[] = {
+      {{0},
+       "tile_batch: 1 tile with elevation data lies in buckets the sweep "
+       "never visits, not listed: 337840; build it with --tile <index>\n"},
+      // The far south is not the sweep's stretch: its tiles are not named.
+      {{3, 2, 1, 0},
+       "tile_batch: 3 tiles with elevation data lie in buckets the sweep "
+       "never visits, not listed: 337840 11392 11512; build each with --tile "
+       "<index>\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.err);
+    fs::remove_all(dir() / "work");
+    addBandTiles();
+    for (const std::size_t i : c.unvisited) {
+      addElevation(kUnvisited[i].tile.path, ".arr");
+    }
+    for (const char* from : {"452528", "2960632"}) {
+      const ProgramResult result =
+          run({"--list", "--from", from, "work/", "out/"});
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(result.out,
+                joinLines(bandIndices(from == std::string("452528") ? 0 : 5)));
+      EXPECT_EQ(result.err, c.err);
+    }
+  }
+  // A file there that cannot be checked fails the listing as any other: the
+  // chunk of the 8-degree rows at -180, which only that bucket reaches.
+  fs::remove_all(dir() / "work/DEM-3/w180n80/w180n88");
+  fs::create_directory_symlink("w180n88", dir() / "work/DEM-3/w180n80/w180n88");
+  const ProgramResult result = run({"--list", "work/", "out/"});
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.out, joinLines(bandIndices(0)));
+  EXPECT_EQ(result.err,
+            std::string("Cannot check work/DEM-3/w180n80/w180n88/11392.arr: ") +
+                kLoop + "\n");
 }
 
 // --- Where the options stand ------------------------------------------------

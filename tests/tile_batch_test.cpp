@@ -1013,15 +1013,21 @@ TEST_F(TileBatchTest, FromRefusesAnIndexThatNamesNoBucketOfTheSweep) {
        "tile_batch: --from 9999999999999999999999999999999999999999: too "
        "large for a bucket index"},
       {"452533", "tile_batch: --from 452533: not a bucket of the grid"},
-      // A bucket of the grid far south of the sweep, and the one just west of
+      // A bucket of the grid far south of the sweep, the one just west of
       // its first bucket (Bucket = -154:1, 68:6), which the first row never
-      // reaches.
+      // reaches, and one the 8-degree rows pass over.
       {"0",
-       "tile_batch: --from 0: a bucket the sweep never visits (it runs from "
-       "bucket 452528, latitude 68.75, to the pole)"},
+       "tile_batch: --from 0: a bucket the sweep never visits: it lies south "
+       "of latitude 68.75, where the sweep starts (--tile builds it on its "
+       "own)"},
       {"436145",
-       "tile_batch: --from 436145: a bucket the sweep never visits (it runs "
-       "from bucket 452528, latitude 68.75, to the pole)"},
+       "tile_batch: --from 436145: a bucket the sweep never visits: it lies "
+       "on the sweep's first row, west of longitude -152.9, where the sweep "
+       "enters that row (--tile builds it on its own)"},
+      {"11392",
+       "tile_batch: --from 11392: a bucket the sweep never visits: it is the "
+       "4-degree bucket at longitude -180 of an 8-degree row, which the sweep "
+       "starts at -176 (--tile builds it on its own)"},
   };
   useBuilder("succeed.sh");
   addElevation(kFirstTile, ".arr");
