@@ -547,11 +547,13 @@ class RecipeTest : public TileBatchParallelTest {
     EXPECT_EQ(built.size(), recipeTiles().size());
   }
 
-  // Returns the lines of the job log after its heading.
+  // Returns the entries of the job log, without any heading.
   std::vector<std::string> jobLog() const {
-    std::vector<std::string> lines = splitLines(readFile(dir() / "builds.log"));
-    if (!lines.empty()) lines.erase(lines.begin());
-    return lines;
+    std::vector<std::string> entries;
+    for (const std::string& line : splitLines(readFile(dir() / "builds.log"))) {
+      if (line.find("--tile ") != std::string::npos) entries.push_back(line);
+    }
+    return entries;
   }
 };
 
@@ -603,42 +605,66 @@ TEST_F(RecipeTest, OneMachineBuildsEveryTileOnceInASlotOfItsOwn) {
   EXPECT_EQ(jobLog().size(), recipeTiles().size());
 }
 
-TEST_F(RecipeTest, AFailedTileFailsTheRunAndIsFoundAndRebuiltFromTheJobLog) {
-  const std::string failing = recipeTiles()[2];
+// Tiles whose data appears after the first run: one before the recipe
+// tiles in sweep order, which moves every later tile down the list, and one
+// after them.
+constexpr Tile kLaterTiles[] = {
+    {"3123776", "DEM-3/e010n70/e010n79/3123776"},
+    {"3287736", "DEM-3/e020n80/e020n80/3287736"},
+};
+
+TEST_F(RecipeTest, FailedTilesAreFoundAndRebuiltByIndexAsTheListChanges) {
+  const std::vector<std::string> tiles = recipeTiles();
+  const std::string& failing = tiles[2];
   const ProgramResult result =
       runRecipe("one-machine", {"FAIL_TILE=" + failing});
-  EXPECT_NE(result.exitStatus, 0);
+  // GNU parallel's status: one build failed.
+  EXPECT_EQ(result.exitStatus, 1) << result.err;
   EXPECT_NE(result.out.find("tile " + failing + " fails\n" + kBuildFailed),
             std::string::npos);
+  // Without a halt, every other tile was built all the same.
+  std::map<std::string, int> expected;
+  for (const std::string& tile : tiles) {
+    if (tile != failing) expected[tile] = 1;
+  }
+  const auto inASlot = [&](const std::string&, const fs::path& where) {
+    return inSlot(where, kSlots);
+  };
+  EXPECT_EQ(builtTiles(inASlot), expected);
   const std::vector<std::string> log = jobLog();
-  const auto failed = std::find_if(log.begin(), log.end(), [&](const auto& l) {
-    return l.find("--tile " + failing + " ") != std::string::npos;
-  });
-  ASSERT_NE(failed, log.end());
-  // Exitval, the seventh field.
-  EXPECT_NE(failed->find("\t255\t0\t"), std::string::npos) << *failed;
-  // The halt started no more builds.
-  EXPECT_LT(log.size(), recipeTiles().size());
-
-  const ProgramResult found = runRecipe("failed-tiles");
-  EXPECT_EQ(found.exitStatus, 0);
-  EXPECT_EQ(found.out, failing + "\n");
-
-  const std::string workBase = "W=" + (dir() / "work/").string();
-  const std::string outputBase = "O=" + (dir() / "out/").string();
-  const ProgramResult rebuilt =
-      runRecipe("rebuild-failed", {workBase, outputBase});
-  EXPECT_EQ(rebuilt.exitStatus, 0) << rebuilt.err;
-  // Over both runs, each tile was built once, the failed one by the second.
-  const std::map<std::string, int> built =
-      builtTiles([&](const std::string&, const fs::path& where) {
-        return inSlot(where, kSlots);
+  EXPECT_EQ(log.size(), tiles.size());
+  const auto failed =
+      std::find_if(log.begin(), log.end(), [&](const std::string& entry) {
+        return entry.find("--tile " + failing + " ") != std::string::npos;
       });
-  std::map<std::string, int> once;
-  for (const std::string& tile : recipeTiles()) once[tile] = 1;
-  EXPECT_EQ(built, once);
+  ASSERT_NE(failed, log.end());
+  EXPECT_NE(failed->find("\t255\t0\t"), std::string::npos) << *failed;
+  EXPECT_EQ(runRecipe("failed-tiles").out, failing + "\n");
+
+  // New data: the list written again differs from the first line on. The
+  // rebuild goes by index, and one of the new tiles fails in its turn.
+  for (const Tile& tile : kLaterTiles) addElevation(tile.path, ".arr");
+  const ProgramResult rebuilt = runRecipe(
+      "rebuild-failed", {"FAIL_TILE=" + std::string(kLaterTiles[0].index)});
+  EXPECT_EQ(rebuilt.exitStatus, 1) << rebuilt.err;
+  EXPECT_EQ(readFile(dir() / "todo.txt"),
+            joinLines({kLaterTiles[0].index, failing, kLaterTiles[1].index}));
+  expected[failing] = 1;
+  expected[kLaterTiles[1].index] = 1;
+  EXPECT_EQ(builtTiles(inASlot), expected);
   EXPECT_NE(rebuilt.out.find("building tile " + failing + "\n" + kSuccess),
             std::string::npos);
+  // The first failure has been built since: only the new one is named.
+  EXPECT_EQ(runRecipe("failed-tiles").out,
+            std::string(kLaterTiles[0].index) + "\n");
+
+  const ProgramResult again = runRecipe("rebuild-failed");
+  EXPECT_EQ(again.exitStatus, 0) << again.err;
+  EXPECT_EQ(readFile(dir() / "todo.txt"), joinLines({kLaterTiles[0].index}));
+  expected[kLaterTiles[0].index] = 1;
+  EXPECT_EQ(builtTiles(inASlot), expected);
+  EXPECT_EQ(runRecipe("failed-tiles").out, "");
+  EXPECT_EQ(jobLog().size(), tiles.size() + 3 + 1);
 }
 
 TEST_F(RecipeTest, ManyMachinesShareTheSlotsOverSsh) {
@@ -685,6 +711,16 @@ TEST_F(RecipeTest, SlurmArrayBuildsTheTileOfEachTaskInADirectoryOfItsOwn) {
   EXPECT_EQ(built.count(failing), 0U);
   EXPECT_NE(readFile(dir() / "tiles-1.out").find("building tile " + tiles[0]),
             std::string::npos);
+  // The tasks read the list of their own submission, which a later one
+  // leaves alone.
+  std::vector<fs::path> lists;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir())) {
+    if (entry.path().filename().string().rfind("tiles.", 0) == 0) {
+      lists.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(lists.size(), 1U);
+  EXPECT_EQ(readFile(lists[0]), joinLines(tiles));
 }
 
 }  // namespace
