@@ -88,17 +88,7 @@ TEST_F(TileBatchTest, FullSweepOverAnEmptyWorkTreeTracesEveryBucket) {
   EXPECT_FALSE(fs::exists(dir() / "result"));
 }
 
-TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
-  const std::vector<std::string> kArgumentLists[] = {
-      {},
-      {"work/"},
-      {"--from"},
-      {"--from", "452528"},
-      {"--from", "452528", "work/"},
-      {"--list", "work/"},
-      {"--list", "--from", "452528", "work/"},
-      {"--tile", "452528", "work/"},
-  };
+TEST_F(TileBatchTest, UsageErrorsVisitNothing) {
   const std::string usage =
       std::string("Usage: ") + TERRAIN_TILE_BATCH +
       " <work_base> <output_base>\n   or: " + TERRAIN_TILE_BATCH +
@@ -106,14 +96,50 @@ TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
       TERRAIN_TILE_BATCH +
       " --list [--from <index>] <work_base> <output_base>\n   or: " +
       TERRAIN_TILE_BATCH + " --tile <index> <work_base> <output_base>\n";
-  for (const std::vector<std::string>& args : kArgumentLists) {
-    std::string row = std::to_string(args.size()) + " arguments:";
-    for (const std::string& arg : args) row += " " + arg;
-    const ProgramResult result = run(args);
+  struct Case {
+    std::vector<std::string> args;
+    // The line before the usage on standard error; nullptr: the usage goes
+    // to standard output alone, as for the plain sweep.
+    const char* problem;
+  };
+  const Case kCases[] = {
+      {{}, nullptr},
+      {{"work/"}, nullptr},
+      {{"--from"}, "tile_batch: --from needs an index after it\n"},
+      {{"--from", "452528"}, ""},
+      {{"--from", "452528", "work/"}, ""},
+      {{"--list", "work/"}, ""},
+      {{"--list", "--from", "452528", "work/"}, ""},
+      {{"--tile", "452528", "work/"}, ""},
+      {{"--", "work/"}, ""},
+      {{"work/", "out/", "--tile"},
+       "tile_batch: --tile needs an index after it\n"},
+      {{"--list", "--tile", "452528", "work/", "out/"},
+       "tile_batch: --list and --tile exclude each other\n"},
+      // Mistyped options, wherever they stand, never become a work base.
+      {{"--dry-run", "work/", "out/"},
+       "tile_batch: unknown option --dry-run\n"},
+      {{"work/", "out/", "--lsit"}, "tile_batch: unknown option --lsit\n"},
+      {{"--list", "--form", "452528", "work/", "out/"},
+       "tile_batch: unknown option --form\n"},
+      {{"--list=yes", "work/", "out/"},
+       "tile_batch: unknown option --list=yes\n"},
+  };
+  addElevation(kFirstTile, ".arr");
+  for (const Case& c : kCases) {
+    std::string row = std::to_string(c.args.size()) + " arguments:";
+    for (const std::string& arg : c.args) row += " " + arg;
+    const ProgramResult result = run(c.args);
     EXPECT_EQ(result.exitStatus, kFailureStatus) << row;
-    EXPECT_EQ(result.out, usage) << row;
-    EXPECT_EQ(result.err, "") << row;
+    if (c.problem == nullptr) {
+      EXPECT_EQ(result.out, usage) << row;
+      EXPECT_EQ(result.err, "") << row;
+    } else {
+      EXPECT_EQ(result.out, "") << row;
+      EXPECT_EQ(result.err, c.problem + usage) << row;
+    }
   }
+  EXPECT_FALSE(fs::exists(dir() / "result"));
 }
 
 TEST_F(TileBatchTest, PresentTilesAreBuiltAsArrayOrCompressedOnly) {
@@ -1008,15 +1034,21 @@ TEST_F(TileBatchTest, FromRefusesAnIndexThatNamesNoBucketOfTheSweep) {
        "tile_batch: --from 9999999999999999999999999999999999999999: too "
        "large for a bucket index"},
       {"452533", "tile_batch: --from 452533: not a bucket of the grid"},
-      // A bucket of the grid far south of the sweep, and the one just west of
+      // A bucket of the grid far south of the sweep, the one just west of
       // its first bucket (Bucket = -154:1, 68:6), which the first row never
-      // reaches.
+      // reaches, and one the 8-degree rows pass over.
       {"0",
-       "tile_batch: --from 0: a bucket the sweep never visits (it runs from "
-       "bucket 452528, latitude 68.75, to the pole)"},
+       "tile_batch: --from 0: a bucket the sweep never visits: it lies south "
+       "of latitude 68.75, where the sweep starts (--tile builds it on its "
+       "own)"},
       {"436145",
-       "tile_batch: --from 436145: a bucket the sweep never visits (it runs "
-       "from bucket 452528, latitude 68.75, to the pole)"},
+       "tile_batch: --from 436145: a bucket the sweep never visits: it lies "
+       "on the sweep's first row, west of longitude -152.9, where the sweep "
+       "enters that row (--tile builds it on its own)"},
+      {"11392",
+       "tile_batch: --from 11392: a bucket the sweep never visits: it is the "
+       "4-degree bucket at longitude -180 of an 8-degree row, which the sweep "
+       "starts at -176 (--tile builds it on its own)"},
   };
   useBuilder("succeed.sh");
   addElevation(kFirstTile, ".arr");

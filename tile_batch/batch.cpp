@@ -48,10 +48,18 @@ void checkWorkBase(const std::string& workBase, Console& console) {
 }
 
 // Says that the tile of packed index `index` has no elevation data under
-// `workBase`.
-void reportNoData(long index, const std::string& workBase, Console& console) {
-  console.printNote("tile_batch: tile " + std::to_string(index) +
-                    " has no elevation data under " + displayWord(workBase));
+// `workBase`, and where it lies when that is outside the sweep.
+void reportNoData(long index, const std::string& workBase, bool outsideSweep,
+                  Console& console) {
+  std::string line = "tile_batch: tile " + std::to_string(index) +
+                     " has no elevation data under " + displayWord(workBase);
+  const std::optional<Bucket> bucket = Bucket::fromIndex(index);
+  if (outsideSweep && bucket) {
+    line += " (a bucket the sweep never visits: ";
+    line += unvisitedPartText(unvisitedPart(*bucket));
+    line += ")";
+  }
+  console.printNote(line);
 }
 
 }  // namespace
@@ -67,8 +75,16 @@ int runBatch(const CommandLine& command, Console& console) {
   const bool oneTile = command.action == Action::kTile;
   const std::optional<std::string>& start =
       oneTile ? command.tile : command.from;
+  bool outsideSweep = false;
   if (start) {
-    const StartRefusal refusal = seekStart(*start, walk);
+    StartRefusal refusal = seekStart(*start, walk);
+    if (oneTile && refusal == StartRefusal::kOutsideSweep) {
+      // The sweep is fixed, but any bucket of the grid may hold data worth
+      // building, and --tile builds it as the sweep builds its own.
+      walk = SweepWalk(*readIndex(*start).bucket);
+      outsideSweep = true;
+      refusal = StartRefusal::kNone;
+    }
     if (refusal != StartRefusal::kNone) {
       console.printNote(
           refusalLine(*start, refusal, oneTile ? kTileOption : kFromOption));
@@ -91,11 +107,15 @@ int runBatch(const CommandLine& command, Console& console) {
     return end == ListEnd::kComplete ? EXIT_SUCCESS : kExitBatchFailure;
   }
   if (oneTile) {
+    // A mistyped relative work base, as from a slot directory one level
+    // down, is named before the tile is refused for want of data.
+    checkWorkBase(command.workBase, console);
     // An absent tile is refused before anything is printed or run; one that
     // cannot be checked is left to the sweep, which says so as it always
     // does.
     if (DemProbe(command.workBase).check(walk.bucket()) == Presence::kAbsent) {
-      reportNoData(walk.bucket().index(), command.workBase, console);
+      reportNoData(walk.bucket().index(), command.workBase, outsideSweep,
+                   console);
       return kExitBatchFailure;
     }
     walk.endHere();
@@ -115,7 +135,7 @@ int runBatch(const CommandLine& command, Console& console) {
   }
   if (oneTile && outcome.succeeded() && outcome.built == 0) {
     // Its data went between the two probes: nothing was built.
-    reportNoData(outcome.lastIndex, command.workBase, console);
+    reportNoData(outcome.lastIndex, command.workBase, outsideSweep, console);
     return kExitBatchFailure;
   }
   return outcome.succeeded() ? EXIT_SUCCESS : kExitBatchFailure;
