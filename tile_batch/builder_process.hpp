@@ -1,12 +1,11 @@
 #ifndef TERRAIN_TILE_BATCH_BUILDER_PROCESS_HPP_
 #define TERRAIN_TILE_BATCH_BUILDER_PROCESS_HPP_
 
-#include <signal.h>
-
 #include <csignal>
 #include <string>
 #include <vector>
 
+#include "posix/signals.hpp"
 #include "tile_batch/build_outcome.hpp"
 
 namespace terrain {
@@ -31,7 +30,7 @@ class Supervision {
 
   // Returns the supervised signals and SIGCHLD: those waited for during a
   // build, and those the builder starts with at their default action.
-  const sigset_t& waited() const { return waited_; }
+  const posix::SignalSet& waited() const { return waited_; }
 
   // Returns the first of SIGINT, SIGTERM and SIGHUP that came while no
   // builder ran, or 0. Costs no system call, so the sweep asks at every
@@ -41,7 +40,7 @@ class Supervision {
  private:
   Supervision();
 
-  sigset_t waited_{};
+  posix::SignalSet waited_;
   // Where the stop signal handler notes what came; process-wide, as all
   // that a handler can reach is.
   const volatile std::sig_atomic_t* stop_ = nullptr;
