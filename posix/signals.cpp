@@ -35,6 +35,19 @@ void unblock(const SignalSet& signals) {
   ::sigprocmask(SIG_UNBLOCK, &signals.get(), nullptr);
 }
 
+SignalSet pendingAmong(const SignalSet& signals) {
+  sigset_t pending;
+  ::sigemptyset(&pending);
+  ::sigpending(&pending);
+  SignalSet both;
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    if (signals.has(signal) && ::sigismember(&pending, signal) == 1) {
+      both.add(signal);
+    }
+  }
+  return both;
+}
+
 BlockedSignals::BlockedSignals(const SignalSet& signals) {
   ::sigprocmask(SIG_BLOCK, &signals.get(), &previous_);
 }

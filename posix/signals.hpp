@@ -15,6 +15,9 @@ class SignalSet {
   // out.
   void add(int signal) { ::sigaddset(&set_, signal); }
 
+  // Takes `signal` out of the set.
+  void remove(int signal) { ::sigdelset(&set_, signal); }
+
   // Returns true when `signal` is in the set.
   bool has(int signal) const { return ::sigismember(&set_, signal) == 1; }
 
@@ -38,6 +41,10 @@ void restoreDefault(int signal);
 
 // Lets every signal of `signals` through that the process holds back.
 void unblock(const SignalSet& signals);
+
+// Returns the signals of `signals` that have come and are held back,
+// pending, without taking them.
+SignalSet pendingAmong(const SignalSet& signals);
 
 // Holds back a set of signals for its lifetime, on top of those already
 // held back, and then holds back exactly those that were before: a signal

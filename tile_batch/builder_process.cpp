@@ -40,23 +40,6 @@ extern "C" void noteStop(int signal) {
   if (stopSignal == 0) stopSignal = signal;
 }
 
-// Returns true when `arrival` tells of a signal sent to this process alone,
-// with kill() or the like. A signal the terminal sends (on Ctrl-C, or on a
-// hang-up) goes to the whole foreground process group, the builder included,
-// and is not passed on a second time.
-bool sentToThisProcess(const posix::SignalArrival& arrival) {
-  switch (arrival.code) {
-    case SI_USER:
-    case SI_QUEUE:
-#ifdef SI_TKILL
-    case SI_TKILL:
-#endif
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Returns "Cannot <what> builder <name>: <why>", such as "Cannot start
 // builder ./construct: Permission denied".
 std::string builderFailure(std::string_view what, const std::string& name,
@@ -66,12 +49,24 @@ std::string builderFailure(std::string_view what, const std::string& name,
 }
 
 // Waits until the builder `pid` has ended, with supervision.waited()
-// held back, passing a supervised signal on to it.
+// held back, passing a supervised signal on to it when it would not reach
+// the builder otherwise. `early` holds the signals that came before the
+// builder started: it cannot have had those, whoever sent them.
 BuildOutcome waitFor(pid_t pid, const std::string& name,
-                     const Supervision& supervision) {
+                     const Supervision& supervision, posix::SignalSet early) {
+  const bool leadsSession = posix::leadsSession();
+  const pid_t group = posix::ownProcessGroup();
+  const auto passOn = [&](const posix::SignalArrival& arrival) {
+    if (early.has(arrival.signal)) {
+      early.remove(arrival.signal);
+      return true;
+    }
+    const SignalScene scene{posix::processGroupOf(pid) == group, leadsSession};
+    return reachedTileBatchAlone(arrival, scene);
+  };
   BuildOutcome outcome;
   const posix::ChildEnd end =
-      posix::awaitChild(pid, supervision.waited(), sentToThisProcess);
+      posix::awaitChild(pid, supervision.waited(), passOn);
   if (end.error != 0) {
     outcome.end = BuildOutcome::End::kFailed;
     outcome.reason = builderFailure("wait for", name, std::strerror(end.error));
@@ -87,6 +82,34 @@ BuildOutcome waitFor(pid_t pid, const std::string& name,
 }
 
 }  // namespace
+
+bool reachedTileBatchAlone(const posix::SignalArrival& arrival,
+                           const SignalScene& scene) {
+  switch (arrival.code) {
+    case SI_USER:
+    case SI_QUEUE:
+#ifdef SI_TKILL
+    case SI_TKILL:
+#endif
+      // kill(), sigqueue() or tgkill() named this process.
+      return true;
+    default:
+      break;
+  }
+  switch (arrival.signal) {
+    case SIGINT:
+    case SIGQUIT:
+      // Typed at the terminal, which signals its whole foreground group.
+      return !scene.builderInOurGroup;
+    case SIGHUP:
+      // A terminal that hangs up signals the leader of its session alone;
+      // the foreground group hears only of the leader's own end.
+      return scene.leadsSession || !scene.builderInOurGroup;
+    default:
+      // A timer's, a resource limit's or the system's own: for this process.
+      return true;
+  }
+}
 
 Supervision::Supervision() : stop_(&stopSignal) {}
 
@@ -114,23 +137,20 @@ Supervision Supervision::takeOver() {
 
 int Supervision::stopRequested() const { return *stop_; }
 
+posix::BlockedSignals Supervision::hold() const {
+  return posix::BlockedSignals(waited_);
+}
+
 BuildOutcome runBuilder(const std::vector<std::string>& args, int reportFd,
                         const Supervision& supervision) {
-  // Held back from before the start until the builder has been reaped: a
-  // signal meanwhile waits for the wait instead of ending tile_batch with
-  // its builder left running.
-  const posix::BlockedSignals blocked(supervision.waited());
-  BuildOutcome outcome;
-  // A stop that came after the sweep last looked starts nothing.
-  if (supervision.stopRequested() != 0) {
-    outcome.end = BuildOutcome::End::kInterrupted;
-    outcome.signal = supervision.stopRequested();
-    return outcome;
-  }
-
+  posix::SignalSet early = posix::pendingAmong(supervision.waited());
+  early.remove(SIGCHLD);
   const posix::Spawned spawned =
       posix::spawnProgram(args, reportFd, supervision.waited());
-  if (spawned.error == 0) return waitFor(spawned.pid, args[0], supervision);
+  if (spawned.error == 0) {
+    return waitFor(spawned.pid, args[0], supervision, early);
+  }
+  BuildOutcome outcome;
   outcome.end = BuildOutcome::End::kFailed;
   if (spawned.missingInterpreter.empty()) {
     outcome.reason =

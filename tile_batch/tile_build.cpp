@@ -11,6 +11,7 @@
 #include "posix/descriptor.hpp"
 #include "posix/file_names.hpp"
 #include "posix/file_status.hpp"
+#include "posix/signals.hpp"
 #include "posix/standard_streams.hpp"
 #include "posix/write_all.hpp"
 #include "text/shell_words.hpp"
@@ -116,6 +117,17 @@ BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket) {
   const std::vector<std::string> args = {kBuilder, step.workBase,
                                          step.outputBase, index};
   Console& console = step.console;
+  // From here until the builder has been reaped a stop signal waits, so a
+  // stop that came before this point starts nothing, and one that comes
+  // after reaches the builder whose command line is printed.
+  const posix::BlockedSignals held = step.supervision.hold();
+  if (const int stop = step.supervision.stopRequested(); stop != 0) {
+    // The trace keeps only commands that ran, and "result" the last report.
+    BuildOutcome stopped;
+    stopped.end = BuildOutcome::End::kInterrupted;
+    stopped.signal = stop;
+    return stopped;
+  }
   if (!console.printLine(shellCommandLine(args) + std::string(kRedirection))) {
     BuildOutcome lost;
     lost.end = BuildOutcome::End::kOutputLost;
