@@ -455,6 +455,19 @@ TEST_F(TileBatchEnvironmentTest, TheUsageShowsAControlCharacterInItsName) {
   }
 }
 
+TEST_F(TileBatchEnvironmentTest, AMessageShowsAC1ControlEscaped) {
+  // CSI (U+009B) clears the screen of a terminal emulator that takes C1
+  // controls; quoted in the message, it shows as the bytes it is.
+  const ProgramResult result = run({"--tile",
+                                    "x\xc2\x9b"
+                                    "2J",
+                                    "work/", "out/"});
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.err.find('\x9b'), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("$'x\\xc2\\x9b'$'2J'"), std::string::npos)
+      << result.err;
+}
+
 // --- The summary says why ---------------------------------------------------
 
 TEST_F(TileBatchEnvironmentTest, TheSummaryOfAFailedRunSaysWhy) {

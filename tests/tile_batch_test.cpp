@@ -795,6 +795,10 @@ TEST_F(TileBatchTest, ThePrintedCommandIsOneLineThatBashRunsAsTheBuild) {
                   11),
       "it's\n\\n 'quoted' $(touch injected) `id` \"dq\" $HOME *",
       "caf\xc3\xa9\n",
+      // C1 controls: CSI in UTF-8 and raw.
+      "x\xc2\x9b"
+      "2J \x9b"
+      "2J",
       "plain/",
   };
   useBuilder("record_argv.sh");
@@ -811,6 +815,7 @@ TEST_F(TileBatchTest, ThePrintedCommandIsOneLineThatBashRunsAsTheBuild) {
     const std::string& command = lines[0];
     EXPECT_EQ(command.rfind("./construct work/ ", 0), 0U) << command;
     EXPECT_NE(command, kSuccess);
+    EXPECT_EQ(command.find('\x9b'), std::string::npos) << command;
     const std::vector<std::string> expected = {"work/", outputBase, "452528"};
     EXPECT_EQ(recordedArgv(dir()), expected);
 
