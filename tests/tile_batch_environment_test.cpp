@@ -215,6 +215,61 @@ TEST_F(TileBatchEnvironmentTest,
   }
 }
 
+TEST_F(TileBatchEnvironmentTest,
+       ASignalTheKernelSendsTileBatchAloneReachesTheBuilderOnce) {
+  constexpr const char* kPerl = "/usr/bin/perl";
+  struct Case {
+    const char* what;
+    const char* name;
+    int signal;
+    const char* recorded;  // as the builder's trap names it
+    // Started as the leader of a terminal's session, which then hangs up
+    // mid-build, as a run started by ssh -t does when the connection drops;
+    // otherwise under an alarm set before exec, as a batch system's time
+    // limit is, ringing once the builder is well started.
+    bool hangUp;
+  };
+  const Case kCases[] = {
+      {"an alarm", "SIGALRM", SIGALRM, "ALRM\n", false},
+      {"a hang-up of the terminal it leads", "SIGHUP", SIGHUP, "HUP\n", true},
+  };
+  if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    useBuilder("slow_build.sh");
+    addElevation(kFirstTile, ".arr");
+    PseudoTerminal terminal;
+    std::unique_ptr<ChildProcess> run;
+    if (c.hangUp) {
+      LaunchOptions options;
+      options.in = LaunchOptions::Input::kTerminal;
+      options.terminal = &terminal;
+      run = start({"work/", "out/"}, options);
+    } else {
+      std::vector<std::string> args = {kPerl, "-e", "alarm 2; exec @ARGV"};
+      const std::vector<std::string> tileBatch = argv({"work/", "out/"});
+      args.insert(args.end(), tileBatch.begin(), tileBatch.end());
+      run = std::make_unique<ChildProcess>(args, dir());
+    }
+    ASSERT_TRUE(builderMade("started"));
+    if (c.hangUp) terminal.hangUp();
+    const ProgramResult result = run->finish();
+    EXPECT_EQ(result.exitStatus, 128 + c.signal);
+    // Once: passed on by tile_batch, and not sent to the builder as well.
+    EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
+    EXPECT_TRUE(fs::exists(dir() / "ended"));
+    EXPECT_EQ(splitLines(result.out),
+              (std::vector<std::string>{kFirstTrace, kFirstCommand}));
+    EXPECT_EQ(result.err,
+              std::string("tile_batch: ") + c.name +
+                  ": waiting for the builder of tile 452528 to end\n"
+                  "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+                  c.name + " during the build of tile 452528\n" +
+                  resumeLine("452528"));
+  }
+}
+
 TEST_F(TileBatchEnvironmentTest, AStopBetweenBuildsEndsWithTheSummary) {
   struct Case {
     const char* name;
@@ -428,6 +483,19 @@ TEST_F(TileBatchEnvironmentTest, TheUsageShowsAControlCharacterInItsName) {
     EXPECT_EQ(splitLines(result.out).at(0),
               "Usage: " + shown + " <work_base> <output_base>");
   }
+}
+
+TEST_F(TileBatchEnvironmentTest, AMessageShowsAC1ControlEscaped) {
+  // CSI (U+009B) clears the screen of a terminal emulator that takes C1
+  // controls; quoted in the message, it shows as the bytes it is.
+  const ProgramResult result = run({"--tile",
+                                    "x\xc2\x9b"
+                                    "2J",
+                                    "work/", "out/"});
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.err.find('\x9b'), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("$'x\\xc2\\x9b'$'2J'"), std::string::npos)
+      << result.err;
 }
 
 // --- The summary says why ---------------------------------------------------

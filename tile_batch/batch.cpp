@@ -1,16 +1,14 @@
 #include "tile_batch/batch.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "posix/file_status.hpp"
 #include "text/shell_words.hpp"
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/dem_probe.hpp"
@@ -33,15 +31,8 @@ std::string lostOutputLine(int errorNumber) {
 // would otherwise look like a clean run over an empty tree.
 void checkWorkBase(const std::string& workBase, Console& console) {
   const std::string directory = workBase + std::string(kElevationDirectory);
-  struct stat status {};
-  int reason = 0;
-  if (::stat(directory.c_str(), &status) != 0) {
-    reason = errno;
-  } else if (!S_ISDIR(status.st_mode)) {
-    reason = ENOTDIR;
-  } else {
-    return;
-  }
+  const int reason = posix::directoryError(directory.c_str());
+  if (reason == 0) return;
   console.printNote("tile_batch: warning: " + displayWord(directory) +
                     " is not a directory (" + std::strerror(reason) +
                     "): no tile can be found there");
@@ -91,9 +82,9 @@ int runBatch(const CommandLine& command, Console& console) {
       return kExitBatchFailure;
     }
   }
-  if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+  if (const int closed = posix::descriptorError(STDOUT_FILENO); closed != 0) {
     // Closed: no output could ever be seen, so no tile is worth building.
-    console.printNote(lostOutputLine(errno));
+    console.printNote(lostOutputLine(closed));
     return kExitBatchFailure;
   }
   for (const std::string& extra : command.extras) {
