@@ -38,9 +38,11 @@ using testing_support::ProgramResult;
 using testing_support::PseudoTerminal;
 using testing_support::readFile;
 using testing_support::recordedArgv;
+using testing_support::resumeLine;
 using testing_support::splitLines;
 using testing_support::terminalScreen;
 using testing_support::waitUntil;
+using testing_support::withoutBuildEnds;
 using testing_support::writeFile;
 
 constexpr const char* kLastIndex = "2960632";
@@ -57,10 +59,12 @@ class TileBatchEnvironmentTest : public testing_support::TileBatchTest {
   }
 };
 
-// Returns the last line of `text`, without its line end.
-std::string lastLine(const std::string& text) {
+// Returns the last two lines of `text`, the summary and the line naming
+// the command that resumes the run.
+std::string lastTwoLines(const std::string& text) {
   const std::vector<std::string> lines = splitLines(text);
-  return lines.empty() ? "" : lines.back();
+  if (lines.size() < 2) return text;
+  return lines[lines.size() - 2] + "\n" + lines.back() + "\n";
 }
 
 // --- Symbolic links into storage that is not mounted ------------------------
@@ -105,8 +109,9 @@ TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
     EXPECT_EQ(result.exitStatus, kFailureStatus);
     EXPECT_EQ(splitLines(result.out),
               (std::vector<std::string>{kFirstTrace, why, kBuildFailed}));
-    EXPECT_EQ(lastLine(result.err),
-              std::string(kFirstTileFailed) + "could not be checked: " + why);
+    EXPECT_EQ(lastTwoLines(result.err), std::string(kFirstTileFailed) +
+                                            "could not be checked: " + why +
+                                            "\n" + resumeLine("452528"));
     EXPECT_FALSE(fs::exists(dir() / "result")) << "a build was started";
   }
 }
@@ -148,8 +153,9 @@ TEST_F(TileBatchEnvironmentTest, TwoRunsInOneDirectoryEachJudgeTheirOwnBuilds) {
     const std::unique_ptr<ChildProcess> second = start({"work/", "out/"});
     for (const ProgramResult& result : {first->finish(), second->finish()}) {
       EXPECT_EQ(result.exitStatus, 0) << result.err;
-      EXPECT_EQ(result.err, "tile_batch: 67994 buckets visited, " +
-                                std::to_string(kTiles) + " tiles built\n");
+      EXPECT_EQ(withoutBuildEnds(result.err),
+                "tile_batch: 67994 buckets visited, " + std::to_string(kTiles) +
+                    " tiles built\n");
       // Every build is judged by its own report: the tile it names is the
       // tile of the command before it.
       const std::vector<std::string> lines = buildLines(result.out);
@@ -199,9 +205,12 @@ TEST_F(TileBatchEnvironmentTest,
     EXPECT_TRUE(fs::exists(dir() / "ended"));
     EXPECT_EQ(splitLines(result.out),
               (std::vector<std::string>{kFirstTrace, kFirstCommand}));
-    EXPECT_EQ(result.err, std::string("tile_batch: 1 bucket visited, 0 tiles "
-                                      "built, stopped by ") +
-                              c.name + " during the build of tile 452528\n");
+    EXPECT_EQ(result.err,
+              std::string("tile_batch: ") + c.name +
+                  ": waiting for the builder of tile 452528 to end\n"
+                  "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+                  c.name + " during the build of tile 452528\n" +
+                  resumeLine("452528"));
   }
 }
 
@@ -235,9 +244,10 @@ TEST_F(TileBatchEnvironmentTest, AStopBetweenBuildsEndsWithTheSummary) {
     ASSERT_FALSE(trace.empty());
     EXPECT_NE(trace.back(), kLastTrace);
     // The progress line is gone; the summary stands in its place and names
-    // the last bucket traced.
+    // the last bucket traced, and then the command that goes on from the
+    // next.
     const std::vector<std::string> screen = terminalScreen(terminal.output());
-    ASSERT_EQ(screen.size(), 1U);
+    ASSERT_EQ(screen.size(), 2U);
     const std::string& summary = screen[0];
     const std::string visited =
         std::to_string(trace.size()) +
@@ -248,6 +258,16 @@ TEST_F(TileBatchEnvironmentTest, AStopBetweenBuildsEndsWithTheSummary) {
                             0),
               0U)
         << summary;
+    const std::string resume = "tile_batch: to resume: ";
+    ASSERT_EQ(screen[1].rfind(resume, 0), 0U) << screen[1];
+    if (c.signal != SIGINT) continue;
+    // Pasted into a shell, it does the rest: the two runs trace the whole
+    // sweep, each bucket once.
+    const ProgramResult rest = testing_support::runProgram(
+        {"/bin/sh", "-c", screen[1].substr(resume.size())}, dir());
+    EXPECT_EQ(rest.exitStatus, 0) << rest.err;
+    EXPECT_EQ(trace.size() + splitLines(rest.out).size(), 67994U);
+    EXPECT_EQ(splitLines(rest.out).back(), kLastTrace);
   }
 }
 
@@ -264,6 +284,17 @@ void setColumns(const std::string& path, unsigned short columns) {
   size.ws_row = 24;
   size.ws_col = columns;
   ASSERT_EQ(::ioctl(terminal.get(), TIOCSWINSZ, &size), 0);
+}
+
+// Returns how many columns the UTF-8 `text` takes, one a character.
+std::size_t columnsOf(const std::string& text) {
+  constexpr unsigned char kContinuationMask = 0xc0;
+  constexpr unsigned char kContinuation = 0x80;
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [&](char byte) {
+        return (static_cast<unsigned char>(byte) & kContinuationMask) !=
+               kContinuation;
+      }));
 }
 
 TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
@@ -298,8 +329,8 @@ TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
       continue;
     }
     drawing.resize(std::min(drawing.size(), drawing.find(kPrompt)));
-    if (drawing.rfind("bucket ", 0) == 0) {
-      EXPECT_LT(drawing.size(), kColumns) << drawing;
+    if (drawing.find("bucket ") != std::string::npos) {
+      EXPECT_LT(columnsOf(drawing), kColumns) << drawing;
       ++drawings;
     }
     drawing.clear();
@@ -426,8 +457,12 @@ TEST_F(TileBatchEnvironmentTest, TheSummaryOfAFailedRunSaysWhy) {
     addElevation(kFirstTile, ".arr");
     const ProgramResult result = run({"work/", "out/"});
     EXPECT_EQ(result.exitStatus, kFailureStatus);
-    EXPECT_EQ(result.err,
-              std::string(kFirstTileFailed) + "failed: " + c.reason + "\n");
+    // Once as the build ends, with its place among the tiles, and in the
+    // summary, with the command that tries it again.
+    EXPECT_EQ(result.err, std::string("tile_batch: tile 452528 failed: ") +
+                              c.reason + " (1 of 1)\n" + kFirstTileFailed +
+                              "failed: " + c.reason + "\n" +
+                              resumeLine("452528"));
     // Standard output is as it was: the command, the report, the verdict.
     const std::vector<std::string> lines = buildLines(result.out);
     ASSERT_GE(lines.size(), 2U);

@@ -15,6 +15,7 @@
 
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
+#include "tests/tile_batch_fixture.hpp"
 
 namespace terrain {
 namespace {
@@ -24,11 +25,9 @@ using testing_support::ProgramResult;
 using testing_support::readFile;
 using testing_support::runProgram;
 using testing_support::splitLines;
+using testing_support::withoutBuildEnds;
 using testing_support::writeFile;
 
-constexpr int kFailureStatus = 255;
-constexpr const char* kSuccess = "[Finished successfully]";
-constexpr const char* kBuildFailed = "error building last tile";
 constexpr const char* kLoop = "Too many levels of symbolic links";
 
 // Tiles across the bands of the sweep, in sweep order: the first bucket, the
@@ -216,7 +215,7 @@ TEST_F(TileBatchParallelTest, TileBuildsAsTheSweepBuildsIt) {
     const ProgramResult result = run({"--tile", c.tile.index, "work/", "out/"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(splitLines(result.out), std::vector<std::string>(at - 1, at + 3));
-    EXPECT_EQ(result.err, c.summary);
+    EXPECT_EQ(withoutBuildEnds(result.err), c.summary);
     EXPECT_EQ(readFile(dir() / "builder-args"),
               std::string("work/\nout/\n") + c.tile.index + "\n");
   }
@@ -293,7 +292,7 @@ TEST_F(TileBatchParallelTest, TileThatFailsOrCannotBeBuiltFailsTheRun) {
     const ProgramResult result = run({"--tile", c.index, "work/", "out/"});
     EXPECT_EQ(result.exitStatus, kFailureStatus);
     EXPECT_EQ(splitLines(result.out), c.out);
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(withoutBuildEnds(result.err), c.err);
     // Only a build makes a report.
     EXPECT_EQ(fs::exists(dir() / "result"), c.out.size() > 3);
   }
@@ -328,9 +327,9 @@ TEST_F(TileBatchParallelTest, TileBuildsBucketsTheSweepNeverVisits) {
                   std::string("./construct work/ out/ ") + u.tile.index +
                       " > result 2>&1",
                   std::string("building tile ") + u.tile.index, kSuccess}));
-    EXPECT_EQ(result.err, std::string("tile_batch: started at bucket ") +
-                              u.tile.index +
-                              ", 1 bucket visited, 1 tile built\n");
+    EXPECT_EQ(withoutBuildEnds(result.err),
+              std::string("tile_batch: started at bucket ") + u.tile.index +
+                  ", 1 bucket visited, 1 tile built\n");
     EXPECT_EQ(readFile(dir() / "builder-args"),
               std::string("work/\nout/\n") + u.tile.index + "\n");
   }
@@ -422,7 +421,7 @@ TEST_F(TileBatchParallelTest, ListAndTileStandAnywhereAsFromDoes) {
     const ProgramResult result = run(c.args);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(splitLines(result.out), c.out);
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(withoutBuildEnds(result.err), c.err);
   }
 }
 

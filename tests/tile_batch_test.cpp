@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@ namespace terrain {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::buildEnds;
 using testing_support::buildLines;
 using testing_support::ChildProcess;
 using testing_support::kBuilderPatience;
@@ -41,11 +43,13 @@ using testing_support::ProgramResult;
 using testing_support::PseudoTerminal;
 using testing_support::readFile;
 using testing_support::recordedArgv;
+using testing_support::resumeLine;
 using testing_support::splitLines;
 using testing_support::terminalScreen;
 using testing_support::TileBatchTest;
 using testing_support::traceCount;
 using testing_support::waitUntil;
+using testing_support::withoutBuildEnds;
 using testing_support::writeFile;
 
 constexpr std::size_t kBucketsInSweep = 67994;
@@ -233,9 +237,10 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
     } else {
       // The run stops right after the failed tile: one trace line only.
       EXPECT_EQ(result.exitStatus, kFailureStatus);
-      EXPECT_EQ(result.err, std::string(kFirstTileFailedSummary) +
-                                "its report holds no success line; " +
-                                c.ending + "\n");
+      EXPECT_EQ(withoutBuildEnds(result.err),
+                std::string(kFirstTileFailedSummary) +
+                    "its report holds no success line; " + c.ending + "\n" +
+                    resumeLine("452528"));
       EXPECT_EQ(splitLines(result.out)[0], kFirstTrace);
       EXPECT_EQ(traceCount(result.out), 1U);
     }
@@ -334,10 +339,11 @@ TEST_F(TileBatchTest, AWriterLeftBehindNeverSpeaksForALaterTile) {
                                 "building tile 452529 failed", kBuildFailed}));
   EXPECT_TRUE(fs::exists(dir() / "written")) << "the writer never wrote";
   EXPECT_EQ(readFile(dir() / "result"), "building tile 452529 failed\n");
-  EXPECT_EQ(result.err,
+  EXPECT_EQ(withoutBuildEnds(result.err),
             "tile_batch: 2 buckets visited, 1 tile built, tile 452529 "
             "failed: its report holds no success line; builder exited with "
-            "status 1\n");
+            "status 1\n" +
+                resumeLine("452529"));
 }
 
 TEST_F(TileBatchTest, AWriterLeftByAStoppedRunNeverSpeaksForTheNext) {
@@ -513,10 +519,13 @@ TEST_F(TileBatchTest, ASignalDuringABuildReachesTheBuilderAndEndsTheRun) {
       // more: its output ends with the interrupted tile's command.
       const std::vector<std::string> lines = splitLines(result.out);
       EXPECT_EQ(lines, (std::vector<std::string>{kFirstTrace, kFirstCommand}));
+      // The builder runs on after the signal: tile_batch says it waits.
       EXPECT_EQ(result.err,
-                std::string("tile_batch: 1 bucket visited, 0 tiles built, "
-                            "stopped by ") +
-                    c.name + " during the build of tile 452528\n");
+                std::string("tile_batch: ") + c.name +
+                    ": waiting for the builder of tile 452528 to end\n"
+                    "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+                    c.name + " during the build of tile 452528\n" +
+                    resumeLine("452528"));
     }
   }
 }
@@ -659,19 +668,22 @@ TEST_F(TileBatchTest, AProbeThatFailsOtherThanByAbsenceStopsTheRun) {
 TEST_F(TileBatchTest, LostOutputStopsTheRunBeforeAnyBuild) {
   struct Case {
     const testing_support::LostOutput& lost;
-    const char* err;
+    std::string err;
   };
+  const std::string resume = resumeLine("452528");
   const Case kCases[] = {
       {testing_support::kFullDisk,
        "tile_batch: cannot write standard output: No space left on device\n"
        "tile_batch: 1 bucket visited, 0 tiles built, stopped at bucket "
-       "452528\n"},
+       "452528\n" +
+           resume},
       {testing_support::kClosedOutput,
        "tile_batch: cannot write standard output: Bad file descriptor\n"},
       {testing_support::kReaderGoneSigpipeIgnored,
        "tile_batch: cannot write standard output: Broken pipe\n"
        "tile_batch: 1 bucket visited, 0 tiles built, stopped at bucket "
-       "452528\n"},
+       "452528\n" +
+           resume},
       // As in any pipeline: the default action of SIGPIPE ends the run.
       {testing_support::kReaderGone, ""},
   };
@@ -842,9 +854,13 @@ TEST_F(TileBatchTest, AProgressLineStandsOnATerminalDuringASlowBuild) {
   ASSERT_TRUE(builderMade("started", drain));
   const auto showsBuild = [&terminal] {
     const std::vector<std::string> screen = terminalScreen(terminal.output());
+    // Drawn as the build started: the tiles counted, the time it started
+    // and the tile; no estimate before the first build has ended.
     return !screen.empty() &&
-           screen.back().find("bucket 1 of 67994, 0 tiles built, ") == 0 &&
-           screen.back().find(", building tile 452528") != std::string::npos;
+           std::regex_match(screen.back(),
+                            std::regex("tile 1 of 1 \u00b7 bucket 1 of 67994 "
+                                       "\u00b7 0:00:0[0-9] \u00b7 building "
+                                       "452528"));
   };
   EXPECT_TRUE(waitUntil(showsBuild, kBuilderPatience));
   writeFile(dir() / "go", "");
@@ -882,7 +898,12 @@ TEST_F(TileBatchTest, NoProgressLineGoesToAFileOrAPipe) {
     writeFile(dir() / "go", "");
     const ProgramResult result = run->finish();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, "tile_batch: 67994 buckets visited, 1 tile built\n");
+    // A line as the build ends, for a log, then the summary.
+    EXPECT_EQ(buildEnds(result.err),
+              std::vector<std::string>{
+                  "tile_batch: tile 452528 built in <t> (1 of 1)"});
+    EXPECT_EQ(withoutBuildEnds(result.err),
+              "tile_batch: 67994 buckets visited, 1 tile built\n");
   }
 }
 
@@ -962,22 +983,22 @@ TEST_F(TileBatchTest, FromContinuesAfterAFixedFailureWithTheSameBuilds) {
   const ProgramResult failed = runDefault();
   EXPECT_EQ(failed.exitStatus, kFailureStatus);
   EXPECT_EQ(readFile(dir() / "built"), "452528\n452529\n1305056\n");
-  // The summary names the tile to continue from.
-  const std::string summary = failed.err;
-  const std::string mark = ", tile ";
-  ASSERT_NE(summary.find(mark), std::string::npos) << summary;
-  const std::size_t from = summary.find(mark) + mark.size();
-  const std::string index =
-      summary.substr(from, summary.find(' ', from) - from);
-  EXPECT_EQ(index, "1305056");
+  // The summary names the tile and the command to continue from it.
+  const std::vector<std::string> notes = splitLines(failed.err);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back() + "\n", resumeLine("1305056"));
+  const std::string mark = "tile_batch: to resume: ";
+  const std::string command = notes.back().substr(mark.size());
 
-  // Fixed, the run picks up at that tile and builds the rest, in order.
+  // Fixed, that command, pasted into a shell, picks up at that tile and
+  // builds the rest, in order.
   fs::remove(dir() / "broken-1305056");
   fs::remove(dir() / "built");
-  const ProgramResult resumed = run({"--from", index, "work/", "out/"});
+  const ProgramResult resumed =
+      testing_support::runProgram({"/bin/sh", "-c", command}, dir());
   EXPECT_EQ(resumed.exitStatus, 0);
   EXPECT_EQ(readFile(dir() / "built"), "1305056\n3779472\n2960632\n");
-  EXPECT_EQ(resumed.err,
+  EXPECT_EQ(withoutBuildEnds(resumed.err),
             "tile_batch: started at bucket 1305056, 21889 buckets visited, 3 "
             "tiles built\n");
 

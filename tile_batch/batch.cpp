@@ -14,6 +14,7 @@
 #include "text/shell_words.hpp"
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/dem_probe.hpp"
+#include "tile_batch/run_notes.hpp"
 #include "tile_batch/sweep.hpp"
 #include "tile_batch/sweep_start.hpp"
 #include "tile_batch/sweep_walk.hpp"
@@ -122,18 +123,22 @@ int runBatch(const CommandLine& command, Console& console) {
   const Supervision supervision = Supervision::takeOver();
   if (!oneTile) checkWorkBase(command.workBase, console);
   const SweepOutcome outcome = runSweep(
-      walk, command.workBase, command.outputBase, supervision, console);
-  const BuildOutcome::End end = outcome.end.end;
-  if (end == BuildOutcome::End::kOutputLost) reportLostOutput(console);
+      walk, command.workBase, command.outputBase, supervision, console,
+      command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop);
+  if (outcome.end == SweepOutcome::End::kOutputLost) {
+    reportLostOutput(console);
+  }
   // Like every note, the summary takes the place of the progress line.
-  console.printNote(sweepSummary(outcome));
-  if (end == BuildOutcome::End::kInterrupted) endBySignal(outcome.end.signal);
-  if (oneTile && end == BuildOutcome::End::kDone && outcome.built == 0) {
+  console.printNote(sweepSummary(outcome, command));
+  if (outcome.end == SweepOutcome::End::kStopped) {
+    endBySignal(outcome.signal);
+  }
+  if (oneTile && outcome.succeeded() && outcome.built == 0) {
     // Its data went between the two probes: nothing was built.
     reportNoData(outcome.lastIndex, command.workBase, outsideSweep, console);
     return kExitBatchFailure;
   }
-  return end == BuildOutcome::End::kDone ? EXIT_SUCCESS : kExitBatchFailure;
+  return outcome.succeeded() ? EXIT_SUCCESS : kExitBatchFailure;
 }
 
 }  // namespace terrain

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string_view>
 
@@ -206,7 +207,8 @@ std::string builderFailure(std::string_view what, const std::string& name,
 // Waits until the builder `pid` has ended, with supervision.waited()
 // blocked, passing a supervised signal on to it.
 BuildOutcome waitFor(pid_t pid, const std::string& name,
-                     const Supervision& supervision) {
+                     const Supervision& supervision,
+                     const std::function<void(int)>& onSignal) {
   BuildOutcome outcome;
   int status = 0;
   for (;;) {
@@ -214,23 +216,23 @@ BuildOutcome waitFor(pid_t pid, const std::string& name,
     const int signal = nextSignal(supervision, info);
     if (signal > 0 && signal != SIGCHLD) {
       if (sentToThisProcess(info)) ::kill(pid, signal);
-      if (outcome.signal == 0) outcome.signal = signal;
+      if (outcome.signal == 0) {
+        outcome.signal = signal;
+        if (onSignal) onSignal(signal);
+      }
       continue;
     }
     // SIGCHLD, or the wait was interrupted: see whether the builder ended.
     const int reaped = signal < 0 ? -1 : reap(pid, status);
     if (reaped < 0) {
       outcome.end = BuildOutcome::End::kFailed;
-      outcome.reason = builderFailure("wait for", name, std::strerror(errno));
+      outcome.failure = builderFailure("wait for", name, std::strerror(errno));
       return outcome;
     }
     if (reaped > 0) break;
   }
-  outcome.reason = builderEnding(status);
-  if (outcome.signal != 0) {
-    outcome.end = BuildOutcome::End::kInterrupted;
-    outcome.duringBuild = true;
-  }
+  outcome.waitStatus = status;
+  if (outcome.signal != 0) outcome.end = BuildOutcome::End::kInterrupted;
   return outcome;
 }
 
@@ -275,7 +277,8 @@ Supervision Supervision::takeOver() {
 int Supervision::stopRequested() const { return *stop_; }
 
 BuildOutcome runBuilder(const std::vector<std::string>& args, int reportFd,
-                        const Supervision& supervision) {
+                        const Supervision& supervision,
+                        const std::function<void(int)>& onSignal) {
   // Blocked from before the start until the builder has been reaped: a
   // signal meanwhile waits for sigwaitinfo instead of ending tile_batch
   // with its builder left running.
@@ -312,15 +315,15 @@ BuildOutcome runBuilder(const std::vector<std::string>& args, int reportFd,
   } else if (spawnError == ENOENT) {
     interpreter = missingInterpreter(args[0]);
   }
-  if (spawnError == 0) return waitFor(pid, args[0], supervision);
+  if (spawnError == 0) return waitFor(pid, args[0], supervision, onSignal);
   outcome.end = BuildOutcome::End::kFailed;
   if (interpreter.empty()) {
-    outcome.reason =
+    outcome.failure =
         builderFailure("start", args[0], std::strerror(spawnError));
   } else {
     // Quoted as the command line is, so that a CR or a blank in the name
     // shows and the line stays one line.
-    outcome.reason =
+    outcome.failure =
         builderFailure("start", args[0],
                        "interpreter " + shellWord(interpreter) + " not found");
   }

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,14 +53,16 @@ class Supervision {
 // action for supervision.waited(); its standard input and process group are
 // tile_batch's own. A file the system cannot execute is run by /bin/sh only
 // when it is a text script. Waits until the builder has ended; a supervised
-// signal meanwhile is passed on to the builder, and reported once the
-// builder has ended. Returns kDone with how the builder ended as the reason
-// (see builderEnding) when it ran; kFailed with the line to print when it
-// could not be started or waited for; kInterrupted for a supervised signal
-// during the build, or for a stop requested before it, when nothing is
-// started.
+// signal meanwhile is passed on to the builder, the first one also to
+// `onSignal` (when set) while the builder still runs, and it is reported
+// once the builder has ended. Returns kBuilt with the builder's wait status
+// when it ran, for its report to decide; kFailed with the line to print
+// when it could not be started or waited for; kInterrupted for a supervised
+// signal during the build, or for a stop requested before it, when nothing
+// is started.
 BuildOutcome runBuilder(const std::vector<std::string>& args, int reportFd,
-                        const Supervision& supervision);
+                        const Supervision& supervision,
+                        const std::function<void(int)>& onSignal);
 
 // Ends the process by `signal`, with its default action, as a process that
 // never caught it would end.

@@ -26,6 +26,12 @@ enum class ListEnd {
 ListEnd listTiles(SweepWalk& walk, const std::string& workBase,
                   Console& console);
 
+// Returns how many tiles a listing from where `walk` stands would print:
+// the tiles whose elevation data is present under `workBase`, the one
+// `walk` stands at included, as far as the first tile that cannot be
+// checked (where a sweep stops). Leaves the caller's walk where it was.
+long countTiles(SweepWalk walk, const std::string& workBase);
+
 }  // namespace terrain
 
 #endif  // TERRAIN_TILE_BATCH_TILE_LIST_HPP_
