@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,6 +203,61 @@ TEST_F(TileBatchEnvironmentTest,
     EXPECT_EQ(result.exitStatus, 128 + c.signal);
     EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
     // tile_batch ended only after its builder had.
+    EXPECT_TRUE(fs::exists(dir() / "ended"));
+    EXPECT_EQ(splitLines(result.out),
+              (std::vector<std::string>{kFirstTrace, kFirstCommand}));
+    EXPECT_EQ(result.err,
+              std::string("tile_batch: ") + c.name +
+                  ": waiting for the builder of tile 452528 to end\n"
+                  "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+                  c.name + " during the build of tile 452528\n" +
+                  resumeLine("452528"));
+  }
+}
+
+TEST_F(TileBatchEnvironmentTest,
+       ASignalTheKernelSendsTileBatchAloneReachesTheBuilderOnce) {
+  constexpr const char* kPerl = "/usr/bin/perl";
+  struct Case {
+    const char* what;
+    const char* name;
+    int signal;
+    const char* recorded;  // as the builder's trap names it
+    // Started as the leader of a terminal's session, which then hangs up
+    // mid-build, as a run started by ssh -t does when the connection drops;
+    // otherwise under an alarm set before exec, as a batch system's time
+    // limit is, ringing once the builder is well started.
+    bool hangUp;
+  };
+  const Case kCases[] = {
+      {"an alarm", "SIGALRM", SIGALRM, "ALRM\n", false},
+      {"a hang-up of the terminal it leads", "SIGHUP", SIGHUP, "HUP\n", true},
+  };
+  if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    useBuilder("slow_build.sh");
+    addElevation(kFirstTile, ".arr");
+    PseudoTerminal terminal;
+    std::unique_ptr<ChildProcess> run;
+    if (c.hangUp) {
+      LaunchOptions options;
+      options.in = LaunchOptions::Input::kTerminal;
+      options.terminal = &terminal;
+      run = start({"work/", "out/"}, options);
+    } else {
+      std::vector<std::string> args = {kPerl, "-e", "alarm 2; exec @ARGV"};
+      const std::vector<std::string> tileBatch = argv({"work/", "out/"});
+      args.insert(args.end(), tileBatch.begin(), tileBatch.end());
+      run = std::make_unique<ChildProcess>(args, dir());
+    }
+    ASSERT_TRUE(builderMade("started"));
+    if (c.hangUp) terminal.hangUp();
+    const ProgramResult result = run->finish();
+    EXPECT_EQ(result.exitStatus, 128 + c.signal);
+    // Once: passed on by tile_batch, and not sent to the builder as well.
+    EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
     EXPECT_TRUE(fs::exists(dir() / "ended"));
     EXPECT_EQ(splitLines(result.out),
               (std::vector<std::string>{kFirstTrace, kFirstCommand}));
@@ -429,6 +485,19 @@ TEST_F(TileBatchEnvironmentTest, TheUsageShowsAControlCharacterInItsName) {
   }
 }
 
+TEST_F(TileBatchEnvironmentTest, AMessageShowsAC1ControlEscaped) {
+  // CSI (U+009B) clears the screen of a terminal emulator that takes C1
+  // controls; quoted in the message, it shows as the bytes it is.
+  const ProgramResult result = run({"--tile",
+                                    "x\xc2\x9b"
+                                    "2J",
+                                    "work/", "out/"});
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.err.find('\x9b'), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("$'x\\xc2\\x9b'$'2J'"), std::string::npos)
+      << result.err;
+}
+
 // --- The summary says why ---------------------------------------------------
 
 TEST_F(TileBatchEnvironmentTest, TheSummaryOfAFailedRunSaysWhy) {
@@ -499,6 +568,92 @@ TEST_F(TileBatchEnvironmentTest, WordsShellsWouldExpandArePastedBackAsGiven) {
       EXPECT_EQ(recordedArgv(dir()), expected);
     }
   }
+}
+
+TEST_F(TileBatchEnvironmentTest, ASuccessThenAFailingEndIsBuiltWithAWarning) {
+  struct Case {
+    const char* name;
+    const char* builder;
+    const char* warning;  // on standard error, or "" for none
+  };
+  const Case kCases[] = {
+      {"exit 0", "#!/bin/sh\necho '[Finished successfully]'\n", ""},
+      {"exit 1, as after a tile that could not be flushed",
+       "#!/bin/sh\necho '[Finished successfully]'\necho 'could not flush "
+       "tile'\nexit 1\n",
+       "tile_batch: warning: tile 452528 was built, but builder exited with "
+       "status 1\n"},
+      {"killed", "#!/bin/sh\necho '[Finished successfully]'\nkill -KILL $$\n",
+       "tile_batch: warning: tile 452528 was built, but builder killed by "
+       "SIGKILL\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    writeBuilder(c.builder);
+    addElevation(kFirstTile, ".arr");
+    const ProgramResult result = run({"--tile", "452528", "work/", "out/"});
+    // The report decides: the tile stays built.
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(buildLines(result.out).back(), kSuccess);
+    EXPECT_EQ(withoutBuildEnds(result.err),
+              std::string(c.warning) +
+                  "tile_batch: 1 bucket visited, 1 tile "
+                  "built\n");
+  }
+}
+
+// --- Progress on the terminal -----------------------------------------------
+
+TEST_F(TileBatchEnvironmentTest, TheProgressLineCountsTilesAndTheTimeLeft) {
+  // Three tiles; the first fails at once, the second waits for "go".
+  writeBuilder(
+      "#!/bin/sh\n"
+      "case $3 in\n"
+      "  452528) exit 1 ;;\n"
+      "  452529) : > started; while [ ! -e go ]; do sleep 0.05; done ;;\n"
+      "esac\n"
+      "echo '[Finished successfully]'\n");
+  addElevation(kFirstTile, ".arr");
+  addElevation(kSecondTile, ".arr");
+  addElevation(firstRowTile(-152, 0), ".arr.gz");
+  PseudoTerminal terminal;
+  LaunchOptions options;
+  options.in = LaunchOptions::Input::kTerminal;
+  options.err = LaunchOptions::Errors::kTerminal;
+  options.terminal = &terminal;
+  const std::unique_ptr<ChildProcess> run =
+      start({"--keep-going", "work/", "out/"}, options);
+  const auto drain = [&terminal] { terminal.output(); };
+  ASSERT_TRUE(builderMade("started", drain));
+  // The failure is named as it happens; while the second tile is built the
+  // line counts it among the three, with the failure and an estimate from
+  // the build so far.
+  const std::string failure =
+      "tile_batch: tile 452528 failed: its report holds no success line; "
+      "builder exited with status 1 (1 of 3)";
+  const std::regex building(
+      "tile 2 of 3 \u00b7 1 failed \u00b7 bucket 2 of 67994 \u00b7 "
+      "0:00:[0-9][0-9] \u00b7 about 0:00:[0-9][0-9] left \u00b7 building "
+      "452529");
+  std::vector<std::string> screen;
+  const auto shown = [&] {
+    screen = terminalScreen(terminal.output());
+    return screen.size() == 2 && screen[0] == failure &&
+           std::regex_match(screen[1], building);
+  };
+  EXPECT_TRUE(waitUntil(shown, testing_support::kBuilderPatience))
+      << ::testing::PrintToString(screen);
+  writeFile(dir() / "go", "");
+  const ProgramResult result = run->finish(drain);
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  // The progress line gives way to the summary; nothing resumes a sweep
+  // that visited every bucket.
+  EXPECT_EQ(terminalScreen(terminal.output()),
+            (std::vector<std::string>{
+                failure,
+                "tile_batch: 67994 buckets visited, 2 tiles built, 1 "
+                "failed (452528)"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "bucket/bucket.hpp"
+#include "posix/descriptor.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/lost_output.hpp"
@@ -530,25 +532,40 @@ TEST_F(TileBatchTest, ASignalDuringABuildReachesTheBuilderAndEndsTheRun) {
   }
 }
 
-TEST_F(TileBatchTest, CtrlCAtTheTerminalReachesTheBuilderOnce) {
+TEST_F(TileBatchTest, KeysAtTheTerminalReachTheBuilderOnce) {
   // The builder shares the terminal with tile_batch: it can read from it,
-  // and Ctrl-C there reaches both at once, so it is not passed on again.
-  useBuilder("slow_build.sh");
-  addElevation(kFirstTile, ".arr");
-  writeFile(dir() / "ask", "");
-  PseudoTerminal terminal;
-  LaunchOptions options;
-  options.in = LaunchOptions::Input::kTerminal;
-  options.terminal = &terminal;
-  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
-  const auto drain = [&terminal] { terminal.output(); };
-  terminal.type("yes\n");
-  ASSERT_TRUE(builderMade("started", drain));
-  EXPECT_EQ(readFile(dir() / "answered"), "yes\n");
-  terminal.type("\x03");
-  const ProgramResult result = run->finish(drain);
-  EXPECT_EQ(result.exitStatus, 128 + SIGINT);
-  EXPECT_EQ(readFile(dir() / "signals"), "INT\n");
+  // and Ctrl-C or Ctrl-\ there reaches both at once, so it is not passed
+  // on again.
+  struct Case {
+    const char* name;
+    const char* key;
+    int signal;
+    const char* recorded;  // as the builder's trap names it
+  };
+  const Case kCases[] = {
+      {"Ctrl-C", "\x03", SIGINT, "INT\n"},
+      {"Ctrl-\\", "\x1c", SIGQUIT, "QUIT\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    useBuilder("slow_build.sh");
+    addElevation(kFirstTile, ".arr");
+    writeFile(dir() / "ask", "");
+    PseudoTerminal terminal;
+    LaunchOptions options;
+    options.in = LaunchOptions::Input::kTerminal;
+    options.terminal = &terminal;
+    const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+    const auto drain = [&terminal] { terminal.output(); };
+    terminal.type("yes\n");
+    ASSERT_TRUE(builderMade("started", drain));
+    EXPECT_EQ(readFile(dir() / "answered"), "yes\n");
+    terminal.type(c.key);
+    const ProgramResult result = run->finish(drain);
+    EXPECT_EQ(result.exitStatus, 128 + c.signal);
+    EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
+  }
 }
 
 TEST_F(TileBatchTest, InheritedSignalStateDoesNotDecideABuild) {
@@ -576,6 +593,84 @@ TEST_F(TileBatchTest, InheritedSignalStateDoesNotDecideABuild) {
               (std::vector<std::string>{kFirstCommand, "building tile 452528",
                                         kSuccess}));
   }
+}
+
+// Returns the trace line tile_batch prints for `b`.
+std::string traceLineOf(const Bucket& b) {
+  return "Bucket = " + std::to_string(b.lon()) + ":" + std::to_string(b.x()) +
+         ", " + std::to_string(b.lat()) + ":" + std::to_string(b.y());
+}
+
+// Returns what can be read from the non-blocking descriptor `fd` now.
+std::string readAvailable(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+TEST_F(TileBatchTest, AStopJustBeforeABuildLeavesTheTraceAndReportAsTheyWere) {
+  // Standard output is a FIFO of one page that the test stops reading, so
+  // the run blocks writing the trace line of the first tile with data:
+  // after the sweep last looked for a stop, before the build. The stop
+  // comes then.
+  constexpr int kPage = 4096;
+  constexpr double kFirstLongitude = -152.9;
+  constexpr double kFirstLatitude = 68.8125;
+  constexpr double kFirstRowWidth = 0.5;
+  constexpr auto kIntoTheWrite = std::chrono::milliseconds(300);
+  const fs::path fifo = dir() / "trace";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), S_IRUSR | S_IWUSR), 0);
+  const posix::Descriptor reader =
+      testing_support::openFile(fifo, O_RDONLY | O_NONBLOCK);
+  const int capacity = ::fcntl(reader.get(), F_SETPIPE_SZ, kPage);
+  ASSERT_GT(capacity, 0);
+  // The first bucket of the first row whose trace line no longer fits.
+  std::size_t written = 0;
+  int column = 0;
+  const auto at = [&](int k) {
+    return Bucket(kFirstLongitude + k * kFirstRowWidth, kFirstLatitude);
+  };
+  for (;; ++column) {
+    const std::size_t line = traceLineOf(at(column)).size() + 1;
+    if (written + line > static_cast<std::size_t>(capacity)) break;
+    written += line;
+  }
+  const Bucket tile = at(column);
+  useBuilder("succeed.sh");
+  addElevation("DEM-3/" + tile.basePath() + "/" + tile.indexString(), ".arr");
+  const std::string lastReport = "the report of the last build\n";
+  writeFile(dir() / "result", lastReport);
+
+  LaunchOptions options;
+  options.out = LaunchOptions::Output::kFile;
+  options.file = fifo;
+  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+  const auto filled = [&reader, written] {
+    int queued = 0;
+    return ::ioctl(reader.get(), FIONREAD, &queued) == 0 &&
+           static_cast<std::size_t>(queued) == written;
+  };
+  ASSERT_TRUE(waitUntil(filled, kBuilderPatience));
+  std::this_thread::sleep_for(kIntoTheWrite);
+  ::kill(run->pid(), SIGTERM);
+  std::string out;
+  const auto drain = [&out, &reader] { out += readAvailable(reader.get()); };
+  const ProgramResult result = run->finish(drain);
+  drain();
+
+  EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+  const std::vector<std::string> lines = splitLines(out);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(column) + 1);
+  EXPECT_EQ(lines.back(), traceLineOf(tile));
+  EXPECT_EQ(readFile(dir() / "result"), lastReport);
+  EXPECT_FALSE(fs::exists(dir() / "builder-args"));
+  EXPECT_NE(
+      result.err.find("stopped by SIGTERM at bucket " + tile.indexString()),
+      std::string::npos)
+      << result.err;
 }
 
 // --- Only scripts go to the shell -------------------------------------------
@@ -738,6 +833,10 @@ TEST_F(TileBatchTest, ThePrintedCommandIsOneLineThatBashRunsAsTheBuild) {
                   11),
       "it's\n\\n 'quoted' $(touch injected) `id` \"dq\" $HOME *",
       "caf\xc3\xa9\n",
+      // C1 controls: CSI in UTF-8 and raw.
+      "x\xc2\x9b"
+      "2J \x9b"
+      "2J",
       "plain/",
   };
   useBuilder("record_argv.sh");
@@ -754,6 +853,7 @@ TEST_F(TileBatchTest, ThePrintedCommandIsOneLineThatBashRunsAsTheBuild) {
     const std::string& command = lines[0];
     EXPECT_EQ(command.rfind("./construct work/ ", 0), 0U) << command;
     EXPECT_NE(command, kSuccess);
+    EXPECT_EQ(command.find('\x9b'), std::string::npos) << command;
     const std::vector<std::string> expected = {"work/", outputBase, "452528"};
     EXPECT_EQ(recordedArgv(dir()), expected);
 
@@ -1060,6 +1160,91 @@ TEST_F(TileBatchTest, FromRefusesAnIndexThatNamesNoBucketOfTheSweep) {
     EXPECT_EQ(result.err, std::string(c.line) + "\n");
     EXPECT_FALSE(fs::exists(dir() / "builder-args"));
   }
+}
+
+// --- Keeping going past failed tiles ----------------------------------------
+
+TEST_F(TileBatchTest, KeepGoingBuildsTheRestAndNamesEveryFailure) {
+  // Four tiles from the bucket of 1305056 on, the second its neighbour to
+  // the east; the second and third fail.
+  const long kTiles[] = {1305056, 1321440, 3779472, 2960632};
+  useBuilder("fails_if_broken.sh");
+  for (const long index : kTiles) {
+    const std::optional<Bucket> bucket = Bucket::fromIndex(index);
+    ASSERT_TRUE(bucket) << index;
+    addElevation("DEM-3/" + bucket->basePath() + "/" + std::to_string(index),
+                 ".arr");
+  }
+  writeFile(dir() / "broken-1321440", "");
+  writeFile(dir() / "broken-3779472", "");
+
+  // --keep-going stands anywhere, as --from does.
+  const ProgramResult result =
+      run({"--from", "1305056", "work/", "out/", "--keep-going"});
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(readFile(dir() / "built"), "1305056\n1321440\n3779472\n2960632\n");
+  // Every bucket from there is traced, and each failed build gets its trace
+  // as when it ends a run.
+  EXPECT_EQ(traceCount(result.out), 21889U);
+  const auto build = [](const std::string& tile, bool broken) {
+    std::vector<std::string> lines = {
+        "./construct work/ out/ " + tile + " > result 2>&1",
+        "building tile " + tile};
+    if (broken) {
+      lines.push_back("elevation data of tile " + tile + " is broken");
+      lines.emplace_back(kBuildFailed);
+    } else {
+      lines.emplace_back(kSuccess);
+    }
+    return lines;
+  };
+  std::vector<std::string> expected;
+  for (const auto& [tile, broken] :
+       {std::pair<const char*, bool>{"1305056", false},
+        {"1321440", true},
+        {"3779472", true},
+        {"2960632", false}}) {
+    const std::vector<std::string> lines = build(tile, broken);
+    expected.insert(expected.end(), lines.begin(), lines.end());
+  }
+  EXPECT_EQ(buildLines(result.out), expected);
+  // Each failure is named as it happens; the summary counts them and names
+  // them, and there is nothing left to resume.
+  const std::string noSuccess =
+      "its report holds no success line; builder exited with status 1";
+  EXPECT_EQ(buildEnds(result.err),
+            (std::vector<std::string>{
+                "tile_batch: tile 1305056 built in <t> (1 of 4)",
+                "tile_batch: tile 1321440 failed: " + noSuccess + " (2 of 4)",
+                "tile_batch: tile 3779472 failed: " + noSuccess + " (3 of 4)",
+                "tile_batch: tile 2960632 built in <t> (4 of 4)"}));
+  EXPECT_EQ(withoutBuildEnds(result.err),
+            "tile_batch: started at bucket 1305056, 21889 buckets visited, 2 "
+            "tiles built, 2 failed (1321440, 3779472)\n");
+
+  // Once the data is mended, the same command succeeds.
+  fs::remove(dir() / "broken-1321440");
+  fs::remove(dir() / "broken-3779472");
+  const ProgramResult mended =
+      run({"--keep-going", "--from", "1305056", "work/", "out/"});
+  EXPECT_EQ(mended.exitStatus, 0);
+  EXPECT_EQ(withoutBuildEnds(mended.err),
+            "tile_batch: started at bucket 1305056, 21889 buckets visited, 4 "
+            "tiles built\n");
+}
+
+TEST_F(TileBatchTest, AStoppedRunThatKeptGoingResumesKeepingGoing) {
+  useBuilder("slow_build.sh");
+  addElevation(kFirstTile, ".arr");
+  const std::unique_ptr<ChildProcess> run =
+      start({"--keep-going", "work/", "out/"});
+  ASSERT_TRUE(builderMade("started"));
+  ::kill(run->pid(), SIGTERM);
+  const ProgramResult result = run->finish();
+  EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(splitLines(result.err).back() + "\n",
+            std::string("tile_batch: to resume: ") + TERRAIN_TILE_BATCH +
+                " --keep-going --from 452528 work/ out/\n");
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "tile_batch/tile_build.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,10 +9,13 @@
 #include <vector>
 
 #include "posix/descriptor.hpp"
-#include "posix/report_reader.hpp"
+#include "posix/file_names.hpp"
+#include "posix/file_status.hpp"
+#include "posix/signals.hpp"
 #include "posix/standard_streams.hpp"
 #include "posix/write_all.hpp"
 #include "text/shell_words.hpp"
+#include "tile_batch/report_reader.hpp"
 #include "tile_batch/run_notes.hpp"
 
 namespace terrain {
@@ -49,16 +50,10 @@ class Report {
       if (!removeName()) return;
       // Exclusive creation: whatever took the name meanwhile is never
       // written through; it is removed again, and the report made again.
-      fd_ = posix::Descriptor(
-          ::open(kReport,
-                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                 kReportMode));
-      if (fd_.valid() || errno != EEXIST) break;
+      error_ = posix::createNewFile(kReport, kReportMode, fd_);
+      if (error_ != EEXIST) break;
     }
-    if (!fd_.valid()) {
-      error_ = errno;
-      return;
-    }
+    if (!fd_.valid()) return;
     // Opened while a standard stream was closed at start, the report would
     // take its number.
     error_ = posix::moveAboveStandardStreams(fd_);
@@ -72,14 +67,10 @@ class Report {
   // Removes whatever "result" stands for; returns false, with error_ set,
   // when something stays there.
   bool removeName() {
-    if (::unlink(kReport) == 0 || errno == ENOENT) return true;
-    error_ = errno;
+    error_ = posix::removeName(kReport);
+    if (error_ == 0 || error_ == ENOENT) return true;
     // POSIX lets unlink report a directory as EPERM; say what it is.
-    struct stat status {};
-    if (error_ == EPERM && ::lstat(kReport, &status) == 0 &&
-        S_ISDIR(status.st_mode)) {
-      error_ = EISDIR;
-    }
+    if (error_ == EPERM && posix::isDirectoryName(kReport)) error_ = EISDIR;
     return false;
   }
 
@@ -104,7 +95,7 @@ BuildOutcome failWith(Console& console, BuildOutcome outcome,
 // (the lines after it are left unread), or why not.
 BuildOutcome echoReport(const Report& report, Console& console,
                         BuildOutcome ran) {
-  posix::ReportReader reader(report.fd());
+  ReportReader reader(report.fd());
   std::string line;
   while (reader.next(line)) {
     if (!console.printLine(line)) {
@@ -130,6 +121,16 @@ BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket) {
   Console& console = step.console;
   BuildOutcome outcome;
   outcome.tile = bucket.index();
+  // From here until the builder has been reaped a stop signal waits, so a
+  // stop that came before this point starts nothing, and one that comes
+  // after reaches the builder whose command line is printed.
+  const posix::BlockedSignals held = step.supervision.hold();
+  if (const int stop = step.supervision.stopRequested(); stop != 0) {
+    // The trace keeps only commands that ran, and "result" the last report.
+    outcome.end = BuildOutcome::End::kInterrupted;
+    outcome.signal = stop;
+    return outcome;
+  }
   if (!console.printLine(shellCommandLine(args) + std::string(kRedirection))) {
     outcome.end = BuildOutcome::End::kOutputLost;
     return outcome;

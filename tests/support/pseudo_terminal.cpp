@@ -41,6 +41,8 @@ void PseudoTerminal::type(std::string_view keys) const {
   if (errno != 0) abortTests("cannot type at a pseudo-terminal");
 }
 
+void PseudoTerminal::hangUp() { controller_.close(); }
+
 const std::string& PseudoTerminal::output() {
   char buffer[4096];
   for (;;) {

@@ -24,6 +24,10 @@ class PseudoTerminal {
   // Sends `keys` as if typed at the terminal; Ctrl-C is "\x03".
   void type(std::string_view keys) const;
 
+  // Hangs the terminal up, as a dropped ssh connection does: its leader is
+  // sent SIGHUP. Nothing can be typed or read after this.
+  void hangUp();
+
   // Reads what programs have written to the terminal since the last call
   // and returns everything written so far.
   const std::string& output();
