@@ -37,6 +37,10 @@ TEST(ProgressTextTest, ShowsTilesBucketsTimeTheTimeLeftAndTheTileBeingBuilt) {
        Progress{3, 17, 2, 0, 4105, seconds(760), seconds(440), "468912"},
        "tile 3 of 17 \u00b7 bucket 4105 of 67994 \u00b7 0:12:40 \u00b7 about "
        "0:55:00 left \u00b7 building 468912"},
+      // --tile of a bucket the sweep never visits.
+      {"a bucket outside the sweep",
+       Progress{1, 1, 0, 0, 0, seconds(2), seconds(0), "337840"},
+       "tile 1 of 1 \u00b7 0:00:02 \u00b7 building 337840"},
       {"failures, between builds, hours past a day",
        Progress{17, 17, 17, 2, 67994, seconds(3600 * 27 + 59 * 60 + 9),
                 seconds(3600), ""},
