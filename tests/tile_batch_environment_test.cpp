@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,9 +39,11 @@ using testing_support::ProgramResult;
 using testing_support::PseudoTerminal;
 using testing_support::readFile;
 using testing_support::recordedArgv;
+using testing_support::resumeLine;
 using testing_support::splitLines;
 using testing_support::terminalScreen;
 using testing_support::waitUntil;
+using testing_support::withoutBuildEnds;
 using testing_support::writeFile;
 
 constexpr const char* kLastIndex = "2960632";
@@ -57,10 +60,12 @@ class TileBatchEnvironmentTest : public testing_support::TileBatchTest {
   }
 };
 
-// Returns the last line of `text`, without its line end.
-std::string lastLine(const std::string& text) {
+// Returns the last two lines of `text`, the summary and the line naming
+// the command that resumes the run.
+std::string lastTwoLines(const std::string& text) {
   const std::vector<std::string> lines = splitLines(text);
-  return lines.empty() ? "" : lines.back();
+  if (lines.size() < 2) return text;
+  return lines[lines.size() - 2] + "\n" + lines.back() + "\n";
 }
 
 // --- Symbolic links into storage that is not mounted ------------------------
@@ -105,8 +110,9 @@ TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
     EXPECT_EQ(result.exitStatus, kFailureStatus);
     EXPECT_EQ(splitLines(result.out),
               (std::vector<std::string>{kFirstTrace, why, kBuildFailed}));
-    EXPECT_EQ(lastLine(result.err),
-              std::string(kFirstTileFailed) + "could not be checked: " + why);
+    EXPECT_EQ(lastTwoLines(result.err), std::string(kFirstTileFailed) +
+                                            "could not be checked: " + why +
+                                            "\n" + resumeLine("452528"));
     EXPECT_FALSE(fs::exists(dir() / "result")) << "a build was started";
   }
 }
@@ -148,8 +154,9 @@ TEST_F(TileBatchEnvironmentTest, TwoRunsInOneDirectoryEachJudgeTheirOwnBuilds) {
     const std::unique_ptr<ChildProcess> second = start({"work/", "out/"});
     for (const ProgramResult& result : {first->finish(), second->finish()}) {
       EXPECT_EQ(result.exitStatus, 0) << result.err;
-      EXPECT_EQ(result.err, "tile_batch: 67994 buckets visited, " +
-                                std::to_string(kTiles) + " tiles built\n");
+      EXPECT_EQ(withoutBuildEnds(result.err),
+                "tile_batch: 67994 buckets visited, " + std::to_string(kTiles) +
+                    " tiles built\n");
       // Every build is judged by its own report: the tile it names is the
       // tile of the command before it.
       const std::vector<std::string> lines = buildLines(result.out);
@@ -199,9 +206,12 @@ TEST_F(TileBatchEnvironmentTest,
     EXPECT_TRUE(fs::exists(dir() / "ended"));
     EXPECT_EQ(splitLines(result.out),
               (std::vector<std::string>{kFirstTrace, kFirstCommand}));
-    EXPECT_EQ(result.err, std::string("tile_batch: 1 bucket visited, 0 tiles "
-                                      "built, stopped by ") +
-                              c.name + " during the build of tile 452528\n");
+    EXPECT_EQ(result.err,
+              std::string("tile_batch: ") + c.name +
+                  ": waiting for the builder of tile 452528 to end\n"
+                  "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+                  c.name + " during the build of tile 452528\n" +
+                  resumeLine("452528"));
   }
 }
 
@@ -251,9 +261,12 @@ TEST_F(TileBatchEnvironmentTest,
     EXPECT_TRUE(fs::exists(dir() / "ended"));
     EXPECT_EQ(splitLines(result.out),
               (std::vector<std::string>{kFirstTrace, kFirstCommand}));
-    EXPECT_EQ(result.err, std::string("tile_batch: 1 bucket visited, 0 tiles "
-                                      "built, stopped by ") +
-                              c.name + " during the build of tile 452528\n");
+    EXPECT_EQ(result.err,
+              std::string("tile_batch: ") + c.name +
+                  ": waiting for the builder of tile 452528 to end\n"
+                  "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+                  c.name + " during the build of tile 452528\n" +
+                  resumeLine("452528"));
   }
 }
 
@@ -287,9 +300,10 @@ TEST_F(TileBatchEnvironmentTest, AStopBetweenBuildsEndsWithTheSummary) {
     ASSERT_FALSE(trace.empty());
     EXPECT_NE(trace.back(), kLastTrace);
     // The progress line is gone; the summary stands in its place and names
-    // the last bucket traced.
+    // the last bucket traced, and then the command that goes on from the
+    // next.
     const std::vector<std::string> screen = terminalScreen(terminal.output());
-    ASSERT_EQ(screen.size(), 1U);
+    ASSERT_EQ(screen.size(), 2U);
     const std::string& summary = screen[0];
     const std::string visited =
         std::to_string(trace.size()) +
@@ -300,6 +314,16 @@ TEST_F(TileBatchEnvironmentTest, AStopBetweenBuildsEndsWithTheSummary) {
                             0),
               0U)
         << summary;
+    const std::string resume = "tile_batch: to resume: ";
+    ASSERT_EQ(screen[1].rfind(resume, 0), 0U) << screen[1];
+    if (c.signal != SIGINT) continue;
+    // Pasted into a shell, it does the rest: the two runs trace the whole
+    // sweep, each bucket once.
+    const ProgramResult rest = testing_support::runProgram(
+        {"/bin/sh", "-c", screen[1].substr(resume.size())}, dir());
+    EXPECT_EQ(rest.exitStatus, 0) << rest.err;
+    EXPECT_EQ(trace.size() + splitLines(rest.out).size(), 67994U);
+    EXPECT_EQ(splitLines(rest.out).back(), kLastTrace);
   }
 }
 
@@ -316,6 +340,17 @@ void setColumns(const std::string& path, unsigned short columns) {
   size.ws_row = 24;
   size.ws_col = columns;
   ASSERT_EQ(::ioctl(terminal.get(), TIOCSWINSZ, &size), 0);
+}
+
+// Returns how many columns the UTF-8 `text` takes, one a character.
+std::size_t columnsOf(const std::string& text) {
+  constexpr unsigned char kContinuationMask = 0xc0;
+  constexpr unsigned char kContinuation = 0x80;
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [&](char byte) {
+        return (static_cast<unsigned char>(byte) & kContinuationMask) !=
+               kContinuation;
+      }));
 }
 
 TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
@@ -350,8 +385,8 @@ TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
       continue;
     }
     drawing.resize(std::min(drawing.size(), drawing.find(kPrompt)));
-    if (drawing.rfind("bucket ", 0) == 0) {
-      EXPECT_LT(drawing.size(), kColumns) << drawing;
+    if (drawing.find("bucket ") != std::string::npos) {
+      EXPECT_LT(columnsOf(drawing), kColumns) << drawing;
       ++drawings;
     }
     drawing.clear();
@@ -387,11 +422,6 @@ TEST_F(TileBatchEnvironmentTest, OptionsAreFoundWhereverTheyStand) {
        0,
        kLastTrace,
        "tile_batch: started at bucket 2960632"},
-      {"--from without its index",
-       {"work/", "out/", "--from"},
-       kFailureStatus,
-       usage.c_str(),
-       ""},
       {"--help first, whatever follows",
        {"--help", "work/", "out/"},
        0,
@@ -496,8 +526,12 @@ TEST_F(TileBatchEnvironmentTest, TheSummaryOfAFailedRunSaysWhy) {
     addElevation(kFirstTile, ".arr");
     const ProgramResult result = run({"work/", "out/"});
     EXPECT_EQ(result.exitStatus, kFailureStatus);
-    EXPECT_EQ(result.err,
-              std::string(kFirstTileFailed) + "failed: " + c.reason + "\n");
+    // Once as the build ends, with its place among the tiles, and in the
+    // summary, with the command that tries it again.
+    EXPECT_EQ(result.err, std::string("tile_batch: tile 452528 failed: ") +
+                              c.reason + " (1 of 1)\n" + kFirstTileFailed +
+                              "failed: " + c.reason + "\n" +
+                              resumeLine("452528"));
     // Standard output is as it was: the command, the report, the verdict.
     const std::vector<std::string> lines = buildLines(result.out);
     ASSERT_GE(lines.size(), 2U);
@@ -534,6 +568,92 @@ TEST_F(TileBatchEnvironmentTest, WordsShellsWouldExpandArePastedBackAsGiven) {
       EXPECT_EQ(recordedArgv(dir()), expected);
     }
   }
+}
+
+TEST_F(TileBatchEnvironmentTest, ASuccessThenAFailingEndIsBuiltWithAWarning) {
+  struct Case {
+    const char* name;
+    const char* builder;
+    const char* warning;  // on standard error, or "" for none
+  };
+  const Case kCases[] = {
+      {"exit 0", "#!/bin/sh\necho '[Finished successfully]'\n", ""},
+      {"exit 1, as after a tile that could not be flushed",
+       "#!/bin/sh\necho '[Finished successfully]'\necho 'could not flush "
+       "tile'\nexit 1\n",
+       "tile_batch: warning: tile 452528 was built, but builder exited with "
+       "status 1\n"},
+      {"killed", "#!/bin/sh\necho '[Finished successfully]'\nkill -KILL $$\n",
+       "tile_batch: warning: tile 452528 was built, but builder killed by "
+       "SIGKILL\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    writeBuilder(c.builder);
+    addElevation(kFirstTile, ".arr");
+    const ProgramResult result = run({"--tile", "452528", "work/", "out/"});
+    // The report decides: the tile stays built.
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(buildLines(result.out).back(), kSuccess);
+    EXPECT_EQ(withoutBuildEnds(result.err),
+              std::string(c.warning) +
+                  "tile_batch: 1 bucket visited, 1 tile "
+                  "built\n");
+  }
+}
+
+// --- Progress on the terminal -----------------------------------------------
+
+TEST_F(TileBatchEnvironmentTest, TheProgressLineCountsTilesAndTheTimeLeft) {
+  // Three tiles; the first fails at once, the second waits for "go".
+  writeBuilder(
+      "#!/bin/sh\n"
+      "case $3 in\n"
+      "  452528) exit 1 ;;\n"
+      "  452529) : > started; while [ ! -e go ]; do sleep 0.05; done ;;\n"
+      "esac\n"
+      "echo '[Finished successfully]'\n");
+  addElevation(kFirstTile, ".arr");
+  addElevation(kSecondTile, ".arr");
+  addElevation(firstRowTile(-152, 0), ".arr.gz");
+  PseudoTerminal terminal;
+  LaunchOptions options;
+  options.in = LaunchOptions::Input::kTerminal;
+  options.err = LaunchOptions::Errors::kTerminal;
+  options.terminal = &terminal;
+  const std::unique_ptr<ChildProcess> run =
+      start({"--keep-going", "work/", "out/"}, options);
+  const auto drain = [&terminal] { terminal.output(); };
+  ASSERT_TRUE(builderMade("started", drain));
+  // The failure is named as it happens; while the second tile is built the
+  // line counts it among the three, with the failure and an estimate from
+  // the build so far.
+  const std::string failure =
+      "tile_batch: tile 452528 failed: its report holds no success line; "
+      "builder exited with status 1 (1 of 3)";
+  const std::regex building(
+      "tile 2 of 3 \u00b7 1 failed \u00b7 bucket 2 of 67994 \u00b7 "
+      "0:00:[0-9][0-9] \u00b7 about 0:00:[0-9][0-9] left \u00b7 building "
+      "452529");
+  std::vector<std::string> screen;
+  const auto shown = [&] {
+    screen = terminalScreen(terminal.output());
+    return screen.size() == 2 && screen[0] == failure &&
+           std::regex_match(screen[1], building);
+  };
+  EXPECT_TRUE(waitUntil(shown, testing_support::kBuilderPatience))
+      << ::testing::PrintToString(screen);
+  writeFile(dir() / "go", "");
+  const ProgramResult result = run->finish(drain);
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  // The progress line gives way to the summary; nothing resumes a sweep
+  // that visited every bucket.
+  EXPECT_EQ(terminalScreen(terminal.output()),
+            (std::vector<std::string>{
+                failure,
+                "tile_batch: 67994 buckets visited, 2 tiles built, 1 "
+                "failed (452528)"}));
 }
 
 }  // namespace

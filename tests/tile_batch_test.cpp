@@ -17,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -35,6 +36,7 @@ namespace terrain {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::buildEnds;
 using testing_support::buildLines;
 using testing_support::ChildProcess;
 using testing_support::kBuilderPatience;
@@ -43,11 +45,13 @@ using testing_support::ProgramResult;
 using testing_support::PseudoTerminal;
 using testing_support::readFile;
 using testing_support::recordedArgv;
+using testing_support::resumeLine;
 using testing_support::splitLines;
 using testing_support::terminalScreen;
 using testing_support::TileBatchTest;
 using testing_support::traceCount;
 using testing_support::waitUntil;
+using testing_support::withoutBuildEnds;
 using testing_support::writeFile;
 
 constexpr std::size_t kBucketsInSweep = 67994;
@@ -86,17 +90,7 @@ TEST_F(TileBatchTest, FullSweepOverAnEmptyWorkTreeTracesEveryBucket) {
   EXPECT_FALSE(fs::exists(dir() / "result"));
 }
 
-TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
-  const std::vector<std::string> kArgumentLists[] = {
-      {},
-      {"work/"},
-      {"--from"},
-      {"--from", "452528"},
-      {"--from", "452528", "work/"},
-      {"--list", "work/"},
-      {"--list", "--from", "452528", "work/"},
-      {"--tile", "452528", "work/"},
-  };
+TEST_F(TileBatchTest, UsageErrorsVisitNothing) {
   const std::string usage =
       std::string("Usage: ") + TERRAIN_TILE_BATCH +
       " <work_base> <output_base>\n   or: " + TERRAIN_TILE_BATCH +
@@ -104,14 +98,50 @@ TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
       TERRAIN_TILE_BATCH +
       " --list [--from <index>] <work_base> <output_base>\n   or: " +
       TERRAIN_TILE_BATCH + " --tile <index> <work_base> <output_base>\n";
-  for (const std::vector<std::string>& args : kArgumentLists) {
-    std::string row = std::to_string(args.size()) + " arguments:";
-    for (const std::string& arg : args) row += " " + arg;
-    const ProgramResult result = run(args);
+  struct Case {
+    std::vector<std::string> args;
+    // The line before the usage on standard error; nullptr: the usage goes
+    // to standard output alone, as for the plain sweep.
+    const char* problem;
+  };
+  const Case kCases[] = {
+      {{}, nullptr},
+      {{"work/"}, nullptr},
+      {{"--from"}, "tile_batch: --from needs an index after it\n"},
+      {{"--from", "452528"}, ""},
+      {{"--from", "452528", "work/"}, ""},
+      {{"--list", "work/"}, ""},
+      {{"--list", "--from", "452528", "work/"}, ""},
+      {{"--tile", "452528", "work/"}, ""},
+      {{"--", "work/"}, ""},
+      {{"work/", "out/", "--tile"},
+       "tile_batch: --tile needs an index after it\n"},
+      {{"--list", "--tile", "452528", "work/", "out/"},
+       "tile_batch: --list and --tile exclude each other\n"},
+      // Mistyped options, wherever they stand, never become a work base.
+      {{"--dry-run", "work/", "out/"},
+       "tile_batch: unknown option --dry-run\n"},
+      {{"work/", "out/", "--lsit"}, "tile_batch: unknown option --lsit\n"},
+      {{"--list", "--form", "452528", "work/", "out/"},
+       "tile_batch: unknown option --form\n"},
+      {{"--list=yes", "work/", "out/"},
+       "tile_batch: unknown option --list=yes\n"},
+  };
+  addElevation(kFirstTile, ".arr");
+  for (const Case& c : kCases) {
+    std::string row = std::to_string(c.args.size()) + " arguments:";
+    for (const std::string& arg : c.args) row += " " + arg;
+    const ProgramResult result = run(c.args);
     EXPECT_EQ(result.exitStatus, kFailureStatus) << row;
-    EXPECT_EQ(result.out, usage) << row;
-    EXPECT_EQ(result.err, "") << row;
+    if (c.problem == nullptr) {
+      EXPECT_EQ(result.out, usage) << row;
+      EXPECT_EQ(result.err, "") << row;
+    } else {
+      EXPECT_EQ(result.out, "") << row;
+      EXPECT_EQ(result.err, c.problem + usage) << row;
+    }
   }
+  EXPECT_FALSE(fs::exists(dir() / "result"));
 }
 
 TEST_F(TileBatchTest, PresentTilesAreBuiltAsArrayOrCompressedOnly) {
@@ -209,9 +239,10 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
     } else {
       // The run stops right after the failed tile: one trace line only.
       EXPECT_EQ(result.exitStatus, kFailureStatus);
-      EXPECT_EQ(result.err, std::string(kFirstTileFailedSummary) +
-                                "its report holds no success line; " +
-                                c.ending + "\n");
+      EXPECT_EQ(withoutBuildEnds(result.err),
+                std::string(kFirstTileFailedSummary) +
+                    "its report holds no success line; " + c.ending + "\n" +
+                    resumeLine("452528"));
       EXPECT_EQ(splitLines(result.out)[0], kFirstTrace);
       EXPECT_EQ(traceCount(result.out), 1U);
     }
@@ -310,10 +341,11 @@ TEST_F(TileBatchTest, AWriterLeftBehindNeverSpeaksForALaterTile) {
                                 "building tile 452529 failed", kBuildFailed}));
   EXPECT_TRUE(fs::exists(dir() / "written")) << "the writer never wrote";
   EXPECT_EQ(readFile(dir() / "result"), "building tile 452529 failed\n");
-  EXPECT_EQ(result.err,
+  EXPECT_EQ(withoutBuildEnds(result.err),
             "tile_batch: 2 buckets visited, 1 tile built, tile 452529 "
             "failed: its report holds no success line; builder exited with "
-            "status 1\n");
+            "status 1\n" +
+                resumeLine("452529"));
 }
 
 TEST_F(TileBatchTest, AWriterLeftByAStoppedRunNeverSpeaksForTheNext) {
@@ -489,10 +521,13 @@ TEST_F(TileBatchTest, ASignalDuringABuildReachesTheBuilderAndEndsTheRun) {
       // more: its output ends with the interrupted tile's command.
       const std::vector<std::string> lines = splitLines(result.out);
       EXPECT_EQ(lines, (std::vector<std::string>{kFirstTrace, kFirstCommand}));
+      // The builder runs on after the signal: tile_batch says it waits.
       EXPECT_EQ(result.err,
-                std::string("tile_batch: 1 bucket visited, 0 tiles built, "
-                            "stopped by ") +
-                    c.name + " during the build of tile 452528\n");
+                std::string("tile_batch: ") + c.name +
+                    ": waiting for the builder of tile 452528 to end\n"
+                    "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+                    c.name + " during the build of tile 452528\n" +
+                    resumeLine("452528"));
     }
   }
 }
@@ -728,19 +763,22 @@ TEST_F(TileBatchTest, AProbeThatFailsOtherThanByAbsenceStopsTheRun) {
 TEST_F(TileBatchTest, LostOutputStopsTheRunBeforeAnyBuild) {
   struct Case {
     const testing_support::LostOutput& lost;
-    const char* err;
+    std::string err;
   };
+  const std::string resume = resumeLine("452528");
   const Case kCases[] = {
       {testing_support::kFullDisk,
        "tile_batch: cannot write standard output: No space left on device\n"
        "tile_batch: 1 bucket visited, 0 tiles built, stopped at bucket "
-       "452528\n"},
+       "452528\n" +
+           resume},
       {testing_support::kClosedOutput,
        "tile_batch: cannot write standard output: Bad file descriptor\n"},
       {testing_support::kReaderGoneSigpipeIgnored,
        "tile_batch: cannot write standard output: Broken pipe\n"
        "tile_batch: 1 bucket visited, 0 tiles built, stopped at bucket "
-       "452528\n"},
+       "452528\n" +
+           resume},
       // As in any pipeline: the default action of SIGPIPE ends the run.
       {testing_support::kReaderGone, ""},
   };
@@ -916,9 +954,13 @@ TEST_F(TileBatchTest, AProgressLineStandsOnATerminalDuringASlowBuild) {
   ASSERT_TRUE(builderMade("started", drain));
   const auto showsBuild = [&terminal] {
     const std::vector<std::string> screen = terminalScreen(terminal.output());
+    // Drawn as the build started: the tiles counted, the time it started
+    // and the tile; no estimate before the first build has ended.
     return !screen.empty() &&
-           screen.back().find("bucket 1 of 67994, 0 tiles built, ") == 0 &&
-           screen.back().find(", building tile 452528") != std::string::npos;
+           std::regex_match(screen.back(),
+                            std::regex("tile 1 of 1 \u00b7 bucket 1 of 67994 "
+                                       "\u00b7 0:00:0[0-9] \u00b7 building "
+                                       "452528"));
   };
   EXPECT_TRUE(waitUntil(showsBuild, kBuilderPatience));
   writeFile(dir() / "go", "");
@@ -956,7 +998,12 @@ TEST_F(TileBatchTest, NoProgressLineGoesToAFileOrAPipe) {
     writeFile(dir() / "go", "");
     const ProgramResult result = run->finish();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, "tile_batch: 67994 buckets visited, 1 tile built\n");
+    // A line as the build ends, for a log, then the summary.
+    EXPECT_EQ(buildEnds(result.err),
+              std::vector<std::string>{
+                  "tile_batch: tile 452528 built in <t> (1 of 1)"});
+    EXPECT_EQ(withoutBuildEnds(result.err),
+              "tile_batch: 67994 buckets visited, 1 tile built\n");
   }
 }
 
@@ -1036,22 +1083,22 @@ TEST_F(TileBatchTest, FromContinuesAfterAFixedFailureWithTheSameBuilds) {
   const ProgramResult failed = runDefault();
   EXPECT_EQ(failed.exitStatus, kFailureStatus);
   EXPECT_EQ(readFile(dir() / "built"), "452528\n452529\n1305056\n");
-  // The summary names the tile to continue from.
-  const std::string summary = failed.err;
-  const std::string mark = ", tile ";
-  ASSERT_NE(summary.find(mark), std::string::npos) << summary;
-  const std::size_t from = summary.find(mark) + mark.size();
-  const std::string index =
-      summary.substr(from, summary.find(' ', from) - from);
-  EXPECT_EQ(index, "1305056");
+  // The summary names the tile and the command to continue from it.
+  const std::vector<std::string> notes = splitLines(failed.err);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back() + "\n", resumeLine("1305056"));
+  const std::string mark = "tile_batch: to resume: ";
+  const std::string command = notes.back().substr(mark.size());
 
-  // Fixed, the run picks up at that tile and builds the rest, in order.
+  // Fixed, that command, pasted into a shell, picks up at that tile and
+  // builds the rest, in order.
   fs::remove(dir() / "broken-1305056");
   fs::remove(dir() / "built");
-  const ProgramResult resumed = run({"--from", index, "work/", "out/"});
+  const ProgramResult resumed =
+      testing_support::runProgram({"/bin/sh", "-c", command}, dir());
   EXPECT_EQ(resumed.exitStatus, 0);
   EXPECT_EQ(readFile(dir() / "built"), "1305056\n3779472\n2960632\n");
-  EXPECT_EQ(resumed.err,
+  EXPECT_EQ(withoutBuildEnds(resumed.err),
             "tile_batch: started at bucket 1305056, 21889 buckets visited, 3 "
             "tiles built\n");
 
@@ -1087,15 +1134,21 @@ TEST_F(TileBatchTest, FromRefusesAnIndexThatNamesNoBucketOfTheSweep) {
        "tile_batch: --from 9999999999999999999999999999999999999999: too "
        "large for a bucket index"},
       {"452533", "tile_batch: --from 452533: not a bucket of the grid"},
-      // A bucket of the grid far south of the sweep, and the one just west of
+      // A bucket of the grid far south of the sweep, the one just west of
       // its first bucket (Bucket = -154:1, 68:6), which the first row never
-      // reaches.
+      // reaches, and one the 8-degree rows pass over.
       {"0",
-       "tile_batch: --from 0: a bucket the sweep never visits (it runs from "
-       "bucket 452528, latitude 68.75, to the pole)"},
+       "tile_batch: --from 0: a bucket the sweep never visits: it lies south "
+       "of latitude 68.75, where the sweep starts (--tile builds it on its "
+       "own)"},
       {"436145",
-       "tile_batch: --from 436145: a bucket the sweep never visits (it runs "
-       "from bucket 452528, latitude 68.75, to the pole)"},
+       "tile_batch: --from 436145: a bucket the sweep never visits: it lies "
+       "on the sweep's first row, west of longitude -152.9, where the sweep "
+       "enters that row (--tile builds it on its own)"},
+      {"11392",
+       "tile_batch: --from 11392: a bucket the sweep never visits: it is the "
+       "4-degree bucket at longitude -180 of an 8-degree row, which the sweep "
+       "starts at -176 (--tile builds it on its own)"},
   };
   useBuilder("succeed.sh");
   addElevation(kFirstTile, ".arr");
@@ -1107,6 +1160,91 @@ TEST_F(TileBatchTest, FromRefusesAnIndexThatNamesNoBucketOfTheSweep) {
     EXPECT_EQ(result.err, std::string(c.line) + "\n");
     EXPECT_FALSE(fs::exists(dir() / "builder-args"));
   }
+}
+
+// --- Keeping going past failed tiles ----------------------------------------
+
+TEST_F(TileBatchTest, KeepGoingBuildsTheRestAndNamesEveryFailure) {
+  // Four tiles from the bucket of 1305056 on, the second its neighbour to
+  // the east; the second and third fail.
+  const long kTiles[] = {1305056, 1321440, 3779472, 2960632};
+  useBuilder("fails_if_broken.sh");
+  for (const long index : kTiles) {
+    const std::optional<Bucket> bucket = Bucket::fromIndex(index);
+    ASSERT_TRUE(bucket) << index;
+    addElevation("DEM-3/" + bucket->basePath() + "/" + std::to_string(index),
+                 ".arr");
+  }
+  writeFile(dir() / "broken-1321440", "");
+  writeFile(dir() / "broken-3779472", "");
+
+  // --keep-going stands anywhere, as --from does.
+  const ProgramResult result =
+      run({"--from", "1305056", "work/", "out/", "--keep-going"});
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(readFile(dir() / "built"), "1305056\n1321440\n3779472\n2960632\n");
+  // Every bucket from there is traced, and each failed build gets its trace
+  // as when it ends a run.
+  EXPECT_EQ(traceCount(result.out), 21889U);
+  const auto build = [](const std::string& tile, bool broken) {
+    std::vector<std::string> lines = {
+        "./construct work/ out/ " + tile + " > result 2>&1",
+        "building tile " + tile};
+    if (broken) {
+      lines.push_back("elevation data of tile " + tile + " is broken");
+      lines.emplace_back(kBuildFailed);
+    } else {
+      lines.emplace_back(kSuccess);
+    }
+    return lines;
+  };
+  std::vector<std::string> expected;
+  for (const auto& [tile, broken] :
+       {std::pair<const char*, bool>{"1305056", false},
+        {"1321440", true},
+        {"3779472", true},
+        {"2960632", false}}) {
+    const std::vector<std::string> lines = build(tile, broken);
+    expected.insert(expected.end(), lines.begin(), lines.end());
+  }
+  EXPECT_EQ(buildLines(result.out), expected);
+  // Each failure is named as it happens; the summary counts them and names
+  // them, and there is nothing left to resume.
+  const std::string noSuccess =
+      "its report holds no success line; builder exited with status 1";
+  EXPECT_EQ(buildEnds(result.err),
+            (std::vector<std::string>{
+                "tile_batch: tile 1305056 built in <t> (1 of 4)",
+                "tile_batch: tile 1321440 failed: " + noSuccess + " (2 of 4)",
+                "tile_batch: tile 3779472 failed: " + noSuccess + " (3 of 4)",
+                "tile_batch: tile 2960632 built in <t> (4 of 4)"}));
+  EXPECT_EQ(withoutBuildEnds(result.err),
+            "tile_batch: started at bucket 1305056, 21889 buckets visited, 2 "
+            "tiles built, 2 failed (1321440, 3779472)\n");
+
+  // Once the data is mended, the same command succeeds.
+  fs::remove(dir() / "broken-1321440");
+  fs::remove(dir() / "broken-3779472");
+  const ProgramResult mended =
+      run({"--keep-going", "--from", "1305056", "work/", "out/"});
+  EXPECT_EQ(mended.exitStatus, 0);
+  EXPECT_EQ(withoutBuildEnds(mended.err),
+            "tile_batch: started at bucket 1305056, 21889 buckets visited, 4 "
+            "tiles built\n");
+}
+
+TEST_F(TileBatchTest, AStoppedRunThatKeptGoingResumesKeepingGoing) {
+  useBuilder("slow_build.sh");
+  addElevation(kFirstTile, ".arr");
+  const std::unique_ptr<ChildProcess> run =
+      start({"--keep-going", "work/", "out/"});
+  ASSERT_TRUE(builderMade("started"));
+  ::kill(run->pid(), SIGTERM);
+  const ProgramResult result = run->finish();
+  EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(splitLines(result.err).back() + "\n",
+            std::string("tile_batch: to resume: ") + TERRAIN_TILE_BATCH +
+                " --keep-going --from 452528 work/ out/\n");
 }
 
 }  // namespace

@@ -3,6 +3,13 @@
 #include <algorithm>
 
 namespace terrain {
+namespace {
+
+constexpr std::string_view kOptionPrefix = "--";
+constexpr std::string_view kEndOfOptions = "--";
+constexpr char kValueSeparator = '=';
+
+}  // namespace
 
 std::optional<std::string> ScannedArguments::option(
     std::string_view name) const {
@@ -16,31 +23,53 @@ std::optional<std::string> ScannedArguments::option(
 ScannedArguments scanArguments(int argc, const char* const* argv,
                                std::initializer_list<OptionSpec> options,
                                std::size_t maxOperands) {
+  using Kind = OptionSpec::Kind;
   ScannedArguments scanned;
+  const auto addOperand = [&scanned, maxOperands](std::string_view arg) {
+    if (scanned.operands.size() < maxOperands) {
+      scanned.operands.emplace_back(arg);
+    } else {
+      scanned.extras.emplace_back(arg);
+    }
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    const auto* const known =
-        std::find_if(options.begin(), options.end(),
-                     [arg](const OptionSpec& o) { return o.name == arg; });
-    if (known == options.end()) {
-      if (scanned.operands.size() < maxOperands) {
-        scanned.operands.emplace_back(arg);
-      } else {
-        scanned.extras.emplace_back(arg);
-      }
+    if (scanned.endOfOptions || arg.rfind(kOptionPrefix, 0) != 0) {
+      addOperand(arg);
       continue;
     }
+    if (arg == kEndOfOptions) {
+      scanned.endOfOptions = true;
+      continue;
+    }
+    const std::string_view name = arg.substr(0, arg.find(kValueSeparator));
+    const bool joined = name.size() < arg.size();
+    const auto* const known = std::find_if(
+        options.begin(), options.end(), [name, joined](const OptionSpec& o) {
+          return o.name == name && (!joined || o.kind == Kind::kValue);
+        });
+    if (known == options.end()) {
+      if (!scanned.unknown) scanned.unknown = std::string(arg);
+      continue;
+    }
+    if (known->kind == Kind::kElsewhereExtra) {
+      scanned.extras.emplace_back(arg);
+      continue;
+    }
+    std::vector<std::string> words{std::string(arg)};
     std::string value;
-    if (known->takesValue) {
+    if (joined) {
+      value = arg.substr(name.size() + 1);
+    } else if (known->kind == Kind::kValue) {
       if (i + 1 == argc) {
-        scanned.missingValue = true;
+        scanned.missingValue = known->name;
         break;
       }
       value = argv[++i];
+      words.push_back(value);
     }
     if (scanned.option(known->name)) {
-      scanned.extras.emplace_back(arg);
-      if (known->takesValue) scanned.extras.push_back(value);
+      scanned.extras.insert(scanned.extras.end(), words.begin(), words.end());
     } else {
       scanned.options.push_back({known->name, value});
     }

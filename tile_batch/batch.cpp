@@ -12,6 +12,7 @@
 #include "text/shell_words.hpp"
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/dem_probe.hpp"
+#include "tile_batch/run_notes.hpp"
 #include "tile_batch/sweep.hpp"
 #include "tile_batch/sweep_start.hpp"
 #include "tile_batch/sweep_walk.hpp"
@@ -38,10 +39,18 @@ void checkWorkBase(const std::string& workBase, Console& console) {
 }
 
 // Says that the tile of packed index `index` has no elevation data under
-// `workBase`.
-void reportNoData(long index, const std::string& workBase, Console& console) {
-  console.printNote("tile_batch: tile " + std::to_string(index) +
-                    " has no elevation data under " + displayWord(workBase));
+// `workBase`, and where it lies when that is outside the sweep.
+void reportNoData(long index, const std::string& workBase, bool outsideSweep,
+                  Console& console) {
+  std::string line = "tile_batch: tile " + std::to_string(index) +
+                     " has no elevation data under " + displayWord(workBase);
+  const std::optional<Bucket> bucket = Bucket::fromIndex(index);
+  if (outsideSweep && bucket) {
+    line += " (a bucket the sweep never visits: ";
+    line += unvisitedPartText(unvisitedPart(*bucket));
+    line += ")";
+  }
+  console.printNote(line);
 }
 
 }  // namespace
@@ -57,8 +66,16 @@ int runBatch(const CommandLine& command, Console& console) {
   const bool oneTile = command.action == Action::kTile;
   const std::optional<std::string>& start =
       oneTile ? command.tile : command.from;
+  bool outsideSweep = false;
   if (start) {
-    const StartRefusal refusal = seekStart(*start, walk);
+    StartRefusal refusal = seekStart(*start, walk);
+    if (oneTile && refusal == StartRefusal::kOutsideSweep) {
+      // The sweep is fixed, but any bucket of the grid may hold data worth
+      // building, and --tile builds it as the sweep builds its own.
+      walk = SweepWalk(*readIndex(*start).bucket);
+      outsideSweep = true;
+      refusal = StartRefusal::kNone;
+    }
     if (refusal != StartRefusal::kNone) {
       console.printNote(
           refusalLine(*start, refusal, oneTile ? kTileOption : kFromOption));
@@ -81,11 +98,15 @@ int runBatch(const CommandLine& command, Console& console) {
     return end == ListEnd::kComplete ? EXIT_SUCCESS : kExitBatchFailure;
   }
   if (oneTile) {
+    // A mistyped relative work base, as from a slot directory one level
+    // down, is named before the tile is refused for want of data.
+    checkWorkBase(command.workBase, console);
     // An absent tile is refused before anything is printed or run; one that
     // cannot be checked is left to the sweep, which says so as it always
     // does.
     if (DemProbe(command.workBase).check(walk.bucket()) == Presence::kAbsent) {
-      reportNoData(walk.bucket().index(), command.workBase, console);
+      reportNoData(walk.bucket().index(), command.workBase, outsideSweep,
+                   console);
       return kExitBatchFailure;
     }
     walk.endHere();
@@ -93,18 +114,22 @@ int runBatch(const CommandLine& command, Console& console) {
   const Supervision supervision = Supervision::takeOver();
   if (!oneTile) checkWorkBase(command.workBase, console);
   const SweepOutcome outcome = runSweep(
-      walk, command.workBase, command.outputBase, supervision, console);
-  const BuildOutcome::End end = outcome.end.end;
-  if (end == BuildOutcome::End::kOutputLost) reportLostOutput(console);
+      walk, command.workBase, command.outputBase, supervision, console,
+      command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop);
+  if (outcome.end == SweepOutcome::End::kOutputLost) {
+    reportLostOutput(console);
+  }
   // Like every note, the summary takes the place of the progress line.
-  console.printNote(sweepSummary(outcome));
-  if (end == BuildOutcome::End::kInterrupted) endBySignal(outcome.end.signal);
-  if (oneTile && end == BuildOutcome::End::kDone && outcome.built == 0) {
+  console.printNote(sweepSummary(outcome, command));
+  if (outcome.end == SweepOutcome::End::kStopped) {
+    endBySignal(outcome.signal);
+  }
+  if (oneTile && outcome.succeeded() && outcome.built == 0) {
     // Its data went between the two probes: nothing was built.
-    reportNoData(outcome.lastIndex, command.workBase, console);
+    reportNoData(outcome.lastIndex, command.workBase, outsideSweep, console);
     return kExitBatchFailure;
   }
-  return end == BuildOutcome::End::kDone ? EXIT_SUCCESS : kExitBatchFailure;
+  return outcome.succeeded() ? EXIT_SUCCESS : kExitBatchFailure;
 }
 
 }  // namespace terrain

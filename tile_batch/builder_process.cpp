@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "posix/signals.hpp"
@@ -53,7 +54,8 @@ std::string builderFailure(std::string_view what, const std::string& name,
 // the builder otherwise. `early` holds the signals that came before the
 // builder started: it cannot have had those, whoever sent them.
 BuildOutcome waitFor(pid_t pid, const std::string& name,
-                     const Supervision& supervision, posix::SignalSet early) {
+                     const Supervision& supervision, posix::SignalSet early,
+                     const std::function<void(int)>& onSignal) {
   const bool leadsSession = posix::leadsSession();
   const pid_t group = posix::ownProcessGroup();
   const auto passOn = [&](const posix::SignalArrival& arrival) {
@@ -66,18 +68,16 @@ BuildOutcome waitFor(pid_t pid, const std::string& name,
   };
   BuildOutcome outcome;
   const posix::ChildEnd end =
-      posix::awaitChild(pid, supervision.waited(), passOn);
+      posix::awaitChild(pid, supervision.waited(), passOn, onSignal);
   if (end.error != 0) {
     outcome.end = BuildOutcome::End::kFailed;
-    outcome.reason = builderFailure("wait for", name, std::strerror(end.error));
+    outcome.failure =
+        builderFailure("wait for", name, std::strerror(end.error));
     return outcome;
   }
-  outcome.reason = builderEnding(end.waitStatus);
+  outcome.waitStatus = end.waitStatus;
   outcome.signal = end.firstSignal;
-  if (outcome.signal != 0) {
-    outcome.end = BuildOutcome::End::kInterrupted;
-    outcome.duringBuild = true;
-  }
+  if (outcome.signal != 0) outcome.end = BuildOutcome::End::kInterrupted;
   return outcome;
 }
 
@@ -142,23 +142,24 @@ posix::BlockedSignals Supervision::hold() const {
 }
 
 BuildOutcome runBuilder(const std::vector<std::string>& args, int reportFd,
-                        const Supervision& supervision) {
+                        const Supervision& supervision,
+                        const std::function<void(int)>& onSignal) {
   posix::SignalSet early = posix::pendingAmong(supervision.waited());
   early.remove(SIGCHLD);
   const posix::Spawned spawned =
       posix::spawnProgram(args, reportFd, supervision.waited());
   if (spawned.error == 0) {
-    return waitFor(spawned.pid, args[0], supervision, early);
+    return waitFor(spawned.pid, args[0], supervision, early, onSignal);
   }
   BuildOutcome outcome;
   outcome.end = BuildOutcome::End::kFailed;
   if (spawned.missingInterpreter.empty()) {
-    outcome.reason =
+    outcome.failure =
         builderFailure("start", args[0], std::strerror(spawned.error));
   } else {
     // Quoted as the command line is, so that a CR or a blank in the name
     // shows and the line stays one line.
-    outcome.reason = builderFailure(
+    outcome.failure = builderFailure(
         "start", args[0],
         "interpreter " + shellWord(spawned.missingInterpreter) + " not found");
   }

@@ -26,18 +26,23 @@ Arguments:
                  separator added: end it with "/"
   <output_base>  the builder's output directory, passed on unchanged
   --from <index> start at the bucket of this index, as a failed run's
-                 summary names it, instead of the first bucket; it may
-                 stand anywhere (a directory named --from is ./--from)
+                 summary names it, instead of the first bucket
   --list         build nothing: print the index of every tile the sweep
-                 would build, one a line, in sweep order
-  --tile <index> build only the tile of this index, as the sweep would,
-                 with ./construct and ./result of the current directory;
-                 with --list, these spread the builds over many cores or
-                 machines (GNU parallel, a Slurm job array); both, like
-                 --from, may stand anywhere
+                 would build, one a line, in sweep order, then name on
+                 standard error any tiles with data in the buckets north
+                 of 68.75 that the sweep never visits
+  --tile <index> build only the tile of this index, any bucket of the
+                 grid, as the sweep would, with ./construct and ./result
+                 of the current directory; with --list, these spread the
+                 builds over many cores or machines (GNU parallel, a
+                 Slurm job array)
   --help         first: print this help and exit, whatever follows
   --version      first: print the version and exit, whatever follows
-Further arguments are named on standard error and ignored.
+--from, --list and --tile may stand anywhere, and --from=<index> and
+--tile=<index> work too. Any other word starting with -- is refused as an
+unknown option; a directory of such a name is ./--name, or follows --,
+after which no argument is an option. Further arguments are named on
+standard error and ignored.
 
 The builder is ./construct in the current directory, started directly as
 ./construct <work_base> <output_base> <index> with its standard output and
@@ -48,10 +53,11 @@ on a terminal, a progress line go to standard error.
 
 Exit status:
   0    the sweep ran to its end
-  255  the usage (too few arguments, an option last without its index,
-       --list with --tile), an index that names no bucket of the sweep, a
-       tile that failed to build or could not be checked, a --tile without
-       elevation data, or standard output that could not be written
+  255  the usage (an unknown option, too few arguments, an option last
+       without its index, --list with --tile), an index that names no
+       bucket of the sweep (of the grid for --tile), a tile that failed to
+       build or could not be checked, a --tile without elevation data, or
+       standard output that could not be written
 A signal that ends a process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
 SIGALRM, ...) reaches a running builder, and the run ends by it, with its
 summary, once the builder has ended; SIGINT, SIGTERM or SIGHUP between
@@ -61,6 +67,7 @@ why it failed.)";
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
+  using Kind = OptionSpec::Kind;
   CommandLine command;
   command.program = argc > 0 && argv[0] != nullptr ? std::string(argv[0])
                                                    : std::string(kProgramName);
@@ -72,24 +79,49 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     command.action = CommandLine::Action::kVersion;
     return command;
   }
-  ScannedArguments scanned = scanArguments(
-      argc, argv,
-      {{kFromOption, true}, {kListOption, false}, {kTileOption, true}},
-      kSweepOperands);
+  ScannedArguments scanned =
+      scanArguments(argc, argv,
+                    {{kFromOption, Kind::kValue},
+                     {kKeepGoingOption, Kind::kFlag},
+                     {kListOption, Kind::kFlag},
+                     {kTileOption, Kind::kValue},
+                     {kHelpOption, Kind::kElsewhereExtra},
+                     {kVersionOption, Kind::kElsewhereExtra}},
+                    kSweepOperands);
   const bool list = scanned.option(kListOption).has_value();
-  command.tile = scanned.option(kTileOption);
-  // Listing and building one tile exclude each other: neither is guessed.
-  if (scanned.missingValue || scanned.operands.size() < kSweepOperands ||
-      (list && command.tile)) {
-    command.tile.reset();
+  const bool tile = scanned.option(kTileOption).has_value();
+  // Only the plain sweep's own usage case keeps its usage on standard
+  // output; after any option, a listing's standard output holds indices
+  // alone.
+  command.usageOnStandardError =
+      !scanned.options.empty() || !scanned.extras.empty() ||
+      scanned.endOfOptions || scanned.unknown || scanned.missingValue;
+  // A mistyped option would otherwise become the work base and sweep an
+  // empty tree without a word.
+  if (scanned.unknown) {
+    command.problem =
+        "tile_batch: unknown option " + displayWord(*scanned.unknown);
     return command;
   }
-  command.action = list           ? CommandLine::Action::kList
-                   : command.tile ? CommandLine::Action::kTile
-                                  : CommandLine::Action::kSweep;
+  if (scanned.missingValue) {
+    command.problem = "tile_batch: " + std::string(*scanned.missingValue) +
+                      " needs an index after it";
+    return command;
+  }
+  // Listing and building one tile exclude each other: neither is guessed.
+  if (list && tile) {
+    command.problem = "tile_batch: --list and --tile exclude each other";
+    return command;
+  }
+  if (scanned.operands.size() < kSweepOperands) return command;
+  command.action = list   ? CommandLine::Action::kList
+                   : tile ? CommandLine::Action::kTile
+                          : CommandLine::Action::kSweep;
   command.workBase = std::move(scanned.operands[0]);
   command.outputBase = std::move(scanned.operands[1]);
   command.from = scanned.option(kFromOption);
+  command.tile = scanned.option(kTileOption);
+  command.keepGoing = scanned.option(kKeepGoingOption).has_value();
   command.extras = std::move(scanned.extras);
   if (command.tile && command.from) {
     command.extras.emplace_back(kFromOption);

@@ -45,8 +45,16 @@ class Console {
   // drawing is old enough; otherwise does nothing.
   void refreshProgress();
 
-  // Draws the progress line from progress() now, when one is kept.
-  void drawProgress();
+  // Draws the progress line as a build starts, naming the tile being built,
+  // unless another build's start was drawn less than a redraw interval ago
+  // and the line still stands: builds that come faster than the eye follows
+  // are not each drawn.
+  void drawBuildStart();
+
+  // Draws the progress line as a build has ended: always when the line on
+  // the terminal names that build, which must never stand once it ended;
+  // otherwise as refreshProgress() does.
+  void drawBuildEnd();
 
  private:
   // Flushed after each line, so that a script reading the output sees
@@ -59,7 +67,13 @@ class Console {
   // Standard output on a terminal too: probably the same one, so the
   // progress line is cleared before each output line as well.
   bool outputOnTerminal_;
+  // Whether the line on the terminal names a tile being built.
+  bool showsBuild_ = false;
   std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastBuildStart_{};
+
+  // Draws the progress line from progress() at `now`.
+  void drawProgress(std::chrono::steady_clock::time_point now);
 };
 
 }  // namespace terrain

@@ -7,6 +7,7 @@
 // tile_batch --list [--from <index>] <work_base> <output_base>
 // tile_batch --tile <index> <work_base> <output_base>
 // tile_batch --help | --version
+// (options anywhere, --from=<index> and --tile=<index> too; "--" ends them)
 int main(int argc, char** argv) {
   using terrain::CommandLine;
   const CommandLine command = terrain::parseCommandLine(argc, argv);
@@ -20,6 +21,11 @@ int main(int argc, char** argv) {
       return terrain::runBatch(command, console);
     case CommandLine::Action::kUsage:
       text = terrain::usageText(command.program);
+      if (command.usageOnStandardError) {
+        if (!command.problem.empty()) console.printNote(command.problem);
+        console.printNote(text);
+        return terrain::kExitBatchFailure;
+      }
       break;
     case CommandLine::Action::kHelp:
       text = terrain::helpText(command.program);

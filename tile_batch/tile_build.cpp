@@ -16,6 +16,7 @@
 #include "posix/write_all.hpp"
 #include "text/shell_words.hpp"
 #include "tile_batch/report_reader.hpp"
+#include "tile_batch/run_notes.hpp"
 
 namespace terrain {
 namespace {
@@ -77,19 +78,20 @@ class Report {
   int error_ = 0;
 };
 
-// Prints `reason` as the reason the build failed, and returns the failure.
-BuildOutcome failWith(Console& console, std::string reason) {
-  BuildOutcome outcome;
-  outcome.end = console.printLine(reason) ? BuildOutcome::End::kFailed
-                                          : BuildOutcome::End::kOutputLost;
-  outcome.reason = std::move(reason);
+// Prints `failure` as the reason the build `outcome` failed, and returns
+// the failure.
+BuildOutcome failWith(Console& console, BuildOutcome outcome,
+                      std::string failure) {
+  outcome.end = console.printLine(failure) ? BuildOutcome::End::kFailed
+                                           : BuildOutcome::End::kOutputLost;
+  outcome.failure = std::move(failure);
   return outcome;
 }
 
 // Echoes the report from its start, as far as it reached once the builder
 // had ended: a process the builder left behind may still write to it, and
 // nothing written after the build can speak for it (nor keep the echo going
-// for ever). Returns `ran`, kDone once the success line has been echoed
+// for ever). Returns `ran`, kBuilt once the success line has been echoed
 // (the lines after it are left unread), or why not.
 BuildOutcome echoReport(const Report& report, Console& console,
                         BuildOutcome ran) {
@@ -103,10 +105,10 @@ BuildOutcome echoReport(const Report& report, Console& console,
     if (line == kSuccessLine) return ran;
   }
   if (reader.error() != 0) {
-    return failWith(console, reportFailure("read", reader.error()));
+    return failWith(console, std::move(ran),
+                    reportFailure("read", reader.error()));
   }
   ran.end = BuildOutcome::End::kFailed;
-  ran.reason = "its report holds no success line; " + ran.reason;
   return ran;
 }
 
@@ -117,50 +119,55 @@ BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket) {
   const std::vector<std::string> args = {kBuilder, step.workBase,
                                          step.outputBase, index};
   Console& console = step.console;
+  BuildOutcome outcome;
+  outcome.tile = bucket.index();
   // From here until the builder has been reaped a stop signal waits, so a
   // stop that came before this point starts nothing, and one that comes
   // after reaches the builder whose command line is printed.
   const posix::BlockedSignals held = step.supervision.hold();
   if (const int stop = step.supervision.stopRequested(); stop != 0) {
     // The trace keeps only commands that ran, and "result" the last report.
-    BuildOutcome stopped;
-    stopped.end = BuildOutcome::End::kInterrupted;
-    stopped.signal = stop;
-    return stopped;
+    outcome.end = BuildOutcome::End::kInterrupted;
+    outcome.signal = stop;
+    return outcome;
   }
   if (!console.printLine(shellCommandLine(args) + std::string(kRedirection))) {
-    BuildOutcome lost;
-    lost.end = BuildOutcome::End::kOutputLost;
-    return lost;
+    outcome.end = BuildOutcome::End::kOutputLost;
+    return outcome;
   }
 
   const Report report;
   if (!report.valid()) {
-    return failWith(console, reportFailure("create", report.error()));
+    return failWith(console, std::move(outcome),
+                    reportFailure("create", report.error()));
   }
 
-  console.progress().tile = index;
-  console.drawProgress();
-  BuildOutcome outcome = runBuilder(args, report.fd(), step.supervision);
-  console.progress().tile = {};
+  console.progress().tileBeingBuilt = index;
+  console.drawBuildStart();
+  BuildOutcome ran = runBuilder(
+      args, report.fd(), step.supervision, [&console, &outcome](int signal) {
+        console.printNote(waitingLine(outcome.tile, signal));
+      });
+  console.progress().tileBeingBuilt = {};
+  ran.tile = outcome.tile;
 
-  switch (outcome.end) {
-    case BuildOutcome::End::kDone:
-      return echoReport(report, console, std::move(outcome));
+  switch (ran.end) {
+    case BuildOutcome::End::kBuilt:
+      return echoReport(report, console, std::move(ran));
     case BuildOutcome::End::kFailed: {
       // The report tells the same story as the console to whoever reads it
       // after the run; for a builder that never started it is new and
       // empty, so this is its only line. Should it fail, the console still
       // says why.
-      static_cast<void>(posix::writeAll(report.fd(), outcome.reason + "\n"));
-      return failWith(console, std::move(outcome.reason));
+      std::string failure = std::move(ran.failure);
+      static_cast<void>(posix::writeAll(report.fd(), failure + "\n"));
+      return failWith(console, std::move(ran), std::move(failure));
     }
-    case BuildOutcome::End::kUnchecked:
     case BuildOutcome::End::kOutputLost:
     case BuildOutcome::End::kInterrupted:
       break;
   }
-  return outcome;
+  return ran;
 }
 
 }  // namespace terrain
