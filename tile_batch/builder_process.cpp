@@ -56,14 +56,16 @@ std::string builderFailure(std::string_view what, const std::string& name,
 BuildOutcome waitFor(pid_t pid, const std::string& name,
                      const Supervision& supervision, posix::SignalSet early,
                      const std::function<void(int)>& onSignal) {
-  const bool leadsSession = posix::leadsSession();
-  const pid_t group = posix::ownProcessGroup();
+  // Where the builder stands is asked only as a signal comes, so that a
+  // build costs no system call more for it.
   const auto passOn = [&](const posix::SignalArrival& arrival) {
     if (early.has(arrival.signal)) {
       early.remove(arrival.signal);
       return true;
     }
-    const SignalScene scene{posix::processGroupOf(pid) == group, leadsSession};
+    const SignalScene scene{
+        posix::processGroupOf(pid) == posix::ownProcessGroup(),
+        posix::leadsSession()};
     return reachedTileBatchAlone(arrival, scene);
   };
   BuildOutcome outcome;
