@@ -1,6 +1,7 @@
 #include "posix/standard_streams.hpp"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
@@ -13,6 +14,15 @@ int moveAboveStandardStreams(Descriptor& fd) {
   const int error = moved.valid() ? 0 : errno;
   fd = std::move(moved);
   return error;
+}
+
+int closeStandardOutput() {
+  // Retrying after EINTR could close a descriptor opened meanwhile; Linux
+  // has closed it all the same.
+  if (::close(STDOUT_FILENO) == 0 || errno == EBADF || errno == EINTR) {
+    return 0;
+  }
+  return errno;
 }
 
 }  // namespace terrain::posix

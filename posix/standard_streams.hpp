@@ -19,6 +19,12 @@ inline constexpr int kFirstFreeDescriptor = STDERR_FILENO + 1;
 // which `fd` is closed and owns nothing.
 int moveAboveStandardStreams(Descriptor& fd);
 
+// Closes standard output, the last step of a program that wrote to it: a
+// file system may report a failed write only then. Returns 0, also when
+// standard output was never open (its writes have failed already), or the
+// error number of the failed close.
+int closeStandardOutput();
+
 }  // namespace terrain::posix
 
 #endif  // TERRAIN_POSIX_STANDARD_STREAMS_HPP_

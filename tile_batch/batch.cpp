@@ -21,19 +21,13 @@
 namespace terrain {
 namespace {
 
-// Returns "tile_batch: cannot write standard output: <the system's reason>".
-std::string lostOutputLine(int errorNumber) {
-  return "tile_batch: cannot write standard output: " +
-         std::string(std::strerror(errorNumber));
-}
-
 // Warns when <workBase>DEM-3 is not a directory: a mistyped work base
 // would otherwise look like a clean run over an empty tree.
 void checkWorkBase(const std::string& workBase, Console& console) {
   const std::string directory = workBase + std::string(kElevationDirectory);
   const int reason = posix::directoryError(directory.c_str());
   if (reason == 0) return;
-  console.printNote("tile_batch: warning: " + displayWord(directory) +
+  console.printNote("warning: " + displayWord(directory) +
                     " is not a directory (" + std::strerror(reason) +
                     "): no tile can be found there");
 }
@@ -42,7 +36,7 @@ void checkWorkBase(const std::string& workBase, Console& console) {
 // `workBase`, and where it lies when that is outside the sweep.
 void reportNoData(long index, const std::string& workBase, bool outsideSweep,
                   Console& console) {
-  std::string line = "tile_batch: tile " + std::to_string(index) +
+  std::string line = "tile " + std::to_string(index) +
                      " has no elevation data under " + displayWord(workBase);
   const std::optional<Bucket> bucket = Bucket::fromIndex(index);
   if (outsideSweep && bucket) {
@@ -56,7 +50,7 @@ void reportNoData(long index, const std::string& workBase, bool outsideSweep,
 }  // namespace
 
 void reportLostOutput(Console& console) {
-  console.printNote(lostOutputLine(console.outputError()));
+  console.reportLostOutput(console.outputError());
 }
 
 int runBatch(const CommandLine& command, Console& console) {
@@ -84,12 +78,11 @@ int runBatch(const CommandLine& command, Console& console) {
   }
   if (const int closed = posix::descriptorError(STDOUT_FILENO); closed != 0) {
     // Closed: no output could ever be seen, so no tile is worth building.
-    console.printNote(lostOutputLine(closed));
+    console.reportLostOutput(closed);
     return kExitBatchFailure;
   }
   for (const std::string& extra : command.extras) {
-    console.printNote("tile_batch: ignoring extra argument " +
-                      displayWord(extra));
+    console.printNote("ignoring extra argument " + displayWord(extra));
   }
   if (command.action == Action::kList) {
     checkWorkBase(command.workBase, console);
@@ -120,7 +113,9 @@ int runBatch(const CommandLine& command, Console& console) {
     reportLostOutput(console);
   }
   // Like every note, the summary takes the place of the progress line.
-  console.printNote(sweepSummary(outcome, command));
+  for (const std::string& line : sweepSummary(outcome, command)) {
+    console.printNote(line);
+  }
   if (outcome.end == SweepOutcome::End::kStopped) {
     endBySignal(outcome.signal);
   }

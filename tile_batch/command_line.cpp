@@ -99,18 +99,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   // A mistyped option would otherwise become the work base and sweep an
   // empty tree without a word.
   if (scanned.unknown) {
-    command.problem =
-        "tile_batch: unknown option " + displayWord(*scanned.unknown);
+    command.problem = "unknown option " + displayWord(*scanned.unknown);
     return command;
   }
   if (scanned.missingValue) {
-    command.problem = "tile_batch: " + std::string(*scanned.missingValue) +
-                      " needs an index after it";
+    command.problem =
+        std::string(*scanned.missingValue) + " needs an index after it";
     return command;
   }
   // Listing and building one tile exclude each other: neither is guessed.
   if (list && tile) {
-    command.problem = "tile_batch: --list and --tile exclude each other";
+    command.problem = "--list and --tile exclude each other";
     return command;
   }
   if (scanned.operands.size() < kSweepOperands) return command;

@@ -6,8 +6,15 @@
 
 namespace terrain {
 
+namespace {
+
+constexpr std::string_view kProgram = "tile_batch";
+
+}  // namespace
+
 Console::Console()
-    : out_(STDOUT_FILENO),
+    : streams_(kProgram),
+      out_(streams_.out()),
       err_(STDERR_FILENO),
       progressLine_(err_),
       showsProgress_(posix::isTerminal(STDERR_FILENO)),
@@ -23,13 +30,29 @@ bool Console::printLine(std::string_view line) {
   return out_.flush();
 }
 
-void Console::printNote(std::string_view line) {
+void Console::printNote(std::string_view message) {
+  printText(streams_.named(message));
+}
+
+void Console::printText(std::string_view text) {
   if (progressLine_.shown()) {
     progressLine_.clear(posix::terminalColumns(STDERR_FILENO));
   }
-  err_.append(line);
+  err_.append(text);
   err_.append("\n");
   static_cast<void>(err_.flush());
+}
+
+void Console::reportLostOutput(int error) {
+  std::string line = streams_.cannotWrite(error);
+  // The shared text ends its line already.
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  printText(line);
+}
+
+int Console::finish(int status, int failureStatus) {
+  if (out_.error() != 0) return status;
+  return streams_.finish(status, failureStatus);
 }
 
 void Console::refreshProgress() {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "console/console_streams.hpp"
 #include "posix/output_buffer.hpp"
 #include "tile_batch/progress.hpp"
 
@@ -17,7 +18,8 @@ namespace terrain {
 class Console {
  public:
   // Uses the process's standard output and standard error as they are; the
-  // progress line is shown only when standard error is a terminal.
+  // progress line is shown only when standard error is a terminal. Notes
+  // are named "tile_batch".
   Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -30,9 +32,24 @@ class Console {
   // or 0 when none failed.
   int outputError() const { return out_.error(); }
 
-  // Prints `line` and a line end on standard error. A note that cannot be
-  // written is let go: there is nowhere left to say so.
-  void printNote(std::string_view line);
+  // Prints `message` on standard error as a line of the program's own,
+  // "tile_batch: <message>". A note that cannot be written is let go: there
+  // is nowhere left to say so.
+  void printNote(std::string_view message);
+
+  // Prints `text` and a line end on standard error as it is, for what
+  // stands on its own: the usage, a check's failure line.
+  void printText(std::string_view text);
+
+  // Prints "tile_batch: cannot write standard output: <reason>" on
+  // standard error for the error number `error`.
+  void reportLostOutput(int error);
+
+  // Checks standard output once more at the end of a run, closing it: a
+  // file system may report a failed write only then. Returns `status`, or
+  // `failureStatus` after saying so when output was lost only now; a loss
+  // reported already is not told again.
+  int finish(int status, int failureStatus);
 
   // Returns true when a progress line is kept on standard error.
   bool showsProgress() const { return showsProgress_; }
@@ -57,9 +74,10 @@ class Console {
   void drawBuildEnd();
 
  private:
-  // Flushed after each line, so that a script reading the output sees
-  // every line at once.
-  posix::OutputBuffer out_;
+  ConsoleStreams streams_;
+  // Standard output, flushed after each line, so that a script reading the
+  // output sees every line at once.
+  posix::OutputBuffer& out_;
   posix::OutputBuffer err_;
   ProgressLine progressLine_;
   Progress progress_;

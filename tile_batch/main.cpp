@@ -18,12 +18,13 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kSweep:
     case CommandLine::Action::kList:
     case CommandLine::Action::kTile:
-      return terrain::runBatch(command, console);
+      return console.finish(terrain::runBatch(command, console),
+                            terrain::kExitBatchFailure);
     case CommandLine::Action::kUsage:
       text = terrain::usageText(command.program);
       if (command.usageOnStandardError) {
         if (!command.problem.empty()) console.printNote(command.problem);
-        console.printNote(text);
+        console.printText(text);
         return terrain::kExitBatchFailure;
       }
       break;
@@ -40,5 +41,5 @@ int main(int argc, char** argv) {
     terrain::reportLostOutput(console);
     return terrain::kExitBatchFailure;
   }
-  return status;
+  return console.finish(status, terrain::kExitBatchFailure);
 }

@@ -11,7 +11,6 @@
 namespace terrain {
 namespace {
 
-constexpr std::string_view kPrefix = "tile_batch: ";
 // How many failed tiles the summary names before it only counts the rest.
 constexpr std::size_t kFailuresNamed = 10;
 constexpr long kTenthsPerSecond = 10;
@@ -75,8 +74,7 @@ std::string durationText(std::chrono::steady_clock::duration duration) {
 }
 
 std::string buildEndLine(const BuildOutcome& build, long place, long tiles) {
-  std::string line =
-      std::string(kPrefix) + "tile " + std::to_string(build.tile);
+  std::string line = "tile " + std::to_string(build.tile);
   if (build.end == BuildOutcome::End::kBuilt) {
     line += " built in " + durationText(build.took);
   } else {
@@ -90,20 +88,19 @@ std::optional<std::string> endingWarning(const BuildOutcome& build) {
   if (build.end != BuildOutcome::End::kBuilt || !build.ran()) return {};
   const int status = *build.waitStatus;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-  return std::string(kPrefix) + "warning: tile " + std::to_string(build.tile) +
-         " was built, but " + builderEnding(status);
+  return "warning: tile " + std::to_string(build.tile) + " was built, but " +
+         builderEnding(status);
 }
 
 std::string waitingLine(long tile, int signal) {
-  return std::string(kPrefix) + signalName(signal) +
-         ": waiting for the builder of tile " + std::to_string(tile) +
-         " to end";
+  return signalName(signal) + ": waiting for the builder of tile " +
+         std::to_string(tile) + " to end";
 }
 
-std::string sweepSummary(const SweepOutcome& outcome,
-                         const CommandLine& command) {
+std::vector<std::string> sweepSummary(const SweepOutcome& outcome,
+                                      const CommandLine& command) {
   using End = SweepOutcome::End;
-  std::string line(kPrefix);
+  std::string line;
   if (!outcome.fromStart()) {
     line += "started at bucket " + std::to_string(outcome.firstIndex) + ", ";
   }
@@ -116,7 +113,7 @@ std::string sweepSummary(const SweepOutcome& outcome,
   const std::string at = std::to_string(outcome.lastIndex);
   switch (outcome.end) {
     case End::kComplete:
-      return line;
+      return {line};
     case End::kBuildFailed:
       line += ", tile " + std::to_string(outcome.build->tile) +
               " failed: " + failureReason(*outcome.build);
@@ -135,12 +132,8 @@ std::string sweepSummary(const SweepOutcome& outcome,
                    : " at bucket " + at);
       break;
   }
-  if (command.action == CommandLine::Action::kSweep) {
-    line += "\n";
-    line += kPrefix;
-    line += "to resume: " + resumeCommand(outcome, command);
-  }
-  return line;
+  if (command.action != CommandLine::Action::kSweep) return {line};
+  return {line, "to resume: " + resumeCommand(outcome, command)};
 }
 
 }  // namespace terrain

@@ -66,27 +66,27 @@ TEST(SweepSummaryTest, TellsHowTheSweepEndedAndHowToGoOn) {
   };
   std::vector<Case> cases = {
       {"complete", sweptTo(67994, 2960632, End::kComplete), false,
-       "tile_batch: 67994 buckets visited, 0 tiles built"},
+       "67994 buckets visited, 0 tiles built"},
       {"a failed build", sweptTo(17, 468912, End::kBuildFailed), false,
-       "tile_batch: 17 buckets visited, 0 tiles built, tile 468912 failed: "
+       "17 buckets visited, 0 tiles built, tile 468912 failed: "
        "its report holds no success line; builder exited with status 3\n"
-       "tile_batch: to resume: tile_batch --from 468912 work/ 'my out/'"},
+       "to resume: tile_batch --from 468912 work/ 'my out/'"},
       {"failures kept going past, the first ten named",
        sweptTo(67994, 2960632, End::kComplete), true,
-       "tile_batch: 67994 buckets visited, 0 tiles built, 12 failed (452528, "
+       "67994 buckets visited, 0 tiles built, 12 failed (452528, "
        "452529, 452530, 452531, 452532, 452533, 452534, 452535, 452536, "
        "452537, and 2 more)"},
       {"stopped during a build, keeping going",
        sweptTo(17, 468912, End::kStopped), true,
-       "tile_batch: 17 buckets visited, 0 tiles built, stopped by SIGTERM "
+       "17 buckets visited, 0 tiles built, stopped by SIGTERM "
        "during the build of tile 468912\n"
-       "tile_batch: to resume: tile_batch --keep-going --from 468912 work/ "
+       "to resume: tile_batch --keep-going --from 468912 work/ "
        "'my out/'"},
       {"stopped before its builder started", sweptTo(17, 468912, End::kStopped),
        false,
-       "tile_batch: 17 buckets visited, 0 tiles built, stopped by SIGTERM at "
+       "17 buckets visited, 0 tiles built, stopped by SIGTERM at "
        "bucket 468912\n"
-       "tile_batch: to resume: tile_batch --from 468912 work/ 'my out/'"},
+       "to resume: tile_batch --from 468912 work/ 'my out/'"},
   };
   cases[1].outcome.build = failed;
   cases[1].outcome.failedTiles = {468912};
@@ -102,7 +102,11 @@ TEST(SweepSummaryTest, TellsHowTheSweepEndedAndHowToGoOn) {
     command.workBase = "work/";
     command.outputBase = "my out/";
     command.keepGoing = c.keepGoing;
-    EXPECT_EQ(sweepSummary(c.outcome, command), c.summary) << c.name;
+    std::string summary;
+    for (const std::string& line : sweepSummary(c.outcome, command)) {
+      summary += (summary.empty() ? "" : "\n") + line;
+    }
+    EXPECT_EQ(summary, c.summary) << c.name;
   }
 }
 

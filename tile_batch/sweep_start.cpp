@@ -134,8 +134,7 @@ std::vector<Bucket> unvisitedNorthernBuckets() {
 
 std::string refusalLine(std::string_view text, StartRefusal refusal,
                         std::string_view option) {
-  std::string line = "tile_batch: " + std::string(option) + " " +
-                     shellWord(text) + ": " +
+  std::string line = std::string(option) + " " + shellWord(text) + ": " +
                      std::string(refusalReason(refusal));
   const IndexReading reading = readIndex(text);
   if (refusal == StartRefusal::kOutsideSweep && reading.bucket) {

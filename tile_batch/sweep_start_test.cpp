@@ -134,13 +134,13 @@ TEST(UnvisitedTest, SaysWhichPartOfTheGridABucketLiesIn) {
 
 TEST(RefusalLineTest, NamesTheIndexOnOneLine) {
   EXPECT_EQ(refusalLine("abc", StartRefusal::kNotANumber, "--from"),
-            "tile_batch: --from abc: not a decimal number");
+            "--from abc: not a decimal number");
   EXPECT_EQ(refusalLine("", StartRefusal::kNotANumber, "--from"),
-            "tile_batch: --from '': not a decimal number");
+            "--from '': not a decimal number");
   EXPECT_EQ(refusalLine("1\n2", StartRefusal::kNotANumber, "--from"),
-            "tile_batch: --from $'1\\n2': not a decimal number");
+            "--from $'1\\n2': not a decimal number");
   EXPECT_EQ(refusalLine("337840", StartRefusal::kOutsideSweep, "--from"),
-            "tile_batch: --from 337840: a bucket the sweep never visits: it "
+            "--from 337840: a bucket the sweep never visits: it "
             "lies on the sweep's first row, west of longitude -152.9, where "
             "the sweep enters that row (--tile builds it on its own)");
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/command_line.hpp"
@@ -25,13 +26,13 @@ TEST(SweepTest, AStopBeforeTheFirstBucketNamesWhereTheRunWouldStart) {
   };
   const Case kCases[] = {
       {"from the first bucket", nullptr,
-       "tile_batch: 0 buckets visited, 0 tiles built, stopped by SIGINT at "
+       "0 buckets visited, 0 tiles built, stopped by SIGINT at "
        "bucket 452528\n"
-       "tile_batch: to resume: tile_batch --from 452528 'my work/' out/"},
+       "to resume: tile_batch --from 452528 'my work/' out/"},
       {"--from a later bucket", "2123777",
-       "tile_batch: started at bucket 2123777, 0 buckets visited, 0 tiles "
+       "started at bucket 2123777, 0 buckets visited, 0 tiles "
        "built, stopped by SIGINT at bucket 2123777\n"
-       "tile_batch: to resume: tile_batch --from 2123777 'my work/' out/"},
+       "to resume: tile_batch --from 2123777 'my work/' out/"},
   };
   CommandLine command;
   command.action = CommandLine::Action::kSweep;
@@ -53,7 +54,9 @@ TEST(SweepTest, AStopBeforeTheFirstBucketNamesWhereTheRunWouldStart) {
         runSweep(walk, command.workBase, command.outputBase, supervision,
                  console, AfterFailure::kStop);
     EXPECT_EQ(outcome.visited, 0);
-    EXPECT_EQ(sweepSummary(outcome, command), c.summary);
+    const std::vector<std::string> lines = sweepSummary(outcome, command);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0] + "\n" + lines[1], c.summary);
   }
 }
 

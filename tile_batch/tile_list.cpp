@@ -28,7 +28,7 @@ ListEnd walkTiles(SweepWalk& walk, DemProbe& probe, Present present) {
 // the sweep never visits, and how to build them.
 std::string unlistedLine(const std::vector<long>& indices) {
   const bool one = indices.size() == 1;
-  std::string line = "tile_batch: " + std::to_string(indices.size()) +
+  std::string line = std::to_string(indices.size()) +
                      (one ? " tile" : " tiles") + " with elevation data " +
                      (one ? "lies" : "lie") +
                      " in buckets the sweep never visits, not listed:";
@@ -48,7 +48,7 @@ ListEnd noteUnvisitedTiles(DemProbe& probe, Console& console) {
     const Presence presence = probe.check(bucket);
     if (presence == Presence::kAbsent) continue;
     if (presence == Presence::kUnknown) {
-      console.printNote(probe.failureLine());
+      console.printText(probe.failureLine());
       return ListEnd::kCheckFailed;
     }
     unlisted.push_back(bucket.index());
@@ -65,7 +65,7 @@ ListEnd listTiles(SweepWalk& walk, const std::string& workBase,
   const ListEnd end = walkTiles(walk, probe, [&console](const Bucket& bucket) {
     return console.printLine(bucket.indexString());
   });
-  if (end == ListEnd::kCheckFailed) console.printNote(probe.failureLine());
+  if (end == ListEnd::kCheckFailed) console.printText(probe.failureLine());
   // Data filed under a bucket the sweep passes over would otherwise never
   // be built, and no sweep would say so.
   if (end != ListEnd::kComplete) return end;
