@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -548,10 +549,13 @@ class RecipeTest : public TileBatchParallelTest {
 
   // Returns the entries of the job log, without any heading.
   std::vector<std::string> jobLog() const {
+    const std::vector<std::string> lines =
+        splitLines(readFile(dir() / "builds.log"));
     std::vector<std::string> entries;
-    for (const std::string& line : splitLines(readFile(dir() / "builds.log"))) {
-      if (line.find("--tile ") != std::string::npos) entries.push_back(line);
-    }
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(entries),
+                 [](const std::string& line) {
+                   return line.find("--tile ") != std::string::npos;
+                 });
     return entries;
   }
 };

@@ -9,6 +9,31 @@ constexpr std::string_view kOptionPrefix = "--";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr char kValueSeparator = '=';
 
+// Returns the option of `options` that `arg` is: its name, or
+// "<name>=<value>" for one that takes a value; nullptr for none.
+const OptionSpec* findOption(std::initializer_list<OptionSpec> options,
+                             std::string_view arg) {
+  const std::string_view name = arg.substr(0, arg.find(kValueSeparator));
+  const bool joined = name.size() < arg.size();
+  const auto* const known = std::find_if(
+      options.begin(), options.end(), [name, joined](const OptionSpec& o) {
+        return o.name == name &&
+               (!joined || o.kind == OptionSpec::Kind::kValue);
+      });
+  return known == options.end() ? nullptr : known;
+}
+
+// Adds `arg` to the operands while fewer than `maxOperands` are kept, and
+// to the extras after that.
+void addOperand(ScannedArguments& scanned, std::string_view arg,
+                std::size_t maxOperands) {
+  if (scanned.operands.size() < maxOperands) {
+    scanned.operands.emplace_back(arg);
+  } else {
+    scanned.extras.emplace_back(arg);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> ScannedArguments::option(
@@ -25,30 +50,18 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
                                std::size_t maxOperands) {
   using Kind = OptionSpec::Kind;
   ScannedArguments scanned;
-  const auto addOperand = [&scanned, maxOperands](std::string_view arg) {
-    if (scanned.operands.size() < maxOperands) {
-      scanned.operands.emplace_back(arg);
-    } else {
-      scanned.extras.emplace_back(arg);
-    }
-  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (scanned.endOfOptions || arg.rfind(kOptionPrefix, 0) != 0) {
-      addOperand(arg);
-      continue;
-    }
-    if (arg == kEndOfOptions) {
+    if (!scanned.endOfOptions && arg == kEndOfOptions) {
       scanned.endOfOptions = true;
       continue;
     }
-    const std::string_view name = arg.substr(0, arg.find(kValueSeparator));
-    const bool joined = name.size() < arg.size();
-    const auto* const known = std::find_if(
-        options.begin(), options.end(), [name, joined](const OptionSpec& o) {
-          return o.name == name && (!joined || o.kind == Kind::kValue);
-        });
-    if (known == options.end()) {
+    if (scanned.endOfOptions || arg.rfind(kOptionPrefix, 0) != 0) {
+      addOperand(scanned, arg, maxOperands);
+      continue;
+    }
+    const OptionSpec* const known = findOption(options, arg);
+    if (known == nullptr) {
       if (!scanned.unknown) scanned.unknown = std::string(arg);
       continue;
     }
@@ -58,8 +71,8 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
     }
     std::vector<std::string> words{std::string(arg)};
     std::string value;
-    if (joined) {
-      value = arg.substr(name.size() + 1);
+    if (arg.size() > known->name.size()) {
+      value = arg.substr(known->name.size() + 1);
     } else if (known->kind == Kind::kValue) {
       if (i + 1 == argc) {
         scanned.missingValue = known->name;

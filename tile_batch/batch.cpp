@@ -47,6 +47,35 @@ void reportNoData(long index, const std::string& workBase, bool outsideSweep,
   console.printNote(line);
 }
 
+// Where a run starts.
+enum class Start {
+  kInSweep,       // at the first bucket, or the --from or --tile one
+  kOutsideSweep,  // at the --tile bucket, one the sweep never visits
+  kRefused,       // nowhere: the index names no bucket to start at
+};
+
+// Moves `walk` to the bucket the --from or --tile index of `command` names,
+// if it names one; for an index that names no bucket to start at, says why
+// on standard error and returns kRefused.
+Start findStart(const CommandLine& command, SweepWalk& walk, Console& console) {
+  // --tile names its bucket as --from does, by the same rules.
+  const bool oneTile = command.action == CommandLine::Action::kTile;
+  const std::optional<std::string>& index =
+      oneTile ? command.tile : command.from;
+  if (!index) return Start::kInSweep;
+  const StartRefusal refusal = seekStart(*index, walk);
+  if (refusal == StartRefusal::kNone) return Start::kInSweep;
+  if (oneTile && refusal == StartRefusal::kOutsideSweep) {
+    // The sweep is fixed, but any bucket of the grid may hold data worth
+    // building, and --tile builds it as the sweep builds its own.
+    walk = SweepWalk(*readIndex(*index).bucket);
+    return Start::kOutsideSweep;
+  }
+  console.printNote(
+      refusalLine(*index, refusal, oneTile ? kTileOption : kFromOption));
+  return Start::kRefused;
+}
+
 }  // namespace
 
 void reportLostOutput(Console& console) {
@@ -56,26 +85,10 @@ void reportLostOutput(Console& console) {
 int runBatch(const CommandLine& command, Console& console) {
   using Action = CommandLine::Action;
   SweepWalk walk;
-  // --tile names its bucket as --from does, by the same rules.
   const bool oneTile = command.action == Action::kTile;
-  const std::optional<std::string>& start =
-      oneTile ? command.tile : command.from;
-  bool outsideSweep = false;
-  if (start) {
-    StartRefusal refusal = seekStart(*start, walk);
-    if (oneTile && refusal == StartRefusal::kOutsideSweep) {
-      // The sweep is fixed, but any bucket of the grid may hold data worth
-      // building, and --tile builds it as the sweep builds its own.
-      walk = SweepWalk(*readIndex(*start).bucket);
-      outsideSweep = true;
-      refusal = StartRefusal::kNone;
-    }
-    if (refusal != StartRefusal::kNone) {
-      console.printNote(
-          refusalLine(*start, refusal, oneTile ? kTileOption : kFromOption));
-      return kExitBatchFailure;
-    }
-  }
+  const Start start = findStart(command, walk, console);
+  if (start == Start::kRefused) return kExitBatchFailure;
+  const bool outsideSweep = start == Start::kOutsideSweep;
   if (const int closed = posix::descriptorError(STDOUT_FILENO); closed != 0) {
     // Closed: no output could ever be seen, so no tile is worth building.
     console.reportLostOutput(closed);

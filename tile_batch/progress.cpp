@@ -69,9 +69,12 @@ std::string progressText(const Progress& progress) {
     text += kSeparator;
     text += std::to_string(progress.failed) + " failed";
   }
-  text += kSeparator;
-  text += "bucket " + std::to_string(progress.bucket) + " of " +
-          std::to_string(SweepWalk::kBuckets);
+  // A --tile bucket outside the sweep has no place in it.
+  if (progress.bucket > 0) {
+    text += kSeparator;
+    text += "bucket " + std::to_string(progress.bucket) + " of " +
+            std::to_string(SweepWalk::kBuckets);
+  }
   text += kSeparator;
   text += clockText(progress.elapsed);
   if (progress.finished > 0) {

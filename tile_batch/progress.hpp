@@ -17,7 +17,9 @@ struct Progress {
   long tiles = 0;     // the tiles the run has to build, 0 until counted
   long finished = 0;  // builds that have ended, built or failed
   long failed = 0;    // builds that failed
-  long bucket = 0;    // the current bucket's place in the sweep, from 1
+  // The current bucket's place in the sweep, from 1; 0 for a bucket the
+  // sweep never visits.
+  long bucket = 0;
   std::chrono::seconds elapsed{0};
   // The time the finished builds took together, for the estimate.
   std::chrono::steady_clock::duration building{};
@@ -27,10 +29,10 @@ struct Progress {
 // Returns the text of the progress line, such as "tile 3 of 17 · bucket
 // 4105 of 67994 · 0:12:40 · about 1:02:00 left · building 468912": the
 // tiles once counted ("no tile yet" before), the failures when there are
-// any ("2 failed"), the bucket among the 67994 of a complete sweep, the
-// elapsed time as H:MM:SS, after the first build the time the builds not
-// yet finished would take at the mean of those so far, and the tile being
-// built while there is one.
+// any ("2 failed"), the bucket among the 67994 of a complete sweep (none
+// for a bucket outside it), the elapsed time as H:MM:SS, after the first
+// build the time the builds not yet finished would take at the mean of
+// those so far, and the tile being built while there is one.
 std::string progressText(const Progress& progress);
 
 // Returns `seconds` as H:MM:SS, the hours as many digits as they take.

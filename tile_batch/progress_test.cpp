@@ -50,6 +50,9 @@ TEST(ProgressTextTest, ShowsTilesBucketsTimeTheTimeLeftAndTheTileBeingBuilt) {
        at(3, 17, 2, 0, 4105, 760, 440, "468912"),
        "tile 3 of 17 \u00b7 bucket 4105 of 67994 \u00b7 0:12:40 \u00b7 about "
        "0:55:00 left \u00b7 building 468912"},
+      // --tile of a bucket the sweep never visits.
+      {"a bucket outside the sweep", at(1, 1, 0, 0, 0, 2, 0, "337840"),
+       "tile 1 of 1 \u00b7 0:00:02 \u00b7 building 337840"},
       {"failures, between builds, hours past a day",
        at(17, 17, 17, 2, 67994, 3600 * 27 + 59 * 60 + 9, 3600, ""),
        "tile 17 of 17 \u00b7 2 failed \u00b7 bucket 67994 of 67994 \u00b7 "

@@ -95,8 +95,9 @@ TEST(UnvisitedTest, TheNorthernBucketsTheSweepMissesAreExactlyThese) {
   long previousRow = -1;
   for (const Bucket& bucket : unvisitedNorthernBuckets()) {
     listed.insert(bucket.index());
-    EXPECT_GE(bucket.lat() * 8 + bucket.y(), previousRow) << bucket.index();
-    previousRow = bucket.lat() * 8 + bucket.y();
+    EXPECT_GE(bucket.lat() * Bucket::kRowsPerDegree + bucket.y(), previousRow)
+        << bucket.index();
+    previousRow = bucket.lat() * Bucket::kRowsPerDegree + bucket.y();
   }
   EXPECT_EQ(listed, missed);
   EXPECT_EQ(unvisitedNorthernBuckets().size(), 70U);
