@@ -148,14 +148,18 @@ Spawned spawnProgram(const std::vector<std::string>& args, int outputFd,
 }
 
 ChildEnd awaitChild(pid_t pid, const SignalSet& waited,
-                    const std::function<bool(const SignalArrival&)>& passOn) {
+                    const std::function<bool(const SignalArrival&)>& passOn,
+                    const std::function<void(int)>& onFirst) {
   ChildEnd end;
   for (;;) {
     SignalArrival arrival;
     const int waitError = waitForSignal(waited, arrival);
     if (waitError == 0 && arrival.signal != SIGCHLD) {
       if (passOn(arrival)) ::kill(pid, arrival.signal);
-      if (end.firstSignal == 0) end.firstSignal = arrival.signal;
+      if (end.firstSignal == 0) {
+        end.firstSignal = arrival.signal;
+        if (onFirst) onFirst(arrival.signal);
+      }
       continue;
     }
     if (waitError != 0 && waitError != EINTR) {

@@ -42,10 +42,12 @@ struct ChildEnd {
 // (which must hold SIGCHLD, and which the caller holds back with
 // BlockedSignals since before the child started) as it comes: each other
 // than SIGCHLD is sent on to the child when `passOn` says so, and the first
-// is noted in the result. Returns once the child has been reaped, or with
-// the error number when it cannot be waited for.
+// is noted in the result and, once sent on, told to `onFirst` (when set)
+// while the child still runs. Returns once the child has been reaped, or
+// with the error number when it cannot be waited for.
 ChildEnd awaitChild(pid_t pid, const SignalSet& waited,
-                    const std::function<bool(const SignalArrival&)>& passOn);
+                    const std::function<bool(const SignalArrival&)>& passOn,
+                    const std::function<void(int)>& onFirst = {});
 
 // Returns the process group of the process `pid`, or -1 when it has none
 // (it has ended and been reaped).

@@ -833,10 +833,9 @@ TEST_F(TileBatchTest, ThePrintedCommandIsOneLineThatBashRunsAsTheBuild) {
                   11),
       "it's\n\\n 'quoted' $(touch injected) `id` \"dq\" $HOME *",
       "caf\xc3\xa9\n",
-      // C1 controls: CSI in UTF-8 and raw.
-      "x\xc2\x9b"
-      "2J \x9b"
-      "2J",
+      // C1 controls: CSI in UTF-8 and raw. (The hex escapes end where the
+      // literals do.)
+      std::string("x\xc2\x9b") + "2J " + "\x9b" + "2J",
       "plain/",
   };
   useBuilder("record_argv.sh");

@@ -56,23 +56,21 @@ std::string builderFailure(std::string_view what, const std::string& name,
 BuildOutcome waitFor(pid_t pid, const std::string& name,
                      const Supervision& supervision, posix::SignalSet early,
                      const std::function<void(int)>& onSignal) {
-  const bool leadsSession = posix::leadsSession();
-  const pid_t group = posix::ownProcessGroup();
-  bool told = false;
+  // Where the builder stands is asked only as a signal comes, so that a
+  // build costs no system call more for it.
   const auto passOn = [&](const posix::SignalArrival& arrival) {
-    // The person at the console learns why nothing more happens yet.
-    if (!told && onSignal) onSignal(arrival.signal);
-    told = true;
     if (early.has(arrival.signal)) {
       early.remove(arrival.signal);
       return true;
     }
-    const SignalScene scene{posix::processGroupOf(pid) == group, leadsSession};
+    const SignalScene scene{
+        posix::processGroupOf(pid) == posix::ownProcessGroup(),
+        posix::leadsSession()};
     return reachedTileBatchAlone(arrival, scene);
   };
   BuildOutcome outcome;
   const posix::ChildEnd end =
-      posix::awaitChild(pid, supervision.waited(), passOn);
+      posix::awaitChild(pid, supervision.waited(), passOn, onSignal);
   if (end.error != 0) {
     outcome.end = BuildOutcome::End::kFailed;
     outcome.failure =

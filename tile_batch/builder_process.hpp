@@ -78,12 +78,12 @@ bool reachedTileBatchAlone(const posix::SignalArrival& arrival,
 // when it is a text script. Called under supervision.hold(). Waits until the
 // builder has ended; a supervised signal meanwhile, or one held back since
 // before the start, reaches the builder once (passed on unless it reached
-// the builder itself: see reachedTileBatchAlone), the first one also
-// `onSignal` (when set) while the builder still runs, and is reported once
-// the builder has ended. Returns kBuilt with the builder's wait status when
-// it ran, for its report to decide; kFailed with the line to print when it
-// could not be started or waited for; kInterrupted for a supervised signal
-// during the build.
+// the builder itself: see reachedTileBatchAlone), the first one also to
+// `onSignal` (when set) while the builder still runs, and it is reported
+// once the builder has ended. Returns kBuilt with the builder's wait status
+// when it ran, for its report to decide; kFailed with the line to print
+// when it could not be started or waited for; kInterrupted, with the wait
+// status, for a supervised signal during the build.
 BuildOutcome runBuilder(const std::vector<std::string>& args, int reportFd,
                         const Supervision& supervision,
                         const std::function<void(int)>& onSignal);
