@@ -76,6 +76,29 @@ Start findStart(const CommandLine& command, SweepWalk& walk, Console& console) {
   return Start::kRefused;
 }
 
+// Tells how the sweep of `command` ended and returns the run's exit
+// status; a sweep stopped by a signal ends the process by it instead.
+int closeSweep(const SweepOutcome& outcome, const CommandLine& command,
+               bool outsideSweep, Console& console) {
+  if (outcome.end == SweepOutcome::End::kOutputLost) {
+    console.reportLostOutput(console.outputError());
+  }
+  // Like every note, the summary takes the place of the progress line.
+  for (const std::string& line : sweepSummary(outcome, command)) {
+    console.printNote(line);
+  }
+  if (outcome.end == SweepOutcome::End::kStopped) {
+    endBySignal(outcome.signal);
+  }
+  if (command.action == CommandLine::Action::kTile && outcome.succeeded() &&
+      outcome.built == 0) {
+    // Its data went between the two probes: nothing was built.
+    reportNoData(outcome.lastIndex, command.workBase, outsideSweep, console);
+    return kExitBatchFailure;
+  }
+  return outcome.succeeded() ? EXIT_SUCCESS : kExitBatchFailure;
+}
+
 }  // namespace
 
 void reportLostOutput(Console& console) {
@@ -122,22 +145,7 @@ int runBatch(const CommandLine& command, Console& console) {
   const SweepOutcome outcome = runSweep(
       walk, command.workBase, command.outputBase, supervision, console,
       command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop);
-  if (outcome.end == SweepOutcome::End::kOutputLost) {
-    reportLostOutput(console);
-  }
-  // Like every note, the summary takes the place of the progress line.
-  for (const std::string& line : sweepSummary(outcome, command)) {
-    console.printNote(line);
-  }
-  if (outcome.end == SweepOutcome::End::kStopped) {
-    endBySignal(outcome.signal);
-  }
-  if (oneTile && outcome.succeeded() && outcome.built == 0) {
-    // Its data went between the two probes: nothing was built.
-    reportNoData(outcome.lastIndex, command.workBase, outsideSweep, console);
-    return kExitBatchFailure;
-  }
-  return outcome.succeeded() ? EXIT_SUCCESS : kExitBatchFailure;
+  return closeSweep(outcome, command, outsideSweep, console);
 }
 
 }  // namespace terrain

@@ -19,7 +19,8 @@ constexpr std::string_view kHelpBody =
     R"(Builds the terrain tiles of the northern tile grid in bulk. Sweeps the
 67994 buckets from latitude 68.75 north to the pole and, for every bucket
 whose elevation file <work_base>DEM-3/<base path>/<index>.arr (or .arr.gz)
-exists, runs the builder; stops at the first tile that fails to build.
+exists, runs the builder; stops at the first tile that fails to build,
+unless --keep-going.
 
 Arguments:
   <work_base>    prefix of the elevation file names, joined with no
@@ -27,6 +28,8 @@ Arguments:
   <output_base>  the builder's output directory, passed on unchanged
   --from <index> start at the bucket of this index, as a failed run's
                  summary names it, instead of the first bucket
+  --keep-going   go on past a tile that fails to build; the summary names
+                 the failed tiles, and the exit status is 255 if any
   --list         build nothing: print the index of every tile the sweep
                  would build, one a line, in sweep order, then name on
                  standard error any tiles with data in the buckets north
@@ -38,7 +41,7 @@ Arguments:
                  Slurm job array)
   --help         first: print this help and exit, whatever follows
   --version      first: print the version and exit, whatever follows
---from, --list and --tile may stand anywhere, and --from=<index> and
+--from, --keep-going, --list and --tile may stand anywhere, and --from=<index> and
 --tile=<index> work too. Any other word starting with -- is refused as an
 unknown option; a directory of such a name is ./--name, or follows --,
 after which no argument is an option. Further arguments are named on
@@ -48,8 +51,10 @@ The builder is ./construct in the current directory, started directly as
 ./construct <work_base> <output_base> <index> with its standard output and
 standard error in a new report file ./result for each build; a tile is
 built when its report holds the line "[Finished successfully]". The trace
-and the reports go to standard output; a warning, the closing summary and,
-on a terminal, a progress line go to standard error.
+and the reports go to standard output. A warning, the closing summary
+and, on a terminal, a progress line counting the tiles with the time left
+go to standard error; elsewhere (a log) a line as each build ends, with
+its time, does.
 
 Exit status:
   0    the sweep ran to its end
@@ -61,8 +66,8 @@ Exit status:
 A signal that ends a process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
 SIGALRM, ...) reaches a running builder, and the run ends by it, with its
 summary, once the builder has ended; SIGINT, SIGTERM or SIGHUP between
-builds ends the run at the next bucket. The summary of a failed run says
-why it failed.)";
+builds ends the run at the next bucket. The summary of a failed or
+stopped run says why, and gives the command that resumes it.)";
 
 }  // namespace
 

@@ -17,44 +17,33 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Builds a Progress from its figures; `built` is the time the finished
-// builds took together, in seconds.
-Progress at(long tile, long tiles, long finished, long failed, long bucket,
-            long elapsed, long built, std::string_view building) {
-  Progress progress;
-  progress.tile = tile;
-  progress.tiles = tiles;
-  progress.finished = finished;
-  progress.failed = failed;
-  progress.bucket = bucket;
-  progress.elapsed = seconds(elapsed);
-  progress.building = seconds(built);
-  progress.tileBeingBuilt = building;
-  return progress;
-}
-
 TEST(ProgressTextTest, ShowsTilesBucketsTimeTheTimeLeftAndTheTileBeingBuilt) {
+  // Each Progress: tile, tiles, finished, failed, bucket, elapsed, the
+  // time the finished builds took, the tile being built.
   struct Case {
     const char* name;
     Progress progress;
     const char* text;
   };
   const Case kCases[] = {
-      {"before any tile", at(0, 0, 0, 0, 341, 3, 0, ""),
+      {"before any tile", Progress{0, 0, 0, 0, 341, seconds(3), seconds(0), ""},
        "no tile yet \u00b7 bucket 341 of 67994 \u00b7 0:00:03"},
-      {"the first build, no estimate yet", at(1, 17, 0, 0, 2, 1, 0, "452528"),
+      {"the first build, no estimate yet",
+       Progress{1, 17, 0, 0, 2, seconds(1), seconds(0), "452528"},
        "tile 1 of 17 \u00b7 bucket 2 of 67994 \u00b7 0:00:01 \u00b7 "
        "building 452528"},
       // Two builds took 7:20 together: the 15 not finished take 55:00.
       {"the estimate from the builds so far",
-       at(3, 17, 2, 0, 4105, 760, 440, "468912"),
+       Progress{3, 17, 2, 0, 4105, seconds(760), seconds(440), "468912"},
        "tile 3 of 17 \u00b7 bucket 4105 of 67994 \u00b7 0:12:40 \u00b7 about "
        "0:55:00 left \u00b7 building 468912"},
       // --tile of a bucket the sweep never visits.
-      {"a bucket outside the sweep", at(1, 1, 0, 0, 0, 2, 0, "337840"),
+      {"a bucket outside the sweep",
+       Progress{1, 1, 0, 0, 0, seconds(2), seconds(0), "337840"},
        "tile 1 of 1 \u00b7 0:00:02 \u00b7 building 337840"},
       {"failures, between builds, hours past a day",
-       at(17, 17, 17, 2, 67994, 3600 * 27 + 59 * 60 + 9, 3600, ""),
+       Progress{17, 17, 17, 2, 67994, seconds(3600 * 27 + 59 * 60 + 9),
+                seconds(3600), ""},
        "tile 17 of 17 \u00b7 2 failed \u00b7 bucket 67994 of 67994 \u00b7 "
        "27:59:09 \u00b7 about 0:00:00 left"},
   };

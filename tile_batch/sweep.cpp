@@ -85,6 +85,55 @@ bool SweepOutcome::fromStart() const {
   return firstIndex == SweepWalk().bucket().index();
 }
 
+namespace {
+
+// Builds the tile at `bucket` and adds the build to `outcome` and the
+// progress line's figures. Returns true when the sweep goes on, false when
+// it ends here (outcome.end says how).
+bool buildAndCount(const BuildStep& step, const Bucket& bucket,
+                   AfterFailure afterFailure, SweepOutcome& outcome) {
+  using End = SweepOutcome::End;
+  Console& console = step.console;
+  Progress& progress = console.progress();
+  const std::chrono::steady_clock::time_point started =
+      std::chrono::steady_clock::now();
+  BuildOutcome build = buildTile(step, bucket);
+  build.took = std::chrono::steady_clock::now() - started;
+  if (build.end == BuildOutcome::End::kOutputLost ||
+      build.end == BuildOutcome::End::kInterrupted) {
+    outcome.end = build.end == BuildOutcome::End::kOutputLost ? End::kOutputLost
+                                                              : End::kStopped;
+    outcome.signal = build.signal;
+    outcome.build = std::move(build);
+    return false;
+  }
+  ++progress.finished;
+  progress.building += build.took;
+  const bool failed = build.end == BuildOutcome::End::kFailed;
+  if (failed) {
+    outcome.failedTiles.push_back(build.tile);
+    progress.failed = static_cast<long>(outcome.failedTiles.size());
+    if (!console.printLine(kBuildFailed)) {
+      outcome.end = End::kOutputLost;
+      outcome.build = std::move(build);
+      return false;
+    }
+  } else {
+    ++outcome.built;
+  }
+  noteBuildEnd(console, build, progress.tile, progress.tiles, afterFailure);
+  if (failed && afterFailure == AfterFailure::kStop) {
+    outcome.end = End::kBuildFailed;
+    outcome.build = std::move(build);
+    return false;
+  }
+  // The build has ended: the terminal is tile_batch's again.
+  console.drawBuildEnd();
+  return true;
+}
+
+}  // namespace
+
 SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
                       const Supervision& supervision, Console& console,
@@ -135,42 +184,7 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
     ++progress.tile;
     // Data that came after the count is built all the same.
     progress.tiles = std::max(progress.tiles, progress.tile);
-
-    const std::chrono::steady_clock::time_point started =
-        std::chrono::steady_clock::now();
-    BuildOutcome build = buildTile(step, bucket);
-    build.took = std::chrono::steady_clock::now() - started;
-    if (build.end == BuildOutcome::End::kOutputLost ||
-        build.end == BuildOutcome::End::kInterrupted) {
-      outcome.end = build.end == BuildOutcome::End::kOutputLost
-                        ? End::kOutputLost
-                        : End::kStopped;
-      outcome.signal = build.signal;
-      outcome.build = std::move(build);
-      return outcome;
-    }
-    ++progress.finished;
-    progress.building += build.took;
-    if (build.end == BuildOutcome::End::kBuilt) {
-      ++outcome.built;
-    } else {
-      outcome.failedTiles.push_back(build.tile);
-      progress.failed = static_cast<long>(outcome.failedTiles.size());
-      if (!console.printLine(kBuildFailed)) {
-        outcome.end = End::kOutputLost;
-        outcome.build = std::move(build);
-        return outcome;
-      }
-    }
-    noteBuildEnd(console, build, progress.tile, progress.tiles, afterFailure);
-    if (build.end == BuildOutcome::End::kFailed &&
-        afterFailure == AfterFailure::kStop) {
-      outcome.end = End::kBuildFailed;
-      outcome.build = std::move(build);
-      return outcome;
-    }
-    // The build has ended: the terminal is tile_batch's again.
-    console.drawBuildEnd();
+    if (!buildAndCount(step, bucket, afterFailure, outcome)) return outcome;
   }
   return outcome;
 }
