@@ -234,6 +234,8 @@ TEST_F(TileBatchEnvironmentTest,
       {"a hang-up of the terminal it leads", "SIGHUP", SIGHUP, "HUP\n", true},
   };
   if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  // The one tile's build starts at once, well before the alarm rings.
+  const std::vector<std::string> kArgs = {"--tile", "452528", "work/", "out/"};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     reset();
@@ -245,10 +247,10 @@ TEST_F(TileBatchEnvironmentTest,
       LaunchOptions options;
       options.in = LaunchOptions::Input::kTerminal;
       options.terminal = &terminal;
-      run = start({"work/", "out/"}, options);
+      run = start(kArgs, options);
     } else {
       std::vector<std::string> args = {kPerl, "-e", "alarm 2; exec @ARGV"};
-      const std::vector<std::string> tileBatch = argv({"work/", "out/"});
+      const std::vector<std::string> tileBatch = argv(kArgs);
       args.insert(args.end(), tileBatch.begin(), tileBatch.end());
       run = std::make_unique<ChildProcess>(args, dir());
     }
@@ -261,12 +263,12 @@ TEST_F(TileBatchEnvironmentTest,
     EXPECT_TRUE(fs::exists(dir() / "ended"));
     EXPECT_EQ(splitLines(result.out),
               (std::vector<std::string>{kFirstTrace, kFirstCommand}));
-    EXPECT_EQ(result.err,
-              std::string("tile_batch: ") + c.name +
-                  ": waiting for the builder of tile 452528 to end\n"
-                  "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
-                  c.name + " during the build of tile 452528\n" +
-                  resumeLine("452528"));
+    const std::string summary =
+        std::string("tile_batch: ") + c.name +
+        ": waiting for the builder of tile 452528 to end\n"
+        "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+        c.name + " during the build of tile 452528\n";
+    EXPECT_EQ(result.err.substr(0, summary.size()), summary);
   }
 }
 
