@@ -41,11 +41,11 @@ Arguments:
                  Slurm job array)
   --help         first: print this help and exit, whatever follows
   --version      first: print the version and exit, whatever follows
---from, --keep-going, --list and --tile may stand anywhere, and --from=<index> and
---tile=<index> work too. Any other word starting with -- is refused as an
-unknown option; a directory of such a name is ./--name, or follows --,
-after which no argument is an option. Further arguments are named on
-standard error and ignored.
+--from, --keep-going, --list and --tile may stand anywhere, and
+--from=<index> and --tile=<index> work too. Any other word starting with
+-- is refused as an unknown option; a directory of such a name is
+./--name, or follows --, after which no argument is an option. Further
+arguments are named on standard error and ignored.
 
 The builder is ./construct in the current directory, started directly as
 ./construct <work_base> <output_base> <index> with its standard output and
