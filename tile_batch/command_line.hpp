@@ -21,8 +21,9 @@ struct CommandLine {
   Action action = Action::kUsage;
   // The name the program was invoked under, for the usage line.
   std::string program;
-  // For kUsage: the line saying what is wrong, such as "tile_batch: unknown
-  // option --dry-run", or empty when there are just too few arguments.
+  // For kUsage: what is wrong, such as "unknown option --dry-run", for the
+  // console to name the program before it; empty when there are just too
+  // few arguments.
   std::string problem;
   // For kUsage: the usage goes to standard error. False only when the
   // arguments are too few and hold no option, no "--" and nothing extra.

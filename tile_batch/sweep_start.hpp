@@ -64,9 +64,10 @@ std::string_view unvisitedPartText(UnvisitedPart part);
 std::vector<Bucket> unvisitedNorthernBuckets();
 
 // Returns the line that refuses `text`, given after `option`, for
-// `refusal`, such as "tile_batch: --from abc: not a decimal number"; `text`
-// is quoted as a shell word, so the line is one line whatever it holds. For
-// kOutsideSweep it says where the bucket lies and that --tile builds it.
+// `refusal`, such as "--from abc: not a decimal number", for the console
+// to name the program before it; `text` is quoted as a shell word, so the
+// line is one line whatever it holds. For kOutsideSweep it says where the
+// bucket lies and that --tile builds it.
 std::string refusalLine(std::string_view text, StartRefusal refusal,
                         std::string_view option);
 
