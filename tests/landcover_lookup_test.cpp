@@ -205,6 +205,11 @@ TEST_F(LandCoverLookupTest, CoordinatesThatAreNotFiniteNumbersAreRejected) {
       {"0", "NAN", "Invalid latitude: \"NAN\""},
       {"0", "inf", "Invalid latitude: \"inf\""},
       {"0", "-1e999", "Invalid latitude: \"-1e999\""},
+      // C1 controls, in UTF-8 and raw, are shown escaped, never sent.
+      {"1\xc2\x9b"
+       "2J",
+       "0", "Invalid longitude: \"$'1\\xc2\\x9b'$'2J'\""},
+      {"0", "4\x9b", "Invalid latitude: \"$'4\\x9b'\""},
       // The longitude is judged first.
       {"x", "y", "Invalid longitude: \"x\""},
   };

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,9 +40,12 @@ using testing_support::ProgramResult;
 using testing_support::PseudoTerminal;
 using testing_support::readFile;
 using testing_support::recordedArgv;
+using testing_support::resumeLine;
 using testing_support::splitLines;
 using testing_support::terminalScreen;
+using testing_support::tilePath;
 using testing_support::waitUntil;
+using testing_support::withoutBuildEnds;
 using testing_support::writeFile;
 
 constexpr const char* kLastIndex = "2960632";
@@ -58,10 +62,12 @@ class TileBatchEnvironmentTest : public testing_support::TileBatchTest {
   }
 };
 
-// Returns the last line of `text`, without its line end.
-std::string lastLine(const std::string& text) {
+// Returns the last two lines of `text`, the summary and the line naming
+// the command that resumes the run.
+std::string lastTwoLines(const std::string& text) {
   const std::vector<std::string> lines = splitLines(text);
-  return lines.empty() ? "" : lines.back();
+  if (lines.size() < 2) return text;
+  return lines[lines.size() - 2] + "\n" + lines.back() + "\n";
 }
 
 // --- Symbolic links into storage that is not mounted ------------------------
@@ -106,8 +112,9 @@ TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
     EXPECT_EQ(result.exitStatus, kFailureStatus);
     EXPECT_EQ(splitLines(result.out),
               (std::vector<std::string>{kFirstTrace, why, kBuildFailed}));
-    EXPECT_EQ(lastLine(result.err),
-              std::string(kFirstTileFailed) + "could not be checked: " + why);
+    EXPECT_EQ(lastTwoLines(result.err), std::string(kFirstTileFailed) +
+                                            "could not be checked: " + why +
+                                            "\n" + resumeLine("452528"));
     EXPECT_FALSE(fs::exists(dir() / "result")) << "a build was started";
   }
 }
@@ -143,10 +150,10 @@ TEST_F(TileBatchEnvironmentTest, TwoRunsInOneDirectoryEachJudgeTheirOwnBuilds) {
     const std::unique_ptr<ChildProcess> second = start(args);
     for (const ProgramResult& result : {first->finish(), second->finish()}) {
       EXPECT_EQ(result.exitStatus, 0) << result.err;
-      EXPECT_EQ(result.err, "tile_batch: started at bucket " + args[1] + ", " +
-                                std::to_string(kBucketsVisited) +
-                                " buckets visited, " + std::to_string(kTiles) +
-                                " tiles built\n");
+      EXPECT_EQ(withoutBuildEnds(result.err),
+                "tile_batch: started at bucket " + args[1] + ", " +
+                    std::to_string(kBucketsVisited) + " buckets visited, " +
+                    std::to_string(kTiles) + " tiles built\n");
       // Every build is judged by its own report: the tile it names is the
       // tile of the command before it.
       const std::vector<std::string> lines = buildLines(result.out);
@@ -196,9 +203,69 @@ TEST_F(TileBatchEnvironmentTest,
     EXPECT_TRUE(fs::exists(dir() / "ended"));
     EXPECT_EQ(splitLines(result.out),
               (std::vector<std::string>{kFirstTrace, kFirstCommand}));
-    EXPECT_EQ(result.err, std::string("tile_batch: 1 bucket visited, 0 tiles "
-                                      "built, stopped by ") +
-                              c.name + " during the build of tile 452528\n");
+    EXPECT_EQ(result.err,
+              std::string("tile_batch: ") + c.name +
+                  ": waiting for the builder of tile 452528 to end\n"
+                  "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+                  c.name + " during the build of tile 452528\n" +
+                  resumeLine("452528"));
+  }
+}
+
+TEST_F(TileBatchEnvironmentTest,
+       ASignalTheKernelSendsTileBatchAloneReachesTheBuilderOnce) {
+  constexpr const char* kPerl = "/usr/bin/perl";
+  struct Case {
+    const char* what;
+    const char* name;
+    int signal;
+    const char* recorded;  // as the builder's trap names it
+    // Started as the leader of a terminal's session, which then hangs up
+    // mid-build, as a run started by ssh -t does when the connection drops;
+    // otherwise under an alarm set before exec, as a batch system's time
+    // limit is, ringing once the builder is well started.
+    bool hangUp;
+  };
+  const Case kCases[] = {
+      {"an alarm", "SIGALRM", SIGALRM, "ALRM\n", false},
+      {"a hang-up of the terminal it leads", "SIGHUP", SIGHUP, "HUP\n", true},
+  };
+  if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  // The one tile's build starts at once, well before the alarm rings.
+  const std::vector<std::string> kArgs = {"--tile", "452528", "work/", "out/"};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    useBuilder("slow_build.sh");
+    addElevation(kFirstTile, ".arr");
+    PseudoTerminal terminal;
+    std::unique_ptr<ChildProcess> run;
+    if (c.hangUp) {
+      LaunchOptions options;
+      options.in = LaunchOptions::Input::kTerminal;
+      options.terminal = &terminal;
+      run = start(kArgs, options);
+    } else {
+      std::vector<std::string> args = {kPerl, "-e", "alarm 2; exec @ARGV"};
+      const std::vector<std::string> tileBatch = argv(kArgs);
+      args.insert(args.end(), tileBatch.begin(), tileBatch.end());
+      run = std::make_unique<ChildProcess>(args, dir());
+    }
+    ASSERT_TRUE(builderMade("started"));
+    if (c.hangUp) terminal.hangUp();
+    const ProgramResult result = run->finish();
+    EXPECT_EQ(result.exitStatus, 128 + c.signal);
+    // Once: passed on by tile_batch, and not sent to the builder as well.
+    EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
+    EXPECT_TRUE(fs::exists(dir() / "ended"));
+    EXPECT_EQ(splitLines(result.out),
+              (std::vector<std::string>{kFirstTrace, kFirstCommand}));
+    const std::string summary =
+        std::string("tile_batch: ") + c.name +
+        ": waiting for the builder of tile 452528 to end\n"
+        "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+        c.name + " during the build of tile 452528\n";
+    EXPECT_EQ(result.err.substr(0, summary.size()), summary);
   }
 }
 
@@ -232,9 +299,10 @@ TEST_F(TileBatchEnvironmentTest, AStopBetweenBuildsEndsWithTheSummary) {
     ASSERT_FALSE(trace.empty());
     EXPECT_NE(trace.back(), kLastTrace);
     // The progress line is gone; the summary stands in its place and names
-    // the last bucket traced.
+    // the last bucket traced, and then the command that goes on from the
+    // next.
     const std::vector<std::string> screen = terminalScreen(terminal.output());
-    ASSERT_EQ(screen.size(), 1U);
+    ASSERT_EQ(screen.size(), 2U);
     const std::string& summary = screen[0];
     const std::string visited =
         std::to_string(trace.size()) +
@@ -245,6 +313,16 @@ TEST_F(TileBatchEnvironmentTest, AStopBetweenBuildsEndsWithTheSummary) {
                             0),
               0U)
         << summary;
+    const std::string resume = "tile_batch: to resume: ";
+    ASSERT_EQ(screen[1].rfind(resume, 0), 0U) << screen[1];
+    if (c.signal != SIGINT) continue;
+    // Pasted into a shell, it does the rest: the two runs trace the whole
+    // sweep, each bucket once.
+    const ProgramResult rest = testing_support::runProgram(
+        {"/bin/sh", "-c", screen[1].substr(resume.size())}, dir());
+    EXPECT_EQ(rest.exitStatus, 0) << rest.err;
+    EXPECT_EQ(trace.size() + splitLines(rest.out).size(), 67994U);
+    EXPECT_EQ(splitLines(rest.out).back(), kLastTrace);
   }
 }
 
@@ -261,6 +339,17 @@ void setColumns(const std::string& path, unsigned short columns) {
   size.ws_row = 24;
   size.ws_col = columns;
   ASSERT_EQ(::ioctl(terminal.get(), TIOCSWINSZ, &size), 0);
+}
+
+// Returns how many columns the UTF-8 `text` takes, one a character.
+std::size_t columnsOf(const std::string& text) {
+  constexpr unsigned char kContinuationMask = 0xc0;
+  constexpr unsigned char kContinuation = 0x80;
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [&](char byte) {
+        return (static_cast<unsigned char>(byte) & kContinuationMask) !=
+               kContinuation;
+      }));
 }
 
 TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
@@ -295,8 +384,8 @@ TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
       continue;
     }
     drawing.resize(std::min(drawing.size(), drawing.find(kPrompt)));
-    if (drawing.rfind("bucket ", 0) == 0) {
-      EXPECT_LT(drawing.size(), kColumns) << drawing;
+    if (drawing.find("bucket ") != std::string::npos) {
+      EXPECT_LT(columnsOf(drawing), kColumns) << drawing;
       ++drawings;
     }
     drawing.clear();
@@ -332,11 +421,6 @@ TEST_F(TileBatchEnvironmentTest, OptionsAreFoundWhereverTheyStand) {
        0,
        kLastTrace,
        "tile_batch: started at bucket 2960632"},
-      {"--from without its index",
-       {"work/", "out/", "--from"},
-       kFailureStatus,
-       usage.c_str(),
-       ""},
       {"--help first, whatever follows",
        {"--help", "work/", "out/"},
        0,
@@ -400,6 +484,19 @@ TEST_F(TileBatchEnvironmentTest, TheUsageShowsAControlCharacterInItsName) {
   }
 }
 
+TEST_F(TileBatchEnvironmentTest, AMessageShowsAC1ControlEscaped) {
+  // CSI (U+009B) clears the screen of a terminal emulator that takes C1
+  // controls; quoted in the message, it shows as the bytes it is.
+  const ProgramResult result = run({"--tile",
+                                    "x\xc2\x9b"
+                                    "2J",
+                                    "work/", "out/"});
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.err.find('\x9b'), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("$'x\\xc2\\x9b'$'2J'"), std::string::npos)
+      << result.err;
+}
+
 // --- The summary says why ---------------------------------------------------
 
 TEST_F(TileBatchEnvironmentTest, TheSummaryOfAFailedRunSaysWhy) {
@@ -428,8 +525,12 @@ TEST_F(TileBatchEnvironmentTest, TheSummaryOfAFailedRunSaysWhy) {
     addElevation(kFirstTile, ".arr");
     const ProgramResult result = run({"work/", "out/"});
     EXPECT_EQ(result.exitStatus, kFailureStatus);
-    EXPECT_EQ(result.err,
-              std::string(kFirstTileFailed) + "failed: " + c.reason + "\n");
+    // Once as the build ends, with its place among the tiles, and in the
+    // summary, with the command that tries it again.
+    EXPECT_EQ(result.err, std::string("tile_batch: tile 452528 failed: ") +
+                              c.reason + " (1 of 1)\n" + kFirstTileFailed +
+                              "failed: " + c.reason + "\n" +
+                              resumeLine("452528"));
     // Standard output is as it was: the command, the report, the verdict.
     const std::vector<std::string> lines = buildLines(result.out);
     ASSERT_GE(lines.size(), 2U);
@@ -467,6 +568,92 @@ TEST_F(TileBatchEnvironmentTest, WordsShellsWouldExpandArePastedBackAsGiven) {
       EXPECT_EQ(recordedArgv(dir()), expected);
     }
   }
+}
+
+TEST_F(TileBatchEnvironmentTest, ASuccessThenAFailingEndIsBuiltWithAWarning) {
+  struct Case {
+    const char* name;
+    const char* builder;
+    const char* warning;  // on standard error, or "" for none
+  };
+  const Case kCases[] = {
+      {"exit 0", "#!/bin/sh\necho '[Finished successfully]'\n", ""},
+      {"exit 1, as after a tile that could not be flushed",
+       "#!/bin/sh\necho '[Finished successfully]'\necho 'could not flush "
+       "tile'\nexit 1\n",
+       "tile_batch: warning: tile 452528 was built, but builder exited with "
+       "status 1\n"},
+      {"killed", "#!/bin/sh\necho '[Finished successfully]'\nkill -KILL $$\n",
+       "tile_batch: warning: tile 452528 was built, but builder killed by "
+       "SIGKILL\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    writeBuilder(c.builder);
+    addElevation(kFirstTile, ".arr");
+    const ProgramResult result = run({"--tile", "452528", "work/", "out/"});
+    // The report decides: the tile stays built.
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(buildLines(result.out).back(), kSuccess);
+    EXPECT_EQ(withoutBuildEnds(result.err),
+              std::string(c.warning) +
+                  "tile_batch: 1 bucket visited, 1 tile "
+                  "built\n");
+  }
+}
+
+// --- Progress on the terminal -----------------------------------------------
+
+TEST_F(TileBatchEnvironmentTest, TheProgressLineCountsTilesAndTheTimeLeft) {
+  // Three tiles; the first fails at once, the second waits for "go".
+  writeBuilder(
+      "#!/bin/sh\n"
+      "case $3 in\n"
+      "  452528) exit 1 ;;\n"
+      "  452529) : > started; while [ ! -e go ]; do sleep 0.05; done ;;\n"
+      "esac\n"
+      "echo '[Finished successfully]'\n");
+  addElevation(kFirstTile, ".arr");
+  addElevation(kSecondTile, ".arr");
+  addElevation(tilePath("468912"), ".arr.gz");
+  PseudoTerminal terminal;
+  LaunchOptions options;
+  options.in = LaunchOptions::Input::kTerminal;
+  options.err = LaunchOptions::Errors::kTerminal;
+  options.terminal = &terminal;
+  const std::unique_ptr<ChildProcess> run =
+      start({"--keep-going", "work/", "out/"}, options);
+  const auto drain = [&terminal] { terminal.output(); };
+  ASSERT_TRUE(builderMade("started", drain));
+  // The failure is named as it happens; while the second tile is built the
+  // line counts it among the three, with the failure and an estimate from
+  // the build so far.
+  const std::string failure =
+      "tile_batch: tile 452528 failed: its report holds no success line; "
+      "builder exited with status 1 (1 of 3)";
+  const std::regex building(
+      "tile 2 of 3 \u00b7 1 failed \u00b7 bucket 2 of 67994 \u00b7 "
+      "0:00:[0-9][0-9] \u00b7 about 0:00:[0-9][0-9] left \u00b7 building "
+      "452529");
+  std::vector<std::string> screen;
+  const auto shown = [&] {
+    screen = terminalScreen(terminal.output());
+    return screen.size() == 2 && screen[0] == failure &&
+           std::regex_match(screen[1], building);
+  };
+  EXPECT_TRUE(waitUntil(shown, testing_support::kBuilderPatience))
+      << ::testing::PrintToString(screen);
+  writeFile(dir() / "go", "");
+  const ProgramResult result = run->finish(drain);
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  // The progress line gives way to the summary; nothing resumes a sweep
+  // that visited every bucket.
+  EXPECT_EQ(terminalScreen(terminal.output()),
+            (std::vector<std::string>{
+                failure,
+                "tile_batch: 67994 buckets visited, 2 tiles built, 1 "
+                "failed (452528)"}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,46 @@ inline std::vector<std::string> buildLines(const std::string& out) {
 inline std::size_t traceCount(const std::string& out) {
   const std::vector<std::string> lines = splitLines(out);
   return lines.size() - buildLines(out).size();
+}
+
+// Returns whether `line` is one a build ends with on standard error when
+// that is no terminal: "tile_batch: tile <index> built in <time> (<k> of
+// <n>)" or "tile_batch: tile <index> failed: <reason> (<k> of <n>)".
+inline bool isBuildEndLine(const std::string& line) {
+  static const std::regex kBuildEnd(
+      R"(tile_batch: tile [0-9]+ (built in [0-9.]+ s|built in [0-9 hmins]+ s|failed: .*) \([0-9]+ of [0-9]+\))");
+  return std::regex_match(line, kBuildEnd);
+}
+
+// Returns `err` without the lines builds end with (isBuildEndLine), for the
+// tests of what else a run says.
+inline std::string withoutBuildEnds(const std::string& err) {
+  std::string kept;
+  for (const std::string& line : splitLines(err)) {
+    if (!isBuildEndLine(line)) kept += line + "\n";
+  }
+  return kept;
+}
+
+// Returns the lines builds ended with in `err`, each time they took shown
+// as "<t>": "tile_batch: tile 452528 built in <t> (1 of 2)".
+inline std::vector<std::string> buildEnds(const std::string& err) {
+  static const std::regex kTime(" built in [0-9.hmins ]+ s \\(");
+  std::vector<std::string> ends;
+  for (const std::string& line : splitLines(err)) {
+    if (isBuildEndLine(line)) {
+      ends.push_back(std::regex_replace(line, kTime, " built in <t> ("));
+    }
+  }
+  return ends;
+}
+
+// Returns the summary's line naming the command that resumes a sweep of
+// this build's tile_batch from bucket `from`, with `rest` after the index.
+inline std::string resumeLine(const std::string& from,
+                              const std::string& rest = "work/ out/") {
+  return std::string("tile_batch: to resume: ") + TERRAIN_TILE_BATCH +
+         " --from " + from + " " + rest + "\n";
 }
 
 // Returns the arguments the record_argv.sh builder last recorded in `dir`.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -26,6 +27,7 @@ using testing_support::ProgramResult;
 using testing_support::readFile;
 using testing_support::runProgram;
 using testing_support::splitLines;
+using testing_support::withoutBuildEnds;
 using testing_support::writeFile;
 
 constexpr const char* kLoop = "Too many levels of symbolic links";
@@ -113,8 +115,9 @@ TEST_F(TileBatchParallelTest, ListFromABucketStartsThere) {
       {"2954880",
        {},
        kFailureStatus,
-       "tile_batch: --from 2954880: a bucket the sweep never visits (it runs "
-       "from bucket 452528, latitude 68.75, to the pole)\n"},
+       "tile_batch: --from 2954880: a bucket the sweep never visits: it lies "
+       "south of latitude 68.75, where the sweep starts (--tile builds it on "
+       "its own)\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.from);
@@ -203,7 +206,7 @@ TEST_F(TileBatchParallelTest, TileBuildsAsTheSweepBuildsIt) {
     const ProgramResult result = run({"--tile", c.tile.index, "work/", "out/"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(splitLines(result.out), std::vector<std::string>(at - 1, at + 3));
-    EXPECT_EQ(result.err, c.summary);
+    EXPECT_EQ(withoutBuildEnds(result.err), c.summary);
     EXPECT_EQ(readFile(dir() / "builder-args"),
               std::string("work/\nout/\n") + c.tile.index + "\n");
   }
@@ -254,14 +257,21 @@ TEST_F(TileBatchParallelTest, TileThatFailsOrCannotBeBuiltFailsTheRun) {
        [](const fs::path&) {},
        {},
        "tile_batch: --tile 452533: not a bucket of the grid\n"},
-      {"a bucket the sweep never visits",
+      {"a bucket the sweep never visits, without elevation data",
        "2954880",
-       [](const fs::path& d) {
-         writeFile(d / "work/DEM-3/e000n00/e000n00/2954880.arr", "");
-       },
+       [](const fs::path&) {},
        {},
-       "tile_batch: --tile 2954880: a bucket the sweep never visits (it runs "
-       "from bucket 452528, latitude 68.75, to the pole)\n"},
+       "tile_batch: tile 2954880 has no elevation data under work/ (a bucket "
+       "the sweep never visits: it lies south of latitude 68.75, where the "
+       "sweep starts)\n"},
+      // As from a slot directory given a work base relative to the one above.
+      {"a work base without DEM-3",
+       "452528",
+       [](const fs::path& d) { fs::remove_all(d / "work/DEM-3"); },
+       {},
+       "tile_batch: warning: work/DEM-3 is not a directory (No such file or "
+       "directory): no tile can be found there\n"
+       "tile_batch: tile 452528 has no elevation data under work/\n"},
   };
   useBuilder("fail.sh");
   for (const Case& c : kCases) {
@@ -273,10 +283,90 @@ TEST_F(TileBatchParallelTest, TileThatFailsOrCannotBeBuiltFailsTheRun) {
     const ProgramResult result = run({"--tile", c.index, "work/", "out/"});
     EXPECT_EQ(result.exitStatus, kFailureStatus);
     EXPECT_EQ(splitLines(result.out), c.out);
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(withoutBuildEnds(result.err), c.err);
     // Only a build makes a report.
     EXPECT_EQ(fs::exists(dir() / "result"), c.out.size() > 3);
   }
+}
+
+// Buckets of the grid that the sweep never visits, with their files: the
+// first row west of the sweep's start, the 4-degree bucket at -180 of the
+// 8-degree rows, a polar row's name at -180, and one far south.
+struct Unvisited {
+  Tile tile;
+  const char* trace;
+};
+constexpr Unvisited kUnvisited[] = {
+    {{"337840", "DEM-3/w160n60/w160n68/337840"}, "Bucket = -160:0, 68:6"},
+    {{"11392", "DEM-3/w180n80/w180n88/11392"}, "Bucket = -180:0, 88:0"},
+    {{"11512", "DEM-3/w180n80/w180n89/11512"}, "Bucket = -180:0, 89:7"},
+    {{"2954880", "DEM-3/e000n00/e000n00/2954880"}, "Bucket = 0:0, 0:0"},
+};
+
+TEST_F(TileBatchParallelTest, TileBuildsBucketsTheSweepNeverVisits) {
+  useBuilder("succeed.sh");
+  for (const Unvisited& u : kUnvisited) {
+    SCOPED_TRACE(u.tile.index);
+    fs::remove_all(dir() / "work");
+    fs::remove(dir() / "builder-args");
+    addElevation(u.tile.path, ".arr");
+    const ProgramResult result = run({"--tile", u.tile.index, "work/", "out/"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(splitLines(result.out),
+              (std::vector<std::string>{
+                  u.trace,
+                  std::string("./construct work/ out/ ") + u.tile.index +
+                      " > result 2>&1",
+                  std::string("building tile ") + u.tile.index, kSuccess}));
+    EXPECT_EQ(withoutBuildEnds(result.err),
+              std::string("tile_batch: started at bucket ") + u.tile.index +
+                  ", 1 bucket visited, 1 tile built\n");
+    EXPECT_EQ(readFile(dir() / "builder-args"),
+              std::string("work/\nout/\n") + u.tile.index + "\n");
+  }
+}
+
+TEST_F(TileBatchParallelTest, ListNamesTheTilesTheSweepNeverVisits) {
+  struct Case {
+    std::vector<std::size_t> unvisited;  // of kUnvisited
+    const char* err;
+  };
+  const Case kCases[] = {
+      {{0},
+       "tile_batch: 1 tile with elevation data lies in buckets the sweep "
+       "never visits, not listed: 337840; build it with --tile <index>\n"},
+      // The far south is not the sweep's stretch: its tiles are not named.
+      {{3, 2, 1, 0},
+       "tile_batch: 3 tiles with elevation data lie in buckets the sweep "
+       "never visits, not listed: 337840 11392 11512; build each with --tile "
+       "<index>\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.err);
+    fs::remove_all(dir() / "work");
+    addBandTiles();
+    for (const std::size_t i : c.unvisited) {
+      addElevation(kUnvisited[i].tile.path, ".arr");
+    }
+    for (const char* from : {"452528", "2960632"}) {
+      const ProgramResult result =
+          run({"--list", "--from", from, "work/", "out/"});
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(result.out,
+                joinLines(bandIndices(from == std::string("452528") ? 0 : 5)));
+      EXPECT_EQ(result.err, c.err);
+    }
+  }
+  // A file there that cannot be checked fails the listing as any other: the
+  // chunk of the 8-degree rows at -180, which only that bucket reaches.
+  fs::remove_all(dir() / "work/DEM-3/w180n80/w180n88");
+  fs::create_directory_symlink("w180n88", dir() / "work/DEM-3/w180n80/w180n88");
+  const ProgramResult result = run({"--list", "work/", "out/"});
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.out, joinLines(bandIndices(0)));
+  EXPECT_EQ(result.err,
+            std::string("Cannot check work/DEM-3/w180n80/w180n88/11392.arr: ") +
+                kLoop + "\n");
 }
 
 // --- Where the options stand ------------------------------------------------
@@ -308,29 +398,21 @@ TEST_F(TileBatchParallelTest, ListAndTileStandAnywhereAsFromDoes) {
        "tile_batch: ignoring extra argument --from\n"
        "tile_batch: ignoring extra argument 452529\n" +
            built},
-      {{"--list", "--tile", "452528", "work/", "out/"},
-       kFailureStatus,
-       {"Usage: " + std::string(TERRAIN_TILE_BATCH) +
-        " <work_base> <output_base>"},
-       ""},
+      // A value joined by "=", as scripts often write it.
+      {{"--tile=452528", "work/", "out/"}, 0, build, built},
+      {{"--list", "work/", "out/", "--from=452528"}, 0, {"452528"}, ""},
+      // After "--", a work base may start with "--".
+      {{"--list", "--", "--work/", "out/"}, 0, {"452528"}, ""},
   };
+  fs::create_directory_symlink("work", dir() / "--work");
   for (const Case& c : kCases) {
     std::string row;
     for (const std::string& arg : c.args) row += arg + " ";
     SCOPED_TRACE(row);
     const ProgramResult result = run(c.args);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
-    const std::vector<std::string> lines = splitLines(result.out);
-    // The usage text's further lines are the usage test's business.
-    EXPECT_EQ(std::vector<std::string>(
-                  lines.begin(),
-                  lines.begin() +
-                      static_cast<long>(std::min(lines.size(), c.out.size()))),
-              c.out);
-    if (c.exitStatus == 0) {
-      EXPECT_EQ(lines.size(), c.out.size());
-    }
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(splitLines(result.out), c.out);
+    EXPECT_EQ(withoutBuildEnds(result.err), c.err);
   }
 }
 
@@ -454,11 +536,16 @@ class RecipeTest : public TileBatchParallelTest {
     EXPECT_EQ(built.size(), recipeTiles().size());
   }
 
-  // Returns the lines of the job log after its heading.
+  // Returns the entries of the job log, without any heading.
   std::vector<std::string> jobLog() const {
-    std::vector<std::string> lines = splitLines(readFile(dir() / "builds.log"));
-    if (!lines.empty()) lines.erase(lines.begin());
-    return lines;
+    const std::vector<std::string> lines =
+        splitLines(readFile(dir() / "builds.log"));
+    std::vector<std::string> entries;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(entries),
+                 [](const std::string& line) {
+                   return line.find("--tile ") != std::string::npos;
+                 });
+    return entries;
   }
 };
 
@@ -510,42 +597,66 @@ TEST_F(RecipeTest, OneMachineBuildsEveryTileOnceInASlotOfItsOwn) {
   EXPECT_EQ(jobLog().size(), recipeTiles().size());
 }
 
-TEST_F(RecipeTest, AFailedTileFailsTheRunAndIsFoundAndRebuiltFromTheJobLog) {
-  const std::string failing = recipeTiles()[2];
+// Tiles whose data appears after the first run: one before the recipe
+// tiles in sweep order, which moves every later tile down the list, and one
+// after them.
+constexpr Tile kLaterTiles[] = {
+    {"3123776", "DEM-3/e010n70/e010n79/3123776"},
+    {"3287736", "DEM-3/e020n80/e020n80/3287736"},
+};
+
+TEST_F(RecipeTest, FailedTilesAreFoundAndRebuiltByIndexAsTheListChanges) {
+  const std::vector<std::string> tiles = recipeTiles();
+  const std::string& failing = tiles[2];
   const ProgramResult result =
       runRecipe("one-machine", {"FAIL_TILE=" + failing});
-  EXPECT_NE(result.exitStatus, 0);
+  // GNU parallel's status: one build failed.
+  EXPECT_EQ(result.exitStatus, 1) << result.err;
   EXPECT_NE(result.out.find("tile " + failing + " fails\n" + kBuildFailed),
             std::string::npos);
+  // Without a halt, every other tile was built all the same.
+  std::map<std::string, int> expected;
+  for (const std::string& tile : tiles) {
+    if (tile != failing) expected[tile] = 1;
+  }
+  const auto inASlot = [&](const std::string&, const fs::path& where) {
+    return inSlot(where, kSlots);
+  };
+  EXPECT_EQ(builtTiles(inASlot), expected);
   const std::vector<std::string> log = jobLog();
-  const auto failed = std::find_if(log.begin(), log.end(), [&](const auto& l) {
-    return l.find("--tile " + failing + " ") != std::string::npos;
-  });
-  ASSERT_NE(failed, log.end());
-  // Exitval, the seventh field.
-  EXPECT_NE(failed->find("\t255\t0\t"), std::string::npos) << *failed;
-  // The halt started no more builds.
-  EXPECT_LT(log.size(), recipeTiles().size());
-
-  const ProgramResult found = runRecipe("failed-tiles");
-  EXPECT_EQ(found.exitStatus, 0);
-  EXPECT_EQ(found.out, failing + "\n");
-
-  const std::string workBase = "W=" + (dir() / "work/").string();
-  const std::string outputBase = "O=" + (dir() / "out/").string();
-  const ProgramResult rebuilt =
-      runRecipe("rebuild-failed", {workBase, outputBase});
-  EXPECT_EQ(rebuilt.exitStatus, 0) << rebuilt.err;
-  // Over both runs, each tile was built once, the failed one by the second.
-  const std::map<std::string, int> built =
-      builtTiles([&](const std::string&, const fs::path& where) {
-        return inSlot(where, kSlots);
+  EXPECT_EQ(log.size(), tiles.size());
+  const auto failed =
+      std::find_if(log.begin(), log.end(), [&](const std::string& entry) {
+        return entry.find("--tile " + failing + " ") != std::string::npos;
       });
-  std::map<std::string, int> once;
-  for (const std::string& tile : recipeTiles()) once[tile] = 1;
-  EXPECT_EQ(built, once);
+  ASSERT_NE(failed, log.end());
+  EXPECT_NE(failed->find("\t255\t0\t"), std::string::npos) << *failed;
+  EXPECT_EQ(runRecipe("failed-tiles").out, failing + "\n");
+
+  // New data: the list written again differs from the first line on. The
+  // rebuild goes by index, and one of the new tiles fails in its turn.
+  for (const Tile& tile : kLaterTiles) addElevation(tile.path, ".arr");
+  const ProgramResult rebuilt = runRecipe(
+      "rebuild-failed", {"FAIL_TILE=" + std::string(kLaterTiles[0].index)});
+  EXPECT_EQ(rebuilt.exitStatus, 1) << rebuilt.err;
+  EXPECT_EQ(readFile(dir() / "todo.txt"),
+            joinLines({kLaterTiles[0].index, failing, kLaterTiles[1].index}));
+  expected[failing] = 1;
+  expected[kLaterTiles[1].index] = 1;
+  EXPECT_EQ(builtTiles(inASlot), expected);
   EXPECT_NE(rebuilt.out.find("building tile " + failing + "\n" + kSuccess),
             std::string::npos);
+  // The first failure has been built since: only the new one is named.
+  EXPECT_EQ(runRecipe("failed-tiles").out,
+            std::string(kLaterTiles[0].index) + "\n");
+
+  const ProgramResult again = runRecipe("rebuild-failed");
+  EXPECT_EQ(again.exitStatus, 0) << again.err;
+  EXPECT_EQ(readFile(dir() / "todo.txt"), joinLines({kLaterTiles[0].index}));
+  expected[kLaterTiles[0].index] = 1;
+  EXPECT_EQ(builtTiles(inASlot), expected);
+  EXPECT_EQ(runRecipe("failed-tiles").out, "");
+  EXPECT_EQ(jobLog().size(), tiles.size() + 3 + 1);
 }
 
 TEST_F(RecipeTest, ManyMachinesShareTheSlotsOverSsh) {
@@ -592,6 +703,16 @@ TEST_F(RecipeTest, SlurmArrayBuildsTheTileOfEachTaskInADirectoryOfItsOwn) {
   EXPECT_EQ(built.count(failing), 0U);
   EXPECT_NE(readFile(dir() / "tiles-1.out").find("building tile " + tiles[0]),
             std::string::npos);
+  // The tasks read the list of their own submission, which a later one
+  // leaves alone.
+  std::vector<fs::path> lists;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir())) {
+    if (entry.path().filename().string().rfind("tiles.", 0) == 0) {
+      lists.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(lists.size(), 1U);
+  EXPECT_EQ(readFile(lists[0]), joinLines(tiles));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,12 +17,14 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bucket/bucket.hpp"
+#include "posix/descriptor.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/lost_output.hpp"
@@ -33,6 +36,7 @@ namespace terrain {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::buildEnds;
 using testing_support::buildLines;
 using testing_support::ChildProcess;
 using testing_support::kBuilderPatience;
@@ -41,12 +45,14 @@ using testing_support::ProgramResult;
 using testing_support::PseudoTerminal;
 using testing_support::readFile;
 using testing_support::recordedArgv;
+using testing_support::resumeLine;
 using testing_support::splitLines;
 using testing_support::terminalScreen;
 using testing_support::TileBatchTest;
 using testing_support::tilePath;
 using testing_support::traceCount;
 using testing_support::waitUntil;
+using testing_support::withoutBuildEnds;
 using testing_support::writeFile;
 
 constexpr std::size_t kRowsInSweep = 170;
@@ -83,17 +89,7 @@ TEST_F(TileBatchTest, FullSweepOverAnEmptyWorkTreeTracesEveryBucket) {
   EXPECT_FALSE(fs::exists(dir() / "result"));
 }
 
-TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
-  const std::vector<std::string> kArgumentLists[] = {
-      {},
-      {"work/"},
-      {"--from"},
-      {"--from", "452528"},
-      {"--from", "452528", "work/"},
-      {"--list", "work/"},
-      {"--list", "--from", "452528", "work/"},
-      {"--tile", "452528", "work/"},
-  };
+TEST_F(TileBatchTest, UsageErrorsVisitNothing) {
   const std::string usage =
       std::string("Usage: ") + TERRAIN_TILE_BATCH +
       " <work_base> <output_base>\n   or: " + TERRAIN_TILE_BATCH +
@@ -101,14 +97,50 @@ TEST_F(TileBatchTest, TooFewArgumentsPrintUsageAndVisitNothing) {
       TERRAIN_TILE_BATCH +
       " --list [--from <index>] <work_base> <output_base>\n   or: " +
       TERRAIN_TILE_BATCH + " --tile <index> <work_base> <output_base>\n";
-  for (const std::vector<std::string>& args : kArgumentLists) {
-    std::string row = std::to_string(args.size()) + " arguments:";
-    for (const std::string& arg : args) row += " " + arg;
-    const ProgramResult result = run(args);
+  struct Case {
+    std::vector<std::string> args;
+    // The line before the usage on standard error; nullptr: the usage goes
+    // to standard output alone, as for the plain sweep.
+    const char* problem;
+  };
+  const Case kCases[] = {
+      {{}, nullptr},
+      {{"work/"}, nullptr},
+      {{"--from"}, "tile_batch: --from needs an index after it\n"},
+      {{"--from", "452528"}, ""},
+      {{"--from", "452528", "work/"}, ""},
+      {{"--list", "work/"}, ""},
+      {{"--list", "--from", "452528", "work/"}, ""},
+      {{"--tile", "452528", "work/"}, ""},
+      {{"--", "work/"}, ""},
+      {{"work/", "out/", "--tile"},
+       "tile_batch: --tile needs an index after it\n"},
+      {{"--list", "--tile", "452528", "work/", "out/"},
+       "tile_batch: --list and --tile exclude each other\n"},
+      // Mistyped options, wherever they stand, never become a work base.
+      {{"--dry-run", "work/", "out/"},
+       "tile_batch: unknown option --dry-run\n"},
+      {{"work/", "out/", "--lsit"}, "tile_batch: unknown option --lsit\n"},
+      {{"--list", "--form", "452528", "work/", "out/"},
+       "tile_batch: unknown option --form\n"},
+      {{"--list=yes", "work/", "out/"},
+       "tile_batch: unknown option --list=yes\n"},
+  };
+  addElevation(kFirstTile, ".arr");
+  for (const Case& c : kCases) {
+    std::string row = std::to_string(c.args.size()) + " arguments:";
+    for (const std::string& arg : c.args) row += " " + arg;
+    const ProgramResult result = run(c.args);
     EXPECT_EQ(result.exitStatus, kFailureStatus) << row;
-    EXPECT_EQ(result.out, usage) << row;
-    EXPECT_EQ(result.err, "") << row;
+    if (c.problem == nullptr) {
+      EXPECT_EQ(result.out, usage) << row;
+      EXPECT_EQ(result.err, "") << row;
+    } else {
+      EXPECT_EQ(result.out, "") << row;
+      EXPECT_EQ(result.err, c.problem + usage) << row;
+    }
   }
+  EXPECT_FALSE(fs::exists(dir() / "result"));
 }
 
 TEST_F(TileBatchTest, PresentTilesAreBuiltAsArrayOrCompressedOnly) {
@@ -209,9 +241,10 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
     } else {
       // The run stops right after the failed tile: one trace line only.
       EXPECT_EQ(result.exitStatus, kFailureStatus);
-      EXPECT_EQ(result.err, std::string(kPolarTileFailedSummary) +
-                                "its report holds no success line; " +
-                                c.ending + "\n");
+      EXPECT_EQ(withoutBuildEnds(result.err),
+                std::string(kPolarTileFailedSummary) +
+                    "its report holds no success line; " + c.ending + "\n" +
+                    resumeLine(kPolarIndex));
       EXPECT_EQ(splitLines(result.out)[0], kPolarTrace);
       EXPECT_EQ(traceCount(result.out), 1U);
     }
@@ -310,10 +343,11 @@ TEST_F(TileBatchTest, AWriterLeftBehindNeverSpeaksForALaterTile) {
                                 "building tile 452529 failed", kBuildFailed}));
   EXPECT_TRUE(fs::exists(dir() / "written")) << "the writer never wrote";
   EXPECT_EQ(readFile(dir() / "result"), "building tile 452529 failed\n");
-  EXPECT_EQ(result.err,
+  EXPECT_EQ(withoutBuildEnds(result.err),
             "tile_batch: 2 buckets visited, 1 tile built, tile 452529 "
             "failed: its report holds no success line; builder exited with "
-            "status 1\n");
+            "status 1\n" +
+                resumeLine("452529"));
 }
 
 TEST_F(TileBatchTest, AWriterLeftByAStoppedRunNeverSpeaksForTheNext) {
@@ -492,33 +526,51 @@ TEST_F(TileBatchTest, ASignalDuringABuildReachesTheBuilderAndEndsTheRun) {
       // more: its output ends with the interrupted tile's command.
       const std::vector<std::string> lines = splitLines(result.out);
       EXPECT_EQ(lines, (std::vector<std::string>{kFirstTrace, kFirstCommand}));
+      // The builder runs on after the signal: tile_batch says it waits.
       EXPECT_EQ(result.err,
-                std::string("tile_batch: 1 bucket visited, 0 tiles built, "
-                            "stopped by ") +
-                    c.name + " during the build of tile 452528\n");
+                std::string("tile_batch: ") + c.name +
+                    ": waiting for the builder of tile 452528 to end\n"
+                    "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+                    c.name + " during the build of tile 452528\n" +
+                    resumeLine("452528"));
     }
   }
 }
 
-TEST_F(TileBatchTest, CtrlCAtTheTerminalReachesTheBuilderOnce) {
+TEST_F(TileBatchTest, KeysAtTheTerminalReachTheBuilderOnce) {
   // The builder shares the terminal with tile_batch: it can read from it,
-  // and Ctrl-C there reaches both at once, so it is not passed on again.
-  useBuilder("slow_build.sh");
-  addElevation(kFirstTile, ".arr");
-  writeFile(dir() / "ask", "");
-  PseudoTerminal terminal;
-  LaunchOptions options;
-  options.in = LaunchOptions::Input::kTerminal;
-  options.terminal = &terminal;
-  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
-  const auto drain = [&terminal] { terminal.output(); };
-  terminal.type("yes\n");
-  ASSERT_TRUE(builderMade("started", drain));
-  EXPECT_EQ(readFile(dir() / "answered"), "yes\n");
-  terminal.type("\x03");
-  const ProgramResult result = run->finish(drain);
-  EXPECT_EQ(result.exitStatus, 128 + SIGINT);
-  EXPECT_EQ(readFile(dir() / "signals"), "INT\n");
+  // and Ctrl-C or Ctrl-\ there reaches both at once, so it is not passed
+  // on again.
+  struct Case {
+    const char* name;
+    const char* key;
+    int signal;
+    const char* recorded;  // as the builder's trap names it
+  };
+  const Case kCases[] = {
+      {"Ctrl-C", "\x03", SIGINT, "INT\n"},
+      {"Ctrl-\\", "\x1c", SIGQUIT, "QUIT\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    useBuilder("slow_build.sh");
+    addElevation(kFirstTile, ".arr");
+    writeFile(dir() / "ask", "");
+    PseudoTerminal terminal;
+    LaunchOptions options;
+    options.in = LaunchOptions::Input::kTerminal;
+    options.terminal = &terminal;
+    const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+    const auto drain = [&terminal] { terminal.output(); };
+    terminal.type("yes\n");
+    ASSERT_TRUE(builderMade("started", drain));
+    EXPECT_EQ(readFile(dir() / "answered"), "yes\n");
+    terminal.type(c.key);
+    const ProgramResult result = run->finish(drain);
+    EXPECT_EQ(result.exitStatus, 128 + c.signal);
+    EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
+  }
 }
 
 TEST_F(TileBatchTest, InheritedSignalStateDoesNotDecideABuild) {
@@ -547,6 +599,84 @@ TEST_F(TileBatchTest, InheritedSignalStateDoesNotDecideABuild) {
               (std::vector<std::string>{kFirstCommand, "building tile 452528",
                                         kSuccess}));
   }
+}
+
+// Returns the trace line tile_batch prints for `b`.
+std::string traceLineOf(const Bucket& b) {
+  return "Bucket = " + std::to_string(b.lon()) + ":" + std::to_string(b.x()) +
+         ", " + std::to_string(b.lat()) + ":" + std::to_string(b.y());
+}
+
+// Returns what can be read from the non-blocking descriptor `fd` now.
+std::string readAvailable(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+TEST_F(TileBatchTest, AStopJustBeforeABuildLeavesTheTraceAndReportAsTheyWere) {
+  // Standard output is a FIFO of one page that the test stops reading, so
+  // the run blocks writing the trace line of the first tile with data:
+  // after the sweep last looked for a stop, before the build. The stop
+  // comes then.
+  constexpr int kPage = 4096;
+  constexpr double kFirstLongitude = -152.9;
+  constexpr double kFirstLatitude = 68.8125;
+  constexpr double kFirstRowWidth = 0.5;
+  constexpr auto kIntoTheWrite = std::chrono::milliseconds(300);
+  const fs::path fifo = dir() / "trace";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), S_IRUSR | S_IWUSR), 0);
+  const posix::Descriptor reader =
+      testing_support::openFile(fifo, O_RDONLY | O_NONBLOCK);
+  const int capacity = ::fcntl(reader.get(), F_SETPIPE_SZ, kPage);
+  ASSERT_GT(capacity, 0);
+  // The first bucket of the first row whose trace line no longer fits.
+  std::size_t written = 0;
+  int column = 0;
+  const auto at = [&](int k) {
+    return Bucket(kFirstLongitude + k * kFirstRowWidth, kFirstLatitude);
+  };
+  for (;; ++column) {
+    const std::size_t line = traceLineOf(at(column)).size() + 1;
+    if (written + line > static_cast<std::size_t>(capacity)) break;
+    written += line;
+  }
+  const Bucket tile = at(column);
+  useBuilder("succeed.sh");
+  addElevation("DEM-3/" + tile.basePath() + "/" + tile.indexString(), ".arr");
+  const std::string lastReport = "the report of the last build\n";
+  writeFile(dir() / "result", lastReport);
+
+  LaunchOptions options;
+  options.out = LaunchOptions::Output::kFile;
+  options.file = fifo;
+  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+  const auto filled = [&reader, written] {
+    int queued = 0;
+    return ::ioctl(reader.get(), FIONREAD, &queued) == 0 &&
+           static_cast<std::size_t>(queued) == written;
+  };
+  ASSERT_TRUE(waitUntil(filled, kBuilderPatience));
+  std::this_thread::sleep_for(kIntoTheWrite);
+  ::kill(run->pid(), SIGTERM);
+  std::string out;
+  const auto drain = [&out, &reader] { out += readAvailable(reader.get()); };
+  const ProgramResult result = run->finish(drain);
+  drain();
+
+  EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+  const std::vector<std::string> lines = splitLines(out);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(column) + 1);
+  EXPECT_EQ(lines.back(), traceLineOf(tile));
+  EXPECT_EQ(readFile(dir() / "result"), lastReport);
+  EXPECT_FALSE(fs::exists(dir() / "builder-args"));
+  EXPECT_NE(
+      result.err.find("stopped by SIGTERM at bucket " + tile.indexString()),
+      std::string::npos)
+      << result.err;
 }
 
 // --- Only scripts go to the shell -------------------------------------------
@@ -639,19 +769,22 @@ TEST_F(TileBatchTest, AProbeThatFailsOtherThanByAbsenceStopsTheRun) {
 TEST_F(TileBatchTest, LostOutputStopsTheRunBeforeAnyBuild) {
   struct Case {
     const testing_support::LostOutput& lost;
-    const char* err;
+    std::string err;
   };
+  const std::string resume = resumeLine("452528");
   const Case kCases[] = {
       {testing_support::kFullDisk,
        "tile_batch: cannot write standard output: No space left on device\n"
        "tile_batch: 1 bucket visited, 0 tiles built, stopped at bucket "
-       "452528\n"},
+       "452528\n" +
+           resume},
       {testing_support::kClosedOutput,
        "tile_batch: cannot write standard output: Bad file descriptor\n"},
       {testing_support::kReaderGoneSigpipeIgnored,
        "tile_batch: cannot write standard output: Broken pipe\n"
        "tile_batch: 1 bucket visited, 0 tiles built, stopped at bucket "
-       "452528\n"},
+       "452528\n" +
+           resume},
       // As in any pipeline: the default action of SIGPIPE ends the run.
       {testing_support::kReaderGone, ""},
   };
@@ -706,6 +839,9 @@ TEST_F(TileBatchTest, ThePrintedCommandIsOneLineThatBashRunsAsTheBuild) {
                   11),
       "it's\n\\n 'quoted' $(touch injected) `id` \"dq\" $HOME *",
       "caf\xc3\xa9\n",
+      // C1 controls: CSI in UTF-8 and raw. (The hex escapes end where the
+      // literals do.)
+      std::string("x\xc2\x9b") + "2J " + "\x9b" + "2J",
       "plain/",
   };
   useBuilder("record_argv.sh");
@@ -723,6 +859,7 @@ TEST_F(TileBatchTest, ThePrintedCommandIsOneLineThatBashRunsAsTheBuild) {
     const std::string& command = lines[0];
     EXPECT_EQ(command.rfind("./construct work/ ", 0), 0U) << command;
     EXPECT_NE(command, kSuccess);
+    EXPECT_EQ(command.find('\x9b'), std::string::npos) << command;
     const std::vector<std::string> expected = {"work/", outputBase, "452528"};
     EXPECT_EQ(recordedArgv(dir()), expected);
 
@@ -823,9 +960,13 @@ TEST_F(TileBatchTest, AProgressLineStandsOnATerminalDuringASlowBuild) {
   ASSERT_TRUE(builderMade("started", drain));
   const auto showsBuild = [&terminal] {
     const std::vector<std::string> screen = terminalScreen(terminal.output());
+    // Drawn as the build started: the tiles counted, the time it started
+    // and the tile; no estimate before the first build has ended.
     return !screen.empty() &&
-           screen.back().find("bucket 1 of 67994, 0 tiles built, ") == 0 &&
-           screen.back().find(", building tile 452528") != std::string::npos;
+           std::regex_match(screen.back(),
+                            std::regex("tile 1 of 1 \u00b7 bucket 1 of 67994 "
+                                       "\u00b7 0:00:0[0-9] \u00b7 building "
+                                       "452528"));
   };
   EXPECT_TRUE(waitUntil(showsBuild, kBuilderPatience));
   writeFile(dir() / "go", "");
@@ -865,9 +1006,13 @@ TEST_F(TileBatchTest, NoProgressLineGoesToAFileOrAPipe) {
     writeFile(dir() / "go", "");
     const ProgramResult result = run->finish();
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, std::string("tile_batch: started at bucket ") +
-                              kPolarIndex +
-                              ", 8 buckets visited, 1 tile built\n");
+    // A line as the build ends, for a log, then the summary.
+    EXPECT_EQ(buildEnds(result.err),
+              std::vector<std::string>{std::string("tile_batch: tile ") +
+                                       kPolarIndex + " built in <t> (1 of 1)"});
+    EXPECT_EQ(withoutBuildEnds(result.err),
+              std::string("tile_batch: started at bucket ") + kPolarIndex +
+                  ", 8 buckets visited, 1 tile built\n");
   }
 }
 
@@ -947,22 +1092,22 @@ TEST_F(TileBatchTest, FromContinuesAfterAFixedFailureWithTheSameBuilds) {
   const ProgramResult failed = runDefault();
   EXPECT_EQ(failed.exitStatus, kFailureStatus);
   EXPECT_EQ(readFile(dir() / "built"), "452528\n452529\n1305056\n");
-  // The summary names the tile to continue from.
-  const std::string summary = failed.err;
-  const std::string mark = ", tile ";
-  ASSERT_NE(summary.find(mark), std::string::npos) << summary;
-  const std::size_t from = summary.find(mark) + mark.size();
-  const std::string index =
-      summary.substr(from, summary.find(' ', from) - from);
-  EXPECT_EQ(index, "1305056");
+  // The summary names the tile and the command to continue from it.
+  const std::vector<std::string> notes = splitLines(failed.err);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back() + "\n", resumeLine("1305056"));
+  const std::string mark = "tile_batch: to resume: ";
+  const std::string command = notes.back().substr(mark.size());
 
-  // Fixed, the run picks up at that tile and builds the rest, in order.
+  // Fixed, that command, pasted into a shell, picks up at that tile and
+  // builds the rest, in order.
   fs::remove(dir() / "broken-1305056");
   fs::remove(dir() / "built");
-  const ProgramResult resumed = run({"--from", index, "work/", "out/"});
+  const ProgramResult resumed =
+      testing_support::runProgram({"/bin/sh", "-c", command}, dir());
   EXPECT_EQ(resumed.exitStatus, 0);
   EXPECT_EQ(readFile(dir() / "built"), "1305056\n3779472\n2960632\n");
-  EXPECT_EQ(resumed.err,
+  EXPECT_EQ(withoutBuildEnds(resumed.err),
             "tile_batch: started at bucket 1305056, 21889 buckets visited, 3 "
             "tiles built\n");
 
@@ -998,15 +1143,21 @@ TEST_F(TileBatchTest, FromRefusesAnIndexThatNamesNoBucketOfTheSweep) {
        "tile_batch: --from 9999999999999999999999999999999999999999: too "
        "large for a bucket index"},
       {"452533", "tile_batch: --from 452533: not a bucket of the grid"},
-      // A bucket of the grid far south of the sweep, and the one just west of
+      // A bucket of the grid far south of the sweep, the one just west of
       // its first bucket (Bucket = -154:1, 68:6), which the first row never
-      // reaches.
+      // reaches, and one the 8-degree rows pass over.
       {"0",
-       "tile_batch: --from 0: a bucket the sweep never visits (it runs from "
-       "bucket 452528, latitude 68.75, to the pole)"},
+       "tile_batch: --from 0: a bucket the sweep never visits: it lies south "
+       "of latitude 68.75, where the sweep starts (--tile builds it on its "
+       "own)"},
       {"436145",
-       "tile_batch: --from 436145: a bucket the sweep never visits (it runs "
-       "from bucket 452528, latitude 68.75, to the pole)"},
+       "tile_batch: --from 436145: a bucket the sweep never visits: it lies "
+       "on the sweep's first row, west of longitude -152.9, where the sweep "
+       "enters that row (--tile builds it on its own)"},
+      {"11392",
+       "tile_batch: --from 11392: a bucket the sweep never visits: it is the "
+       "4-degree bucket at longitude -180 of an 8-degree row, which the sweep "
+       "starts at -176 (--tile builds it on its own)"},
   };
   useBuilder("succeed.sh");
   addElevation(kFirstTile, ".arr");
@@ -1018,6 +1169,91 @@ TEST_F(TileBatchTest, FromRefusesAnIndexThatNamesNoBucketOfTheSweep) {
     EXPECT_EQ(result.err, std::string(c.line) + "\n");
     EXPECT_FALSE(fs::exists(dir() / "builder-args"));
   }
+}
+
+// --- Keeping going past failed tiles ----------------------------------------
+
+TEST_F(TileBatchTest, KeepGoingBuildsTheRestAndNamesEveryFailure) {
+  // Four tiles from the bucket of 1305056 on, the second its neighbour to
+  // the east; the second and third fail.
+  const long kTiles[] = {1305056, 1321440, 3779472, 2960632};
+  useBuilder("fails_if_broken.sh");
+  for (const long index : kTiles) {
+    const std::optional<Bucket> bucket = Bucket::fromIndex(index);
+    ASSERT_TRUE(bucket) << index;
+    addElevation("DEM-3/" + bucket->basePath() + "/" + std::to_string(index),
+                 ".arr");
+  }
+  writeFile(dir() / "broken-1321440", "");
+  writeFile(dir() / "broken-3779472", "");
+
+  // --keep-going stands anywhere, as --from does.
+  const ProgramResult result =
+      run({"--from", "1305056", "work/", "out/", "--keep-going"});
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(readFile(dir() / "built"), "1305056\n1321440\n3779472\n2960632\n");
+  // Every bucket from there is traced, and each failed build gets its trace
+  // as when it ends a run.
+  EXPECT_EQ(traceCount(result.out), 21889U);
+  const auto build = [](const std::string& tile, bool broken) {
+    std::vector<std::string> lines = {
+        "./construct work/ out/ " + tile + " > result 2>&1",
+        "building tile " + tile};
+    if (broken) {
+      lines.push_back("elevation data of tile " + tile + " is broken");
+      lines.emplace_back(kBuildFailed);
+    } else {
+      lines.emplace_back(kSuccess);
+    }
+    return lines;
+  };
+  std::vector<std::string> expected;
+  for (const auto& [tile, broken] :
+       {std::pair<const char*, bool>{"1305056", false},
+        {"1321440", true},
+        {"3779472", true},
+        {"2960632", false}}) {
+    const std::vector<std::string> lines = build(tile, broken);
+    expected.insert(expected.end(), lines.begin(), lines.end());
+  }
+  EXPECT_EQ(buildLines(result.out), expected);
+  // Each failure is named as it happens; the summary counts them and names
+  // them, and there is nothing left to resume.
+  const std::string noSuccess =
+      "its report holds no success line; builder exited with status 1";
+  EXPECT_EQ(buildEnds(result.err),
+            (std::vector<std::string>{
+                "tile_batch: tile 1305056 built in <t> (1 of 4)",
+                "tile_batch: tile 1321440 failed: " + noSuccess + " (2 of 4)",
+                "tile_batch: tile 3779472 failed: " + noSuccess + " (3 of 4)",
+                "tile_batch: tile 2960632 built in <t> (4 of 4)"}));
+  EXPECT_EQ(withoutBuildEnds(result.err),
+            "tile_batch: started at bucket 1305056, 21889 buckets visited, 2 "
+            "tiles built, 2 failed (1321440, 3779472)\n");
+
+  // Once the data is mended, the same command succeeds.
+  fs::remove(dir() / "broken-1321440");
+  fs::remove(dir() / "broken-3779472");
+  const ProgramResult mended =
+      run({"--keep-going", "--from", "1305056", "work/", "out/"});
+  EXPECT_EQ(mended.exitStatus, 0);
+  EXPECT_EQ(withoutBuildEnds(mended.err),
+            "tile_batch: started at bucket 1305056, 21889 buckets visited, 4 "
+            "tiles built\n");
+}
+
+TEST_F(TileBatchTest, AStoppedRunThatKeptGoingResumesKeepingGoing) {
+  useBuilder("slow_build.sh");
+  addElevation(kFirstTile, ".arr");
+  const std::unique_ptr<ChildProcess> run =
+      start({"--keep-going", "work/", "out/"});
+  ASSERT_TRUE(builderMade("started"));
+  ::kill(run->pid(), SIGTERM);
+  const ProgramResult result = run->finish();
+  EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(splitLines(result.err).back() + "\n",
+            std::string("tile_batch: to resume: ") + TERRAIN_TILE_BATCH +
+                " --keep-going --from 452528 work/ out/\n");
 }
 
 }  // namespace

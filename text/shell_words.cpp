@@ -10,6 +10,24 @@ constexpr char kZshCommandPath = '=';
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kDelete = 0x7f;
+constexpr unsigned char kFirstNonAscii = 0x80;
+// C1 controls as raw bytes, and U+0080 to U+009F as the byte after C2.
+constexpr unsigned char kFirstNonC1 = 0xa0;
+// UTF-8: the lead bytes of two-, three- and four-byte sequences (C0 and C1
+// only ever begin overlong forms), the range of continuation bytes, and the
+// narrower ranges of the byte after the leads that would otherwise allow
+// an overlong form, a surrogate or a code point past U+10FFFF.
+constexpr unsigned char kTwoByteLead = 0xc2;
+constexpr unsigned char kThreeByteLead = 0xe0;
+constexpr unsigned char kSurrogateLead = 0xed;
+constexpr unsigned char kFourByteLead = 0xf0;
+constexpr unsigned char kLastLead = 0xf4;
+constexpr unsigned char kContinuationLow = 0x80;
+constexpr unsigned char kContinuationHigh = 0xbf;
+constexpr unsigned char kNoOverlongThree = 0xa0;
+constexpr unsigned char kBelowSurrogates = 0x9f;
+constexpr unsigned char kNoOverlongFour = 0x90;
+constexpr unsigned char kBelowPastUnicode = 0x8f;
 constexpr unsigned kNibbleBits = 4;
 constexpr unsigned kNibbleMask = 0xf;
 
@@ -20,9 +38,70 @@ bool isShellSafe(char c) {
          kShellSafeCharacters.find(c) != std::string_view::npos;
 }
 
-bool isControl(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u < kFirstPrintable || u == kDelete;
+// One character of a text as a terminal would take it: its bytes, and
+// whether it is a control character, which must never reach a terminal raw.
+struct Piece {
+  std::size_t length;
+  bool control;
+};
+
+// Returns the length of the valid UTF-8 sequence at `at` of `text`, or 0
+// when none starts there: a lead byte, as many continuation bytes as it
+// says, and none of the overlong forms, surrogates or code points past
+// U+10FFFF.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  unsigned char low = kContinuationLow;
+  unsigned char high = kContinuationHigh;
+  if (lead >= kTwoByteLead && lead < kThreeByteLead) {
+    length = 2;
+  } else if (lead >= kThreeByteLead && lead < kFourByteLead) {
+    length = 3;
+    if (lead == kThreeByteLead) low = kNoOverlongThree;
+    if (lead == kSurrogateLead) high = kBelowSurrogates;
+  } else if (lead >= kFourByteLead && lead <= kLastLead) {
+    length = 4;
+    if (lead == kFourByteLead) low = kNoOverlongFour;
+    if (lead == kLastLead) high = kBelowPastUnicode;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto u = static_cast<unsigned char>(text[at + i]);
+    if (u < (i == 1 ? low : kContinuationLow) ||
+        u > (i == 1 ? high : kContinuationHigh)) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+// Returns the character at `at` of `text`. A control character is a byte
+// below 0x20 or 0x7f; a C1 control, U+0080 to U+009F, as UTF-8 (C2 80 to
+// C2 9F); or a byte 0x80 to 0x9F that is no part of a valid UTF-8
+// sequence, which terminals set to a Latin charset take for a C1 control.
+// Other valid UTF-8 is one character, and any other byte stands alone.
+Piece pieceAt(std::string_view text, std::size_t at) {
+  const auto u = static_cast<unsigned char>(text[at]);
+  if (u < kFirstPrintable || u == kDelete) return {1, true};
+  if (u < kFirstNonAscii) return {1, false};
+  const std::size_t length = utf8Length(text, at);
+  if (length == 0) return {1, u < kFirstNonC1};
+  const bool c1 = u == kTwoByteLead &&
+                  static_cast<unsigned char>(text[at + 1]) < kFirstNonC1;
+  return {length, c1};
+}
+
+// Returns true when `text` holds a control character (see pieceAt).
+bool hasControl(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const Piece piece = pieceAt(text, at);
+    if (piece.control) return true;
+    at += piece.length;
+  }
+  return false;
 }
 
 bool isHexDigit(char c) {
@@ -43,40 +122,53 @@ std::string singleQuoted(std::string_view arg) {
   return word + "'";
 }
 
+// Appends `byte` as \xHH, and starts a new $'...' part when a hex digit
+// follows at `next` of `arg`: shells differ in how many digits \x takes,
+// and join the parts back into one word.
+void appendHexEscape(std::string& word, unsigned char byte,
+                     std::string_view arg, std::size_t next) {
+  word += "\\x";
+  word += kHexDigits[byte >> kNibbleBits];
+  word += kHexDigits[byte & kNibbleMask];
+  if (next < arg.size() && isHexDigit(arg[next])) word += "'$'";
+}
+
 std::string dollarQuoted(std::string_view arg) {
   std::string word = "$'";
-  for (std::size_t i = 0; i < arg.size(); ++i) {
-    const char c = arg[i];
-    switch (c) {
+  for (std::size_t i = 0; i < arg.size();) {
+    switch (arg[i]) {
       case '\n':
         word += "\\n";
+        ++i;
         continue;
       case '\t':
         word += "\\t";
+        ++i;
         continue;
       case '\r':
         word += "\\r";
+        ++i;
         continue;
       case '\'':
         word += "\\'";
+        ++i;
         continue;
       case '\\':
         word += "\\\\";
+        ++i;
         continue;
       default:
         break;
     }
-    if (!isControl(c)) {
-      word += c;
+    const Piece piece = pieceAt(arg, i);
+    if (!piece.control) {
+      word.append(arg, i, piece.length);
+      i += piece.length;
       continue;
     }
-    const auto u = static_cast<unsigned char>(c);
-    word += "\\x";
-    word += kHexDigits[u >> kNibbleBits];
-    word += kHexDigits[u & kNibbleMask];
-    // Shells differ in how many hex digits \x takes; a digit right after
-    // the escape goes into a new $'...' part, which the shell joins on.
-    if (i + 1 < arg.size() && isHexDigit(arg[i + 1])) word += "'$'";
+    for (const std::size_t end = i + piece.length; i < end; ++i) {
+      appendHexEscape(word, static_cast<unsigned char>(arg[i]), arg, i + 1);
+    }
   }
   return word + "'";
 }
@@ -90,14 +182,12 @@ std::string shellWord(std::string_view arg) {
       std::all_of(arg.begin(), arg.end(), isShellSafe)) {
     return std::string(arg);
   }
-  if (std::any_of(arg.begin(), arg.end(), isControl)) return dollarQuoted(arg);
+  if (hasControl(arg)) return dollarQuoted(arg);
   return singleQuoted(arg);
 }
 
 std::string displayWord(std::string_view text) {
-  if (std::none_of(text.begin(), text.end(), isControl)) {
-    return std::string(text);
-  }
+  if (!hasControl(text)) return std::string(text);
   return dollarQuoted(text);
 }
 

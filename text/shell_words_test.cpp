@@ -54,6 +54,14 @@ TEST(ShellWordTest, ControlCharactersTakeTheDollarQuoteForm) {
        "$'\\x1f'$'9'"},
       {"$(id) `id` \"q\"\n", "$'$(id) `id` \"q\"\\n'"},
       {"caf\xc3\xa9\n", "$'caf\xc3\xa9\\n'"},
+      // C1 controls: CSI (U+009B) in UTF-8, and raw, byte by byte.
+      {"x\xc2\x9b"
+       "2J",
+       "$'x\\xc2\\x9b'$'2J'"},
+      {"\x9b"
+       "2J",
+       "$'\\x9b'$'2J'"},
+      {"\xc2\x85z\xc2\xa0", "$'\\xc2\\x85z\xc2\xa0'"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(shellWord(c.arg), c.word);
@@ -75,6 +83,19 @@ TEST(DisplayWordTest, OnlyControlCharactersAreQuoted) {
       {"1 2\r", "$'1 2\\r'"},
       {std::string("1\0 2", 4), "$'1\\x00 2'"},
       {"a,\"b\nc\"", "$'a,\"b\\nc\"'"},
+      // Other UTF-8 stays whole, whatever its continuation bytes; so do
+      // bytes of other charsets (Latin-1 e acute).
+      {"\xe2\x82\xac \xf0\x9f\x97\xba \xc2\xa0",
+       "\xe2\x82\xac \xf0\x9f\x97\xba \xc2\xa0"},
+      {"caf\xe9", "caf\xe9"},
+      {"\xc2\x9b[2J", "$'\\xc2\\x9b[2J'"},
+      {"\xc2\x80\xc2\x9f", "$'\\xc2\\x80\\xc2\\x9f'"},
+      // Bytes 0x80 to 0x9F outside valid UTF-8: after an overlong lead, a
+      // surrogate's, in a cut-off sequence, or alone.
+      {"\xe0\x80\x9b", "$'\xe0\\x80\\x9b'"},
+      {"\xed\xa0\x80", "$'\xed\xa0\\x80'"},
+      {"\xe2\x82", "$'\xe2\\x82'"},
+      {"a\x85", "$'a\\x85'"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(displayWord(c.text), c.shown) << c.text;
@@ -90,14 +111,27 @@ TEST(ShellWordTest, EveryByteButNulStaysOnOneLine) {
   }
 }
 
-TEST(DisplayWordTest, NoByteShownIsAControlCharacter) {
-  for (int byte = 0; byte < 256; ++byte) {
-    const std::string shown =
-        displayWord("a" + std::string(1, static_cast<char>(byte)) + "b");
-    for (const char c : shown) {
-      const auto u = static_cast<unsigned char>(c);
-      EXPECT_TRUE(u >= 0x20 && u != 0x7f) << "byte " << byte;
+// Returns true when `shown` holds a byte a terminal takes as a control:
+// below 0x20, 0x7f, a raw 0x80 to 0x9F outside valid UTF-8 (checked as
+// the byte after C2, or after no lead byte at all), or U+0080 to U+009F.
+bool holdsControl(const std::string& shown) {
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const auto u = static_cast<unsigned char>(shown[i]);
+    const auto before = i == 0 ? 0 : static_cast<unsigned char>(shown[i - 1]);
+    if (u < 0x20 || u == 0x7f) return true;
+    if (u >= 0x80 && u < 0xa0 && (before < 0xc0 || before == 0xc2)) {
+      return true;
     }
+  }
+  return false;
+}
+
+TEST(DisplayWordTest, NoCharacterShownIsAControlCharacter) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string one(1, static_cast<char>(byte));
+    EXPECT_FALSE(holdsControl(displayWord("a" + one + "b"))) << "byte " << byte;
+    EXPECT_FALSE(holdsControl(displayWord("a\xc2" + one + "b")))
+        << "C2 then byte " << byte;
   }
 }
 

@@ -3,6 +3,38 @@
 #include <algorithm>
 
 namespace terrain {
+namespace {
+
+constexpr std::string_view kOptionPrefix = "--";
+constexpr std::string_view kEndOfOptions = "--";
+constexpr char kValueSeparator = '=';
+
+// Returns the option of `options` that `arg` is: its name, or
+// "<name>=<value>" for one that takes a value; nullptr for none.
+const OptionSpec* findOption(std::initializer_list<OptionSpec> options,
+                             std::string_view arg) {
+  const std::string_view name = arg.substr(0, arg.find(kValueSeparator));
+  const bool joined = name.size() < arg.size();
+  const auto* const known = std::find_if(
+      options.begin(), options.end(), [name, joined](const OptionSpec& o) {
+        return o.name == name &&
+               (!joined || o.kind == OptionSpec::Kind::kValue);
+      });
+  return known == options.end() ? nullptr : known;
+}
+
+// Adds `arg` to the operands while fewer than `maxOperands` are kept, and
+// to the extras after that.
+void addOperand(ScannedArguments& scanned, std::string_view arg,
+                std::size_t maxOperands) {
+  if (scanned.operands.size() < maxOperands) {
+    scanned.operands.emplace_back(arg);
+  } else {
+    scanned.extras.emplace_back(arg);
+  }
+}
+
+}  // namespace
 
 std::optional<std::string> ScannedArguments::option(
     std::string_view name) const {
@@ -16,31 +48,41 @@ std::optional<std::string> ScannedArguments::option(
 ScannedArguments scanArguments(int argc, const char* const* argv,
                                std::initializer_list<OptionSpec> options,
                                std::size_t maxOperands) {
+  using Kind = OptionSpec::Kind;
   ScannedArguments scanned;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    const auto* const known =
-        std::find_if(options.begin(), options.end(),
-                     [arg](const OptionSpec& o) { return o.name == arg; });
-    if (known == options.end()) {
-      if (scanned.operands.size() < maxOperands) {
-        scanned.operands.emplace_back(arg);
-      } else {
-        scanned.extras.emplace_back(arg);
-      }
+    if (!scanned.endOfOptions && arg == kEndOfOptions) {
+      scanned.endOfOptions = true;
       continue;
     }
+    if (scanned.endOfOptions || arg.rfind(kOptionPrefix, 0) != 0) {
+      addOperand(scanned, arg, maxOperands);
+      continue;
+    }
+    const OptionSpec* const known = findOption(options, arg);
+    if (known == nullptr) {
+      if (!scanned.unknown) scanned.unknown = std::string(arg);
+      continue;
+    }
+    if (known->kind == Kind::kElsewhereExtra) {
+      scanned.extras.emplace_back(arg);
+      continue;
+    }
+    std::vector<std::string> words{std::string(arg)};
     std::string value;
-    if (known->takesValue) {
+    if (arg.size() > known->name.size()) {
+      value = arg.substr(known->name.size() + 1);
+    } else if (known->kind == Kind::kValue) {
       if (i + 1 == argc) {
-        scanned.missingValue = true;
+        scanned.missingValue = known->name;
         break;
       }
       value = argv[++i];
+      words.push_back(value);
     }
     if (scanned.option(known->name)) {
-      scanned.extras.emplace_back(arg);
-      if (known->takesValue) scanned.extras.push_back(value);
+      scanned.extras.insert(scanned.extras.end(), words.begin(), words.end());
     } else {
       scanned.options.push_back({known->name, value});
     }

@@ -9,15 +9,24 @@
 
 namespace terrain {
 
-// An option that a command line may hold anywhere among its arguments.
+// A word of the program's that may stand anywhere among its arguments.
 struct OptionSpec {
-  std::string_view name;  // the whole argument, such as "--from"
-  bool takesValue;        // the argument after it is its value
+  // How the scan treats the word.
+  enum class Kind {
+    kFlag,   // an option on its own, such as "--list"
+    kValue,  // an option whose value is the next argument, or follows "="
+    // A word the caller acts on only as the first argument: anywhere the
+    // scan sees it, it is an extra argument, neither an operand nor unknown.
+    kElsewhereExtra,
+  };
+  std::string_view name;  // the whole word, such as "--from"
+  Kind kind;
 };
 
 // The arguments of a command line sorted into options and operands,
-// wherever each stands. Only an argument equal to an option's name is that
-// option: "./--from" is an operand.
+// wherever each stands. An argument is an option when it equals an option's
+// name, or is "<name>=<value>" for an option that takes a value: "./--from"
+// is an operand. After the argument "--", every argument is an operand.
 struct ScannedArguments {
   // Returns the value of option `name` at its first appearance ("" for one
   // that takes none), or nothing when it does not appear.
@@ -31,15 +40,21 @@ struct ScannedArguments {
   std::vector<Found> options;         // each option at its first appearance
   std::vector<std::string> operands;  // every other argument, in order
   // The arguments the program does not use, in order: every appearance of
-  // an option after its first, with its value, and the operands from
+  // an option after its first, as it was written, and the operands from
   // `maxOperands` on.
   std::vector<std::string> extras;
-  // An option that takes a value stands last, without one.
-  bool missingValue = false;
+  // The first argument before any "--" that starts with "--" and is no
+  // option: a mistyped option, or "=<value>" given to a flag.
+  std::optional<std::string> unknown;
+  // The name of an option that takes a value, standing last without one.
+  std::optional<std::string_view> missingValue;
+  // "--" stood among the arguments and ended the options.
+  bool endOfOptions = false;
 };
 
 // Scans argv[1] to argv[argc - 1] for `options`, keeping the first
-// `maxOperands` operands and counting every further one as extra.
+// `maxOperands` operands and counting every further one as extra. Stops at
+// an option left without its value; goes on past an unknown one.
 ScannedArguments scanArguments(int argc, const char* const* argv,
                                std::initializer_list<OptionSpec> options,
                                std::size_t maxOperands);

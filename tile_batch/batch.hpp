@@ -12,13 +12,15 @@ namespace terrain {
 inline constexpr int kExitBatchFailure = -1;
 
 // Runs the batch `command` asks for: refuses a --from index that names no
-// bucket of the sweep and fails when standard output is closed, each with a
-// line on standard error and before visiting anything; warns when
-// <workBase>DEM-3 is not a directory; sweeps (see runSweep) from the first
-// bucket or the --from one; and closes with the summary line on standard
-// error. Returns the exit status: 0 when the sweep ran to its end,
-// kExitBatchFailure otherwise. A run stopped by a supervised signal ends by
-// that signal once its builder has ended, and does not return.
+// bucket of the sweep, or a --tile index that names no bucket of the grid,
+// and fails when standard output is closed, each with a line on standard
+// error and before visiting anything; warns when <workBase>DEM-3 is not a
+// directory; sweeps (see runSweep) from the first bucket or the --from one,
+// or builds the --tile one, which may lie outside the sweep; and closes
+// with the summary line on standard error. Returns the exit status: 0 when
+// the sweep ran to its end, kExitBatchFailure otherwise. A run stopped by a
+// supervised signal ends by that signal once its builder has ended, and
+// does not return.
 int runBatch(const CommandLine& command, Console& console);
 
 // Prints "tile_batch: cannot write standard output: <reason>" on standard

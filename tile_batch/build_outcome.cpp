@@ -57,6 +57,12 @@ std::string signalName(int signal) {
   return "signal " + std::to_string(signal);
 }
 
+std::string failureReason(const BuildOutcome& outcome) {
+  if (!outcome.failure.empty() || !outcome.ran()) return outcome.failure;
+  return "its report holds no success line; " +
+         builderEnding(*outcome.waitStatus);
+}
+
 std::string builderEnding(int waitStatus) {
   if (WIFEXITED(waitStatus)) {
     return "builder exited with status " +

@@ -1,31 +1,44 @@
 #ifndef TERRAIN_TILE_BATCH_BUILD_OUTCOME_HPP_
 #define TERRAIN_TILE_BATCH_BUILD_OUTCOME_HPP_
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace terrain {
 
-// How a build ended, and with it the sweep when the sweep stops there. The
-// builder's supervision makes it (the builder started or not, how it ended,
-// a signal meanwhile), the build step completes it from the report, and the
-// sweep carries it unchanged to the closing summary, which says why.
+// How one build ended: the tile's own result, whatever the sweep then does.
+// The builder's supervision makes it (the builder started or not, how it
+// ended, a signal meanwhile), and the build step completes it from the
+// report.
 struct BuildOutcome {
   enum class End {
-    kDone,         // the tile was built; for a sweep, every bucket visited
-    kFailed,       // the tile was not built: see reason
-    kUnchecked,    // the tile's elevation files could not be checked: reason
+    kBuilt,        // the report holds the success line
+    kFailed,       // the tile was not built: see failure and waitStatus
     kOutputLost,   // a line could not be written to standard output
-    kInterrupted,  // a supervised signal came: see signal, duringBuild
+    kInterrupted,  // a supervised signal came: see signal
   };
-  End end = End::kDone;
-  // Why, in the words printed for it: "Cannot start builder ./construct:
-  // No such file or directory", "Cannot check <path>: <reason>", or how a
-  // builder whose report holds no success line ended. For a builder that
-  // ran, how it ended ("builder exited with status 0") even when kDone.
-  std::string reason;
-  int signal = 0;            // the supervised signal of kInterrupted
-  bool duringBuild = false;  // kInterrupted while a builder ran
+  End end = End::kBuilt;
+  long tile = 0;  // packed index of the tile
+  // For a build that failed before its report could judge it: the line
+  // printed for it, "Cannot start builder ./construct: No such file or
+  // directory", "Cannot read report result: ...". Empty when the builder
+  // ran and its report decided.
+  std::string failure;
+  // The builder's wait status, once it ran and was waited for.
+  std::optional<int> waitStatus;
+  int signal = 0;  // the supervised signal of kInterrupted
+  // How long the build took, from its command line to its verdict.
+  std::chrono::steady_clock::duration took{};
+
+  // Returns true when a builder was started and waited for.
+  bool ran() const { return waitStatus.has_value(); }
 };
+
+// Returns why the failed build `outcome` failed, as the per-build line and
+// the summary give it: its failure line, or for a builder that ran
+// "its report holds no success line; " and how the builder ended.
+std::string failureReason(const BuildOutcome& outcome);
 
 // Returns how a builder ended, from its wait status: "builder exited with
 // status 3", "builder killed by SIGKILL", with " (core dumped)" after a

@@ -19,48 +19,60 @@ constexpr std::string_view kHelpBody =
     R"(Builds the terrain tiles of the northern tile grid in bulk. Sweeps the
 67994 buckets from latitude 68.75 north to the pole and, for every bucket
 whose elevation file <work_base>DEM-3/<base path>/<index>.arr (or .arr.gz)
-exists, runs the builder; stops at the first tile that fails to build.
+exists, runs the builder; stops at the first tile that fails to build,
+unless --keep-going.
 
 Arguments:
   <work_base>    prefix of the elevation file names, joined with no
                  separator added: end it with "/"
   <output_base>  the builder's output directory, passed on unchanged
   --from <index> start at the bucket of this index, as a failed run's
-                 summary names it, instead of the first bucket; it may
-                 stand anywhere (a directory named --from is ./--from)
+                 summary names it, instead of the first bucket
+  --keep-going   go on past a tile that fails to build; the summary names
+                 the failed tiles, and the exit status is 255 if any
   --list         build nothing: print the index of every tile the sweep
-                 would build, one a line, in sweep order
-  --tile <index> build only the tile of this index, as the sweep would,
-                 with ./construct and ./result of the current directory;
-                 with --list, these spread the builds over many cores or
-                 machines (GNU parallel, a Slurm job array); both, like
-                 --from, may stand anywhere
+                 would build, one a line, in sweep order, then name on
+                 standard error any tiles with data in the buckets north
+                 of 68.75 that the sweep never visits
+  --tile <index> build only the tile of this index, any bucket of the
+                 grid, as the sweep would, with ./construct and ./result
+                 of the current directory; with --list, these spread the
+                 builds over many cores or machines (GNU parallel, a
+                 Slurm job array)
   --help         first: print this help and exit, whatever follows
   --version      first: print the version and exit, whatever follows
-Further arguments are named on standard error and ignored.
+--from, --keep-going, --list and --tile may stand anywhere, and
+--from=<index> and --tile=<index> work too. Any other word starting with
+-- is refused as an unknown option; a directory of such a name is
+./--name, or follows --, after which no argument is an option. Further
+arguments are named on standard error and ignored.
 
 The builder is ./construct in the current directory, started directly as
 ./construct <work_base> <output_base> <index> with its standard output and
 standard error in a new report file ./result for each build; a tile is
 built when its report holds the line "[Finished successfully]". The trace
-and the reports go to standard output; a warning, the closing summary and,
-on a terminal, a progress line go to standard error.
+and the reports go to standard output. A warning, the closing summary
+and, on a terminal, a progress line counting the tiles with the time left
+go to standard error; elsewhere (a log) a line as each build ends, with
+its time, does.
 
 Exit status:
   0    the sweep ran to its end
-  255  the usage (too few arguments, an option last without its index,
-       --list with --tile), an index that names no bucket of the sweep, a
-       tile that failed to build or could not be checked, a --tile without
-       elevation data, or standard output that could not be written
+  255  the usage (an unknown option, too few arguments, an option last
+       without its index, --list with --tile), an index that names no
+       bucket of the sweep (of the grid for --tile), a tile that failed to
+       build or could not be checked, a --tile without elevation data, or
+       standard output that could not be written
 A signal that ends a process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
 SIGALRM, ...) reaches a running builder, and the run ends by it, with its
 summary, once the builder has ended; SIGINT, SIGTERM or SIGHUP between
-builds ends the run at the next bucket. The summary of a failed run says
-why it failed.)";
+builds ends the run at the next bucket. The summary of a failed or
+stopped run says why, and gives the command that resumes it.)";
 
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
+  using Kind = OptionSpec::Kind;
   CommandLine command;
   command.program = argc > 0 && argv[0] != nullptr ? std::string(argv[0])
                                                    : std::string(kProgramName);
@@ -72,24 +84,48 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     command.action = CommandLine::Action::kVersion;
     return command;
   }
-  ScannedArguments scanned = scanArguments(
-      argc, argv,
-      {{kFromOption, true}, {kListOption, false}, {kTileOption, true}},
-      kSweepOperands);
+  ScannedArguments scanned =
+      scanArguments(argc, argv,
+                    {{kFromOption, Kind::kValue},
+                     {kKeepGoingOption, Kind::kFlag},
+                     {kListOption, Kind::kFlag},
+                     {kTileOption, Kind::kValue},
+                     {kHelpOption, Kind::kElsewhereExtra},
+                     {kVersionOption, Kind::kElsewhereExtra}},
+                    kSweepOperands);
   const bool list = scanned.option(kListOption).has_value();
-  command.tile = scanned.option(kTileOption);
-  // Listing and building one tile exclude each other: neither is guessed.
-  if (scanned.missingValue || scanned.operands.size() < kSweepOperands ||
-      (list && command.tile)) {
-    command.tile.reset();
+  const bool tile = scanned.option(kTileOption).has_value();
+  // Only the plain sweep's own usage case keeps its usage on standard
+  // output; after any option, a listing's standard output holds indices
+  // alone.
+  command.usageOnStandardError =
+      !scanned.options.empty() || !scanned.extras.empty() ||
+      scanned.endOfOptions || scanned.unknown || scanned.missingValue;
+  // A mistyped option would otherwise become the work base and sweep an
+  // empty tree without a word.
+  if (scanned.unknown) {
+    command.problem = "unknown option " + displayWord(*scanned.unknown);
     return command;
   }
-  command.action = list           ? CommandLine::Action::kList
-                   : command.tile ? CommandLine::Action::kTile
-                                  : CommandLine::Action::kSweep;
+  if (scanned.missingValue) {
+    command.problem =
+        std::string(*scanned.missingValue) + " needs an index after it";
+    return command;
+  }
+  // Listing and building one tile exclude each other: neither is guessed.
+  if (list && tile) {
+    command.problem = "--list and --tile exclude each other";
+    return command;
+  }
+  if (scanned.operands.size() < kSweepOperands) return command;
+  command.action = list   ? CommandLine::Action::kList
+                   : tile ? CommandLine::Action::kTile
+                          : CommandLine::Action::kSweep;
   command.workBase = std::move(scanned.operands[0]);
   command.outputBase = std::move(scanned.operands[1]);
   command.from = scanned.option(kFromOption);
+  command.tile = scanned.option(kTileOption);
+  command.keepGoing = scanned.option(kKeepGoingOption).has_value();
   command.extras = std::move(scanned.extras);
   if (command.tile && command.from) {
     command.extras.emplace_back(kFromOption);

@@ -11,7 +11,7 @@ namespace terrain {
 // What the command line asks for.
 struct CommandLine {
   enum class Action {
-    kUsage,    // too few arguments: print the usage line, fail
+    kUsage,    // a usage error: print `problem` and the usage, fail
     kHelp,     // --help first: print the help, succeed
     kVersion,  // --version first: print the version, succeed
     kSweep,    // sweep with workBase and outputBase, from `from` if set
@@ -21,12 +21,21 @@ struct CommandLine {
   Action action = Action::kUsage;
   // The name the program was invoked under, for the usage line.
   std::string program;
+  // For kUsage: what is wrong, such as "unknown option --dry-run", for the
+  // console to name the program before it; empty when there are just too
+  // few arguments.
+  std::string problem;
+  // For kUsage: the usage goes to standard error. False only when the
+  // arguments are too few and hold no option, no "--" and nothing extra.
+  bool usageOnStandardError = false;
   std::string workBase;
   std::string outputBase;
   // The text after --from: the index of the bucket to start at, unchecked.
   std::optional<std::string> from;
   // The text after --tile: the index of the one tile to build, unchecked.
   std::optional<std::string> tile;
+  // --keep-going was given: a tile that fails to build does not end the run.
+  bool keepGoing = false;
   // The arguments of a sweep that it does not use, in order, to be warned
   // about and otherwise ignored.
   std::vector<std::string> extras;
@@ -35,15 +44,20 @@ struct CommandLine {
 // The options that name a bucket, as the messages about them show them.
 inline constexpr std::string_view kFromOption = "--from";
 inline constexpr std::string_view kTileOption = "--tile";
+// The option that lets a sweep go on past a tile that failed to build.
+inline constexpr std::string_view kKeepGoingOption = "--keep-going";
 
 // Reads the argument vector. --help or --version as the first argument asks
-// for the help or the version, whatever follows. Otherwise "--from <index>",
-// "--list" and "--tile <index>" are recognised wherever they stand, and the
-// first two other arguments are <work_base> and <output_base>; every further
-// argument, a second appearance of an option among them, is extra, and so
-// is --from with its index beside --tile, which names its bucket itself.
-// Fewer than two such arguments, an option last without its index, or
-// --list with --tile ask for the usage line.
+// for the help or the version, whatever follows; anywhere else it is extra.
+// Otherwise "--from <index>", "--keep-going", "--list" and "--tile <index>"
+// are recognised wherever they stand, "--from=<index>" and "--tile=<index>"
+// too, and the first two other arguments are <work_base> and <output_base>;
+// after "--" every argument is one of these. Every further argument, a
+// second appearance of an option among them, is extra, and so is --from
+// with its index beside --tile, which names its bucket itself. Asks for the
+// usage, with the problem named, for an argument before "--" that starts
+// with "--" and is no option, an option last without its index, or --list
+// with --tile; and for fewer than two arguments besides the options.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // Returns the usage text: the line "Usage: <program> <work_base>

@@ -23,7 +23,6 @@ TEST(CommandLineTest, OptionsWhereverTheyStandAndExtrasNamed) {
       {{"tb", "work/"}, Action::kUsage, "", "", nullptr, {}},
       {{"tb", "--help"}, Action::kHelp, "", "", nullptr, {}},
       {{"tb", "--version"}, Action::kVersion, "", "", nullptr, {}},
-      {{"tb", "--bogus"}, Action::kUsage, "", "", nullptr, {}},
       {{"tb", "work/", "out/"}, Action::kSweep, "work/", "out/", nullptr, {}},
       {{"tb", "work/", "out/", "extra"},
        Action::kSweep,
@@ -173,6 +172,163 @@ TEST(CommandLineTest, ListAndTileWhereverTheyStand) {
     EXPECT_EQ(command.tile.value_or("(none)"),
               c.tile != nullptr ? c.tile : "(none)")
         << row;
+    if (c.action != Action::kUsage) {
+      EXPECT_EQ(command.outputBase, "o/") << row;
+      EXPECT_EQ(command.extras, c.extras) << row;
+    }
+  }
+}
+
+TEST(CommandLineTest, JoinedValuesAndTheEndOfOptions) {
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<const char*> argv;
+    Action action;
+    const char* workBase;
+    const char* from;  // nullptr: none
+    const char* tile;  // nullptr: none
+    std::vector<std::string> extras;
+  };
+  const Case kCases[] = {
+      {{"tb", "--from=452528", "w/", "o/"},
+       Action::kSweep,
+       "w/",
+       "452528",
+       nullptr,
+       {}},
+      {{"tb", "w/", "o/", "--tile=7"}, Action::kTile, "w/", nullptr, "7", {}},
+      // An empty value is a value, refused later as no index.
+      {{"tb", "--from=", "w/", "o/"}, Action::kSweep, "w/", "", nullptr, {}},
+      {{"tb", "--from=1", "w/", "o/", "--from=2"},
+       Action::kSweep,
+       "w/",
+       "1",
+       nullptr,
+       {"--from=2"}},
+      {{"tb", "--list", "--from=x=y", "w/", "o/"},
+       Action::kList,
+       "w/",
+       "x=y",
+       nullptr,
+       {}},
+      // After "--" nothing is an option: a work base may start with "--".
+      {{"tb", "--", "--w/", "o/"},
+       Action::kSweep,
+       "--w/",
+       nullptr,
+       nullptr,
+       {}},
+      {{"tb", "--tile", "7", "--", "--from", "o/", "--list", "--"},
+       Action::kTile,
+       "--from",
+       nullptr,
+       "7",
+       {"--list", "--"}},
+      {{"tb", "w/", "--", "o/", "--dry-run"},
+       Action::kSweep,
+       "w/",
+       nullptr,
+       nullptr,
+       {"--dry-run"}},
+      // Anywhere but first, --help and --version are extra, not operands.
+      {{"tb", "w/", "--version", "o/"},
+       Action::kSweep,
+       "w/",
+       nullptr,
+       nullptr,
+       {"--version"}},
+  };
+  for (const Case& c : kCases) {
+    const CommandLine command =
+        parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
+    std::string row;
+    for (const char* arg : c.argv) row.append(arg).append(" ");
+    EXPECT_EQ(command.action, c.action) << row;
+    EXPECT_EQ(command.workBase, c.workBase) << row;
+    EXPECT_EQ(command.outputBase, "o/") << row;
+    EXPECT_EQ(command.from.value_or("(none)"),
+              c.from != nullptr ? c.from : "(none)")
+        << row;
+    EXPECT_EQ(command.tile.value_or("(none)"),
+              c.tile != nullptr ? c.tile : "(none)")
+        << row;
+    EXPECT_EQ(command.extras, c.extras) << row;
+  }
+}
+
+TEST(CommandLineTest, UsageErrorsNameTheProblem) {
+  struct Case {
+    std::vector<const char*> argv;
+    const char* problem;
+    bool onStandardError;
+  };
+  const Case kCases[] = {
+      // The plain sweep's own usage case, as it always was.
+      {{"tb"}, "", false},
+      {{"tb", "work/"}, "", false},
+      // Too few arguments after an option: standard output is a listing's.
+      {{"tb", "--list", "work/"}, "", true},
+      {{"tb", "--from", "1", "work/"}, "", true},
+      {{"tb", "--keep-going", "work/"}, "", true},
+      {{"tb", "--", "work/"}, "", true},
+      {{"tb", "work/", "--help"}, "", true},
+      {{"tb", "--dry-run", "w/", "o/"}, "unknown option --dry-run", true},
+      {{"tb", "w/", "o/", "--lsit"}, "unknown option --lsit", true},
+      {{"tb", "--bogus"}, "unknown option --bogus", true},
+      {{"tb", "---from", "1", "w/", "o/"}, "unknown option ---from", true},
+      // A flag takes no value.
+      {{"tb", "--list=1", "w/", "o/"}, "unknown option --list=1", true},
+      {{"tb", "--From=1", "w/", "o/"}, "unknown option --From=1", true},
+      // The first unknown one is named, and it outranks the other problems.
+      {{"tb", "--a", "--b", "--list", "--tile", "1", "w/", "o/", "--from"},
+       "unknown option --a",
+       true},
+      {{"tb", "--x\x1b[2J", "w/", "o/"}, "unknown option $'--x\\x1b[2J'", true},
+      {{"tb", "w/", "o/", "--from"}, "--from needs an index after it", true},
+      {{"tb", "w/", "o/", "--tile"}, "--tile needs an index after it", true},
+      {{"tb", "--list", "--tile", "7", "w/", "o/"},
+       "--list and --tile exclude each other",
+       true},
+  };
+  for (const Case& c : kCases) {
+    const CommandLine command =
+        parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
+    std::string row;
+    for (const char* arg : c.argv) row.append(arg).append(" ");
+    EXPECT_EQ(command.action, CommandLine::Action::kUsage) << row;
+    EXPECT_EQ(command.problem, c.problem) << row;
+    EXPECT_EQ(command.usageOnStandardError, c.onStandardError) << row;
+  }
+}
+
+TEST(CommandLineTest, KeepGoingWhereverItStands) {
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<const char*> argv;
+    Action action;
+    bool keepGoing;
+    std::vector<std::string> extras;
+  };
+  const Case kCases[] = {
+      {{"tb", "w/", "o/"}, Action::kSweep, false, {}},
+      {{"tb", "--keep-going", "w/", "o/"}, Action::kSweep, true, {}},
+      {{"tb", "w/", "--keep-going", "o/"}, Action::kSweep, true, {}},
+      {{"tb", "w/", "o/", "--keep-going"}, Action::kSweep, true, {}},
+      {{"tb", "--keep-going", "--from", "5", "w/", "o/", "--keep-going"},
+       Action::kSweep,
+       true,
+       {"--keep-going"}},
+      // It takes no value: the argument after it is still an operand.
+      {{"tb", "--keep-going", "w/"}, Action::kUsage, false, {}},
+      {{"tb", "./--keep-going", "o/"}, Action::kSweep, false, {}},
+  };
+  for (const Case& c : kCases) {
+    const CommandLine command =
+        parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
+    std::string row;
+    for (const char* arg : c.argv) row.append(arg).append(" ");
+    EXPECT_EQ(command.action, c.action) << row;
+    EXPECT_EQ(command.keepGoing, c.keepGoing) << row;
     if (c.action != Action::kUsage) {
       EXPECT_EQ(command.outputBase, "o/") << row;
       EXPECT_EQ(command.extras, c.extras) << row;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "console/console_streams.hpp"
 #include "posix/output_buffer.hpp"
 #include "tile_batch/progress.hpp"
 
@@ -17,7 +18,8 @@ namespace terrain {
 class Console {
  public:
   // Uses the process's standard output and standard error as they are; the
-  // progress line is shown only when standard error is a terminal.
+  // progress line is shown only when standard error is a terminal. Notes
+  // are named "tile_batch".
   Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -30,9 +32,24 @@ class Console {
   // or 0 when none failed.
   int outputError() const { return out_.error(); }
 
-  // Prints `line` and a line end on standard error. A note that cannot be
-  // written is let go: there is nowhere left to say so.
-  void printNote(std::string_view line);
+  // Prints `message` on standard error as a line of the program's own,
+  // "tile_batch: <message>". A note that cannot be written is let go: there
+  // is nowhere left to say so.
+  void printNote(std::string_view message);
+
+  // Prints `text` and a line end on standard error as it is, for what
+  // stands on its own: the usage, a check's failure line.
+  void printText(std::string_view text);
+
+  // Prints "tile_batch: cannot write standard output: <reason>" on
+  // standard error for the error number `error`.
+  void reportLostOutput(int error);
+
+  // Checks standard output once more at the end of a run, closing it: a
+  // file system may report a failed write only then. Returns `status`, or
+  // `failureStatus` after saying so when output was lost only now; a loss
+  // reported already is not told again.
+  int finish(int status, int failureStatus);
 
   // Returns true when a progress line is kept on standard error.
   bool showsProgress() const { return showsProgress_; }
@@ -45,13 +62,22 @@ class Console {
   // drawing is old enough; otherwise does nothing.
   void refreshProgress();
 
-  // Draws the progress line from progress() now, when one is kept.
-  void drawProgress();
+  // Draws the progress line as a build starts, naming the tile being built,
+  // unless another build's start was drawn less than a redraw interval ago
+  // and the line still stands: builds that come faster than the eye follows
+  // are not each drawn.
+  void drawBuildStart();
+
+  // Draws the progress line as a build has ended: always when the line on
+  // the terminal names that build, which must never stand once it ended;
+  // otherwise as refreshProgress() does.
+  void drawBuildEnd();
 
  private:
-  // Flushed after each line, so that a script reading the output sees
-  // every line at once.
-  posix::OutputBuffer out_;
+  ConsoleStreams streams_;
+  // Standard output, flushed after each line, so that a script reading the
+  // output sees every line at once.
+  posix::OutputBuffer& out_;
   posix::OutputBuffer err_;
   ProgressLine progressLine_;
   Progress progress_;
@@ -59,7 +85,13 @@ class Console {
   // Standard output on a terminal too: probably the same one, so the
   // progress line is cleared before each output line as well.
   bool outputOnTerminal_;
+  // Whether the line on the terminal names a tile being built.
+  bool showsBuild_ = false;
   std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastBuildStart_{};
+
+  // Draws the progress line from progress() at `now`.
+  void drawProgress(std::chrono::steady_clock::time_point now);
 };
 
 }  // namespace terrain

@@ -1,12 +1,11 @@
 #include "tile_batch/dem_probe.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string>
 
+#include "posix/file_status.hpp"
 #include "text/shell_words.hpp"
 
 namespace terrain {
@@ -18,33 +17,6 @@ constexpr std::string_view kCompressedSuffix = ".gz";
 // "w180s90/w180s90/" + a 10-digit index + ".arr.gz".
 constexpr std::size_t kTailCapacity = 64;
 constexpr std::size_t kIndexDigits = 24;
-
-// What a look at a name found.
-enum class Name {
-  kMissing,   // no such name, or a non-directory on the way to it
-  kDangling,  // a symbolic link whose target is missing
-  kThere,     // a name that is there, and leads somewhere if a link
-  kFailed,    // the look itself failed
-};
-
-// Looks at the name `path` itself, not what it leads to: a symbolic link
-// whose target is gone is there, and only the rare link costs a second
-// query, to follow it. Leaves the error number of a failed query in
-// `errorNumber`.
-Name lookAt(const char* path, int& errorNumber) {
-  struct stat status {};
-  if (::lstat(path, &status) != 0) {
-    errorNumber = errno;
-    return errorNumber == ENOENT || errorNumber == ENOTDIR ? Name::kMissing
-                                                           : Name::kFailed;
-  }
-  if (!S_ISLNK(status.st_mode) || ::stat(path, &status) == 0) {
-    return Name::kThere;
-  }
-  errorNumber = errno;
-  return errorNumber == ENOENT || errorNumber == ENOTDIR ? Name::kDangling
-                                                         : Name::kFailed;
-}
 
 }  // namespace
 
@@ -92,15 +64,15 @@ Presence DemProbe::test() {
   // (no permission, a name too long, a symlink loop, an I/O error, a link
   // whose target is gone) leaves the question open, and a tile must never
   // be skipped on a guess.
-  switch (lookAt(path_.c_str(), error_)) {
-    case Name::kThere:
+  switch (posix::lookAtName(path_.c_str(), error_)) {
+    case posix::NameLook::kThere:
       return Presence::kPresent;
-    case Name::kMissing:
+    case posix::NameLook::kMissing:
       return Presence::kAbsent;
-    case Name::kDangling:
+    case posix::NameLook::kDangling:
       danglingLink_ = true;
       return Presence::kUnknown;
-    case Name::kFailed:
+    case posix::NameLook::kFailed:
       break;
   }
   danglingLink_ = false;
@@ -119,11 +91,13 @@ Presence DemProbe::testElevationDirectory() {
   for (;;) {
     directory_.assign(path_, 0, end);
     int errorNumber = 0;
-    const Name name = lookAt(directory_.c_str(), errorNumber);
-    if (name == Name::kDangling) return danglingDirectory(errorNumber);
+    const posix::NameLook name =
+        posix::lookAtName(directory_.c_str(), errorNumber);
+    if (name == posix::NameLook::kDangling)
+      return danglingDirectory(errorNumber);
     // A directory there, or one that cannot be looked at, leaves the
     // bucket's missing files as they were: absent.
-    if (name != Name::kMissing) return Presence::kAbsent;
+    if (name != posix::NameLook::kMissing) return Presence::kAbsent;
     end = directory_.rfind('/');
     // Above the top of a relative path lies the working directory.
     if (end == std::string::npos || end == 0) return Presence::kAbsent;

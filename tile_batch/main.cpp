@@ -7,6 +7,7 @@
 // tile_batch --list [--from <index>] <work_base> <output_base>
 // tile_batch --tile <index> <work_base> <output_base>
 // tile_batch --help | --version
+// (options anywhere, --from=<index> and --tile=<index> too; "--" ends them)
 int main(int argc, char** argv) {
   using terrain::CommandLine;
   const CommandLine command = terrain::parseCommandLine(argc, argv);
@@ -17,9 +18,15 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kSweep:
     case CommandLine::Action::kList:
     case CommandLine::Action::kTile:
-      return terrain::runBatch(command, console);
+      return console.finish(terrain::runBatch(command, console),
+                            terrain::kExitBatchFailure);
     case CommandLine::Action::kUsage:
       text = terrain::usageText(command.program);
+      if (command.usageOnStandardError) {
+        if (!command.problem.empty()) console.printNote(command.problem);
+        console.printText(text);
+        return terrain::kExitBatchFailure;
+      }
       break;
     case CommandLine::Action::kHelp:
       text = terrain::helpText(command.program);
@@ -34,5 +41,5 @@ int main(int argc, char** argv) {
     terrain::reportLostOutput(console);
     return terrain::kExitBatchFailure;
   }
-  return status;
+  return console.finish(status, terrain::kExitBatchFailure);
 }

@@ -1,9 +1,8 @@
 #include "tile_batch/progress.hpp"
 
-#include <sys/ioctl.h>
-
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "tile_batch/sweep_walk.hpp"
 
@@ -19,24 +18,75 @@ std::string twoDigits(long value) {
   return (value < kTwoDigits ? "0" : "") + std::to_string(value);
 }
 
-// Returns `seconds` as H:MM:SS.
-std::string hoursMinutesSeconds(long seconds) {
-  return std::to_string(seconds / kSecondsPerHour) + ":" +
-         twoDigits(seconds % kSecondsPerHour / kSecondsPerMinute) + ":" +
-         twoDigits(seconds % kSecondsPerMinute);
+// What separates the parts of the line: a middle dot, U+00B7, in UTF-8.
+constexpr std::string_view kSeparator = " \xc2\xb7 ";
+// The bytes that continue a UTF-8 character: 10xxxxxx.
+constexpr unsigned char kContinuationMask = 0xc0;
+constexpr unsigned char kContinuation = 0x80;
+
+bool continuesCharacter(char byte) {
+  return (static_cast<unsigned char>(byte) & kContinuationMask) ==
+         kContinuation;
+}
+
+// Returns how many columns the UTF-8 `text` takes, a character each.
+std::size_t columnsOf(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(),
+                    [](char byte) { return !continuesCharacter(byte); }));
+}
+
+// Returns the longest start of `text` that takes at most `columns` columns
+// and ends at the end of a character.
+std::string_view firstColumns(std::string_view text, std::size_t columns) {
+  std::size_t taken = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (continuesCharacter(text[i])) continue;
+    if (taken == columns) return text.substr(0, i);
+    ++taken;
+  }
+  return text;
 }
 
 }  // namespace
 
+std::string clockText(std::chrono::seconds seconds) {
+  const long total = static_cast<long>(seconds.count());
+  return std::to_string(total / kSecondsPerHour) + ":" +
+         twoDigits(total % kSecondsPerHour / kSecondsPerMinute) + ":" +
+         twoDigits(total % kSecondsPerMinute);
+}
+
 std::string progressText(const Progress& progress) {
-  std::string text =
-      "bucket " + std::to_string(progress.bucket) + " of " +
-      std::to_string(SweepWalk::kBuckets) + ", " +
-      std::to_string(progress.built) +
-      (progress.built == 1 ? " tile built, " : " tiles built, ") +
-      hoursMinutesSeconds(static_cast<long>(progress.elapsed.count()));
-  if (!progress.tile.empty()) {
-    text += ", building tile " + std::string(progress.tile);
+  std::string text;
+  if (progress.tiles == 0) {
+    text = "no tile yet";
+  } else {
+    text = "tile " + std::to_string(progress.tile) + " of " +
+           std::to_string(progress.tiles);
+  }
+  if (progress.failed > 0) {
+    text += kSeparator;
+    text += std::to_string(progress.failed) + " failed";
+  }
+  // A --tile bucket outside the sweep has no place in it.
+  if (progress.bucket > 0) {
+    text += kSeparator;
+    text += "bucket " + std::to_string(progress.bucket) + " of " +
+            std::to_string(SweepWalk::kBuckets);
+  }
+  text += kSeparator;
+  text += clockText(progress.elapsed);
+  if (progress.finished > 0) {
+    const long ahead = std::max(progress.tiles - progress.finished, 0L);
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+        progress.building / progress.finished * ahead);
+    text += kSeparator;
+    text += "about " + clockText(left) + " left";
+  }
+  if (!progress.tileBeingBuilt.empty()) {
+    text += kSeparator;
+    text += "building " + std::string(progress.tileBeingBuilt);
   }
   return text;
 }
@@ -47,33 +97,27 @@ std::chrono::steady_clock::duration ProgressLine::untilDue(
   return lastDrawing_ + kRedrawInterval - now;
 }
 
-std::size_t terminalColumns(int fd) {
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
-  return size.ws_col;
-}
-
-std::size_t ProgressLine::fitted(std::size_t length, std::size_t columns) {
-  if (columns == 0) return length;
-  return std::min(length, columns - 1);
+std::size_t ProgressLine::fitted(std::size_t width, std::size_t columns) {
+  if (columns == 0) return width;
+  return std::min(width, columns - 1);
 }
 
 void ProgressLine::draw(std::string_view text,
                         std::chrono::steady_clock::time_point now,
                         std::size_t columns) {
-  // The text is all ASCII: a byte is a column.
-  text = text.substr(0, fitted(text.size(), columns));
+  text = firstColumns(text, fitted(columnsOf(text), columns));
+  const std::size_t width = columnsOf(text);
   // Back to the start of the line, the new text, and blanks over whatever
   // a longer earlier text left beyond it, as far as the terminal now goes.
   buffer_.assign(1, '\r');
   buffer_ += text;
-  const std::size_t covered = fitted(shownLength_, columns);
-  if (text.size() < covered) buffer_.append(covered - text.size(), ' ');
+  const std::size_t covered = fitted(shownColumns_, columns);
+  if (width < covered) buffer_.append(covered - width, ' ');
   // A terminal that cannot be written to any more loses only this line; the
   // run's own results are on standard output.
   terminal_->append(buffer_);
   static_cast<void>(terminal_->flush());
-  shownLength_ = text.size();
+  shownColumns_ = width;
   drawn_ = true;
   lastDrawing_ = now;
 }
@@ -81,11 +125,11 @@ void ProgressLine::draw(std::string_view text,
 void ProgressLine::clear(std::size_t columns) {
   if (!shown()) return;
   buffer_.assign(1, '\r');
-  buffer_.append(fitted(shownLength_, columns), ' ');
+  buffer_.append(fitted(shownColumns_, columns), ' ');
   buffer_ += '\r';
   terminal_->append(buffer_);
   static_cast<void>(terminal_->flush());
-  shownLength_ = 0;
+  shownColumns_ = 0;
 }
 
 }  // namespace terrain

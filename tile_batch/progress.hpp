@@ -11,21 +11,32 @@ namespace terrain {
 
 // Where a run stands, as the progress line shows it.
 struct Progress {
-  long bucket = 0;  // the current bucket's place in the sweep, from 1
-  long built = 0;   // tiles built so far in this run
+  // The place among the run's tiles of the tile being built or last
+  // reached, from 1; 0 before the first.
+  long tile = 0;
+  long tiles = 0;     // the tiles the run has to build, 0 until counted
+  long finished = 0;  // builds that have ended, built or failed
+  long failed = 0;    // builds that failed
+  // The current bucket's place in the sweep, from 1; 0 for a bucket the
+  // sweep never visits.
+  long bucket = 0;
   std::chrono::seconds elapsed{0};
-  std::string_view tile;  // index of the tile being built, or empty
+  // The time the finished builds took together, for the estimate.
+  std::chrono::steady_clock::duration building{};
+  std::string_view tileBeingBuilt;  // its index, or empty between builds
 };
 
-// Returns the text of the progress line, such as "bucket 1234 of 67994,
-// 17 tiles built, 0:01:02, building tile 452528", 67994 being the buckets of
-// a complete sweep; the last part only while a tile is being built. Elapsed
-// time is H:MM:SS.
+// Returns the text of the progress line, such as "tile 3 of 17 · bucket
+// 4105 of 67994 · 0:12:40 · about 1:02:00 left · building 468912": the
+// tiles once counted ("no tile yet" before), the failures when there are
+// any ("2 failed"), the bucket among the 67994 of a complete sweep (none
+// for a bucket outside it), the elapsed time as H:MM:SS, after the first
+// build the time the builds not yet finished would take at the mean of
+// those so far, and the tile being built while there is one.
 std::string progressText(const Progress& progress);
 
-// Returns the width in columns of the terminal open on `fd`, 0 when it is
-// not a terminal or does not say.
-std::size_t terminalColumns(int fd);
+// Returns `seconds` as H:MM:SS, the hours as many digits as they take.
+std::string clockText(std::chrono::seconds seconds);
 
 // One line on a terminal, kept up to date in place: each drawing overwrites
 // the last, and clearing leaves the cursor at the start of an empty line, so
@@ -33,15 +44,16 @@ std::size_t terminalColumns(int fd);
 
 class ProgressLine {
  public:
-  // The shortest time between two drawings.
-  static constexpr std::chrono::milliseconds kRedrawInterval{250};
+  // The shortest time between two drawings: about ten a second, which
+  // looks live and costs a sweep nothing it would notice.
+  static constexpr std::chrono::milliseconds kRedrawInterval{100};
 
   // Draws on `terminal`, which must outlive this object; each drawing is
   // flushed at once.
   explicit ProgressLine(posix::OutputBuffer& terminal) : terminal_(&terminal) {}
 
   // Returns true when the line stands on the terminal now.
-  bool shown() const { return shownLength_ > 0; }
+  bool shown() const { return shownColumns_ > 0; }
 
   // Returns true when a drawing at `now` would keep to kRedrawInterval.
   bool due(std::chrono::steady_clock::time_point now) const {
@@ -52,10 +64,11 @@ class ProgressLine {
   std::chrono::steady_clock::duration untilDue(
       std::chrono::steady_clock::time_point now) const;
 
-  // Replaces the line with `text` (which must hold no line end), cut to
-  // fit `columns` with a column to spare, so that it never wraps even where
-  // a terminal wraps at its last column. A `columns` of 0 means the width
-  // is not known, and nothing is cut.
+  // Replaces the line with `text` (UTF-8 holding no line end, each
+  // character one column wide), cut to fit `columns` with a column to
+  // spare, so that it never wraps even where a terminal wraps at its last
+  // column; a character is never cut in two. A `columns` of 0 means the
+  // width is not known, and nothing is cut.
   void draw(std::string_view text, std::chrono::steady_clock::time_point now,
             std::size_t columns);
 
@@ -64,11 +77,11 @@ class ProgressLine {
   void clear(std::size_t columns);
 
  private:
-  // Returns `length` cut to leave the last of `columns` free (0: unknown).
-  static std::size_t fitted(std::size_t length, std::size_t columns);
+  // Returns `width` cut to leave the last of `columns` free (0: unknown).
+  static std::size_t fitted(std::size_t width, std::size_t columns);
 
   posix::OutputBuffer* terminal_;
-  std::size_t shownLength_ = 0;
+  std::size_t shownColumns_ = 0;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point lastDrawing_{};
   std::string buffer_;

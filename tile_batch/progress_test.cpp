@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "tests/support/files.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -16,20 +17,38 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-TEST(ProgressTextTest, ShowsBucketsTilesTimeAndTheTileBeingBuilt) {
+TEST(ProgressTextTest, ShowsTilesBucketsTimeTheTimeLeftAndTheTileBeingBuilt) {
+  // Each Progress: tile, tiles, finished, failed, bucket, elapsed, the
+  // time the finished builds took, the tile being built.
   struct Case {
+    const char* name;
     Progress progress;
     const char* text;
   };
   const Case kCases[] = {
-      {{1, 0, seconds(0), ""}, "bucket 1 of 67994, 0 tiles built, 0:00:00"},
-      {{1234, 1, seconds(62), "452528"},
-       "bucket 1234 of 67994, 1 tile built, 0:01:02, building tile 452528"},
-      {{67994, 17, seconds(3600 * 27 + 59 * 60 + 9), ""},
-       "bucket 67994 of 67994, 17 tiles built, 27:59:09"},
+      {"before any tile", Progress{0, 0, 0, 0, 341, seconds(3), seconds(0), ""},
+       "no tile yet \u00b7 bucket 341 of 67994 \u00b7 0:00:03"},
+      {"the first build, no estimate yet",
+       Progress{1, 17, 0, 0, 2, seconds(1), seconds(0), "452528"},
+       "tile 1 of 17 \u00b7 bucket 2 of 67994 \u00b7 0:00:01 \u00b7 "
+       "building 452528"},
+      // Two builds took 7:20 together: the 15 not finished take 55:00.
+      {"the estimate from the builds so far",
+       Progress{3, 17, 2, 0, 4105, seconds(760), seconds(440), "468912"},
+       "tile 3 of 17 \u00b7 bucket 4105 of 67994 \u00b7 0:12:40 \u00b7 about "
+       "0:55:00 left \u00b7 building 468912"},
+      // --tile of a bucket the sweep never visits.
+      {"a bucket outside the sweep",
+       Progress{1, 1, 0, 0, 0, seconds(2), seconds(0), "337840"},
+       "tile 1 of 1 \u00b7 0:00:02 \u00b7 building 337840"},
+      {"failures, between builds, hours past a day",
+       Progress{17, 17, 17, 2, 67994, seconds(3600 * 27 + 59 * 60 + 9),
+                seconds(3600), ""},
+       "tile 17 of 17 \u00b7 2 failed \u00b7 bucket 67994 of 67994 \u00b7 "
+       "27:59:09 \u00b7 about 0:00:00 left"},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(progressText(c.progress), c.text);
+    EXPECT_EQ(progressText(c.progress), c.text) << c.name;
   }
 }
 
@@ -59,8 +78,10 @@ TEST_F(ProgressLineTest, OverwritesInPlaceAtMostEveryRedrawInterval) {
   EXPECT_FALSE(line_.shown());
   line_.draw("longer text", start, 0);
   EXPECT_TRUE(line_.shown());
-  EXPECT_FALSE(line_.due(start + milliseconds(249)));
-  EXPECT_EQ(line_.untilDue(start + milliseconds(200)), milliseconds(50));
+  EXPECT_FALSE(
+      line_.due(start + ProgressLine::kRedrawInterval - milliseconds(1)));
+  EXPECT_EQ(line_.untilDue(start + milliseconds(60)),
+            ProgressLine::kRedrawInterval - milliseconds(60));
   EXPECT_TRUE(line_.due(start + ProgressLine::kRedrawInterval));
   EXPECT_EQ(line_.untilDue(start + seconds(1)), milliseconds(0));
   line_.draw("short", start + ProgressLine::kRedrawInterval, 0);
@@ -88,6 +109,10 @@ TEST_F(ProgressLineTest, NeverReachesTheTerminalsLastColumn) {
       {"abcdefgh", 40, "\rabcdefgh"},
       {"xy", 5, "\rxy  "},
       {nullptr, 3, "\r  \r"},
+      // A character of two bytes takes one column, and is never cut in two.
+      {"a\u00b7b\u00b7c", 5, "\ra\u00b7b\u00b7"},
+      {"\u00b7\u00b7\u00b7", 3, "\r\u00b7\u00b7"},
+      {nullptr, 0, "\r  \r"},
   };
   std::string expected;
   const std::chrono::steady_clock::time_point start{};

@@ -1,15 +1,19 @@
 #include "tile_batch/sweep.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "text/shell_words.hpp"
 #include "tile_batch/dem_probe.hpp"
+#include "tile_batch/run_notes.hpp"
 #include "tile_batch/sweep_walk.hpp"
 #include "tile_batch/tile_build.hpp"
+#include "tile_batch/tile_list.hpp"
 
 namespace terrain {
 namespace {
@@ -50,20 +54,29 @@ class TraceLine {
   std::array<char, kTraceCapacity> text_{};
 };
 
-// Prints why the tile could not be checked and the line of a failed build.
-BuildOutcome checkFailed(Console& console, const DemProbe& probe) {
-  BuildOutcome outcome;
-  outcome.reason = probe.failureLine();
-  outcome.end =
-      console.printLine(outcome.reason) && console.printLine(kBuildFailed)
-          ? BuildOutcome::End::kUnchecked
-          : BuildOutcome::End::kOutputLost;
-  return outcome;
+// Prints why the tile could not be checked and the line of a failed build;
+// returns how the sweep ends.
+SweepOutcome::End checkFailed(Console& console, const std::string& line) {
+  return console.printLine(line) && console.printLine(kBuildFailed)
+             ? SweepOutcome::End::kCheckFailed
+             : SweepOutcome::End::kOutputLost;
 }
 
-// Returns "1 <one>" or "<count> <many>".
-std::string counted(long count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+// Says on standard error what the person at the console should know of the
+// build `build`, the `place`th of `tiles`, once it has ended: on a terminal
+// (where the progress line tells the rest) a failure the sweep goes on
+// past; elsewhere, for a log, every build; and a builder that reported
+// success and then ended badly.
+void noteBuildEnd(Console& console, const BuildOutcome& build, long place,
+                  long tiles, AfterFailure afterFailure) {
+  const bool failed = build.end == BuildOutcome::End::kFailed;
+  if (!console.showsProgress() ||
+      (failed && afterFailure == AfterFailure::kKeepGoing)) {
+    console.printNote(buildEndLine(build, place, tiles));
+  }
+  if (const std::optional<std::string> warning = endingWarning(build)) {
+    console.printNote(*warning);
+  }
 }
 
 }  // namespace
@@ -72,87 +85,108 @@ bool SweepOutcome::fromStart() const {
   return firstIndex == SweepWalk().bucket().index();
 }
 
+namespace {
+
+// Builds the tile at `bucket` and adds the build to `outcome` and the
+// progress line's figures. Returns true when the sweep goes on, false when
+// it ends here (outcome.end says how).
+bool buildAndCount(const BuildStep& step, const Bucket& bucket,
+                   AfterFailure afterFailure, SweepOutcome& outcome) {
+  using End = SweepOutcome::End;
+  Console& console = step.console;
+  Progress& progress = console.progress();
+  const std::chrono::steady_clock::time_point started =
+      std::chrono::steady_clock::now();
+  BuildOutcome build = buildTile(step, bucket);
+  build.took = std::chrono::steady_clock::now() - started;
+  if (build.end == BuildOutcome::End::kOutputLost ||
+      build.end == BuildOutcome::End::kInterrupted) {
+    outcome.end = build.end == BuildOutcome::End::kOutputLost ? End::kOutputLost
+                                                              : End::kStopped;
+    outcome.signal = build.signal;
+    outcome.build = std::move(build);
+    return false;
+  }
+  ++progress.finished;
+  progress.building += build.took;
+  const bool failed = build.end == BuildOutcome::End::kFailed;
+  if (failed) {
+    outcome.failedTiles.push_back(build.tile);
+    progress.failed = static_cast<long>(outcome.failedTiles.size());
+    if (!console.printLine(kBuildFailed)) {
+      outcome.end = End::kOutputLost;
+      outcome.build = std::move(build);
+      return false;
+    }
+  } else {
+    ++outcome.built;
+  }
+  noteBuildEnd(console, build, progress.tile, progress.tiles, afterFailure);
+  if (failed && afterFailure == AfterFailure::kStop) {
+    outcome.end = End::kBuildFailed;
+    outcome.build = std::move(build);
+    return false;
+  }
+  // The build has ended: the terminal is tile_batch's again.
+  console.drawBuildEnd();
+  return true;
+}
+
+}  // namespace
+
 SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
-                      const Supervision& supervision, Console& console) {
+                      const Supervision& supervision, Console& console,
+                      AfterFailure afterFailure) {
+  using End = SweepOutcome::End;
   SweepOutcome outcome;
   outcome.firstIndex = walk.done() ? 0 : walk.bucket().index();
   // A stop before the first bucket names the bucket to go on from.
   outcome.lastIndex = outcome.firstIndex;
+  outcome.resumeIndex = outcome.firstIndex;
   DemProbe probe(workBase);
   TraceLine trace;
   const BuildStep step{workBase, outputBase, supervision, console};
   Progress& progress = console.progress();
+  bool counted = false;
   for (; !walk.done(); walk.advance()) {
     const Bucket& bucket = walk.bucket();
-    if (supervision.stopRequested() != 0) {
-      outcome.end.end = BuildOutcome::End::kInterrupted;
-      outcome.end.signal = supervision.stopRequested();
+    if (const int stop = supervision.stopRequested(); stop != 0) {
+      outcome.end = End::kStopped;
+      outcome.signal = stop;
+      outcome.resumeIndex = bucket.index();
       return outcome;
     }
     ++outcome.visited;
     outcome.lastIndex = bucket.index();
+    outcome.resumeIndex = outcome.lastIndex;
     if (console.showsProgress()) {
       progress.bucket = walk.ordinal();
-      progress.built = outcome.built;
       console.refreshProgress();
     }
     if (!console.printLine(trace.of(bucket))) {
-      outcome.end.end = BuildOutcome::End::kOutputLost;
+      outcome.end = End::kOutputLost;
       return outcome;
     }
     const Presence presence = probe.check(bucket);
     if (presence == Presence::kAbsent) continue;
     if (presence == Presence::kUnknown) {
-      outcome.end = checkFailed(console, probe);
+      outcome.checkFailure = probe.failureLine();
+      outcome.end = checkFailed(console, outcome.checkFailure);
       return outcome;
     }
-    outcome.end = buildTile(step, bucket);
-    if (outcome.end.end == BuildOutcome::End::kDone) {
-      ++outcome.built;
-      progress.built = outcome.built;
-      // The build has ended: the terminal is tile_batch's again.
-      console.drawProgress();
-      continue;
+    if (!counted) {
+      // Only a tree with data pays for the count, once: the walk a listing
+      // makes from here.
+      progress.tiles = countTiles(walk, workBase);
+      counted = true;
     }
-    if (outcome.end.end == BuildOutcome::End::kFailed &&
-        !console.printLine(kBuildFailed)) {
-      outcome.end.end = BuildOutcome::End::kOutputLost;
-    }
-    return outcome;
+    ++progress.tile;
+    // Data that came after the count is built all the same.
+    progress.tiles = std::max(progress.tiles, progress.tile);
+    if (!buildAndCount(step, bucket, afterFailure, outcome)) return outcome;
   }
-  outcome.end = BuildOutcome{};
   return outcome;
-}
-
-std::string sweepSummary(const SweepOutcome& outcome) {
-  std::string line = "tile_batch: ";
-  if (!outcome.fromStart()) {
-    line += "started at bucket " + std::to_string(outcome.firstIndex) + ", ";
-  }
-  line += counted(outcome.visited, "bucket visited", "buckets visited") + ", " +
-          counted(outcome.built, "tile built", "tiles built");
-  const std::string at = std::to_string(outcome.lastIndex);
-  const BuildOutcome& end = outcome.end;
-  switch (end.end) {
-    case BuildOutcome::End::kDone:
-      break;
-    case BuildOutcome::End::kFailed:
-      line += ", tile " + at + " failed: " + end.reason;
-      break;
-    case BuildOutcome::End::kUnchecked:
-      line += ", tile " + at + " could not be checked: " + end.reason;
-      break;
-    case BuildOutcome::End::kOutputLost:
-      line += ", stopped at bucket " + at;
-      break;
-    case BuildOutcome::End::kInterrupted:
-      line += ", stopped by " + signalName(end.signal) +
-              (end.duringBuild ? " during the build of tile " : " at bucket ") +
-              at;
-      break;
-  }
-  return line;
 }
 
 }  // namespace terrain

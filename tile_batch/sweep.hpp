@@ -1,7 +1,9 @@
 #ifndef TERRAIN_TILE_BATCH_SWEEP_HPP_
 #define TERRAIN_TILE_BATCH_SWEEP_HPP_
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tile_batch/build_outcome.hpp"
 #include "tile_batch/builder_process.hpp"
@@ -10,40 +12,63 @@
 
 namespace terrain {
 
+// What a sweep does with a tile that failed to build.
+enum class AfterFailure {
+  kStop,       // the run ends there
+  kKeepGoing,  // the sweep goes on to the next bucket
+};
+
 // How a sweep ended, and what it had done by then.
 struct SweepOutcome {
-  // What ended it: kDone when every bucket was visited; otherwise the end
-  // of the build or the check that stopped it, or a stop between builds.
-  BuildOutcome end;
-  long visited = 0;     // buckets whose trace line was (to be) printed
-  long built = 0;       // tiles built
-  long firstIndex = 0;  // packed index of the first bucket visited
+  enum class End {
+    kComplete,     // every bucket was visited
+    kBuildFailed,  // a tile failed to build: see build
+    kCheckFailed,  // a tile's elevation files could not be checked
+    kOutputLost,   // a line could not be written to standard output
+    kStopped,      // a supervised signal came: see signal, build
+  };
+  End end = End::kComplete;
+  // The build the sweep ended in: the failed one of kBuildFailed, the one a
+  // signal came during for kStopped; nothing when it ended between builds.
+  std::optional<BuildOutcome> build;
+  std::string checkFailure;  // the line of kCheckFailed
+  int signal = 0;            // the supervised signal of kStopped
+  long visited = 0;          // buckets whose trace line was (to be) printed
+  long built = 0;            // tiles built
+  long firstIndex = 0;       // packed index of the first bucket visited
   // Packed index of the last bucket visited; the first one to visit when
   // none was.
   long lastIndex = 0;
+  // Packed index of the bucket a run goes on from to do what this one left
+  // undone: the one it ended at, or for a stop between builds the next one.
+  long resumeIndex = 0;
+  // The tiles that failed to build, in sweep order.
+  std::vector<long> failedTiles;
 
   // Returns true when the sweep began at the sweep's first bucket.
   bool fromStart() const;
+
+  // Returns true when every bucket was visited and every build succeeded.
+  bool succeeded() const {
+    return end == End::kComplete && failedTiles.empty();
+  }
 };
 
 // Sweeps the buckets in SweepWalk's order from where `walk` stands, printing
 // a trace line "Bucket = lon:x, lat:y" for every bucket and building every
-// tile whose elevation data is present under `workBase`. Stops at the first
-// bucket whose tile failed to build or could not be checked (after printing
-// why and "error building last tile"), at the first line that cannot be
-// written to standard output, after a build during which a supervised
-// signal came, or at the bucket after a stop signal came between builds;
-// returns how far it got.
+// tile whose elevation data is present under `workBase`; at the first tile
+// it counts the tiles ahead, once, for the progress line and the line a
+// build ends with on standard error when that is no terminal. Stops at the
+// first bucket whose tile could not be checked (after printing why and
+// "error building last tile"), at the first line that cannot be written to
+// standard output, after a build during which a supervised signal came, or
+// at the bucket after a stop signal came between builds; at the first tile
+// that failed to build (after "error building last tile") unless
+// `afterFailure` is kKeepGoing. Returns how far it got.
 SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
-                      const Supervision& supervision, Console& console);
-
-// Returns the closing line of a sweep for standard error, such as
-// "tile_batch: 67994 buckets visited, 5 tiles built", naming the bucket
-// where the sweep began when that was not the first one, and after a
-// failure the bucket where it stopped and why: "..., tile 452528 failed:
-// Cannot start builder ./construct: No such file or directory".
-std::string sweepSummary(const SweepOutcome& outcome);
+                      const Supervision& supervision, Console& console,
+                      AfterFailure afterFailure);
 
 }  // namespace terrain
 

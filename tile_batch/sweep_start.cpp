@@ -4,13 +4,33 @@
 #include <charconv>
 #include <cstdint>
 
-#include "bucket/bucket.hpp"
 #include "text/shell_words.hpp"
 
 namespace terrain {
 namespace {
 
+// The longitudes where placement ends each row: -180 is the west edge of
+// the westernmost bucket, and only a position on 180 itself gets lon 180.
+constexpr double kWestEdge = -180.0;
+constexpr int kEastEdgeLon = 180;
+// From this whole-degree latitude on, a bucket lies past the pole.
+constexpr int kPoleLat = 90;
+// The width of the polar rows' buckets: each is the whole row.
+constexpr double kPolarWidth = 360.0;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Returns the row of `bucket` counted in bucket heights north of the
+// equator: the same for every bucket of one row.
+int rowNumber(const Bucket& bucket) {
+  return bucket.lat() * Bucket::kRowsPerDegree + bucket.y();
+}
+
+// Returns the latitude of the centre of the row `rows` rows north of the
+// row of `bucket`.
+double rowCentre(const Bucket& bucket, int rows) {
+  return (rowNumber(bucket) + rows + 0.5) * Bucket::kHeight;
+}
 
 std::string_view refusalReason(StartRefusal refusal) {
   switch (refusal) {
@@ -24,35 +44,105 @@ std::string_view refusalReason(StartRefusal refusal) {
     case StartRefusal::kNone:
       break;
   }
-  return "a bucket the sweep never visits (it runs from bucket 452528, "
-         "latitude 68.75, to the pole)";
+  return "a bucket the sweep never visits";
 }
 
 }  // namespace
 
-StartRefusal seekStart(std::string_view text, SweepWalk& walk) {
+IndexReading readIndex(std::string_view text) {
+  IndexReading reading;
   if (text.empty() || !std::all_of(text.begin(), text.end(), isDigit)) {
-    return StartRefusal::kNotANumber;
+    return reading;
   }
   std::uint64_t value = 0;
   const std::from_chars_result end =
       std::from_chars(text.data(), text.data() + text.size(), value);
   if (end.ec == std::errc::result_out_of_range ||
       value > static_cast<std::uint64_t>(Bucket::kLargestIndex)) {
-    return StartRefusal::kOutOfRange;
+    reading.refusal = StartRefusal::kOutOfRange;
+    return reading;
   }
-  const auto index = static_cast<long>(value);
-  if (!Bucket::fromIndex(index)) return StartRefusal::kNotInGrid;
+  reading.bucket = Bucket::fromIndex(static_cast<long>(value));
+  reading.refusal =
+      reading.bucket ? StartRefusal::kNone : StartRefusal::kNotInGrid;
+  return reading;
+}
+
+StartRefusal seekStart(std::string_view text, SweepWalk& walk) {
+  const IndexReading reading = readIndex(text);
+  if (!reading.bucket) return reading.refusal;
+  const long index = reading.bucket->index();
   for (; !walk.done(); walk.advance()) {
     if (walk.bucket().index() == index) return StartRefusal::kNone;
   }
   return StartRefusal::kOutsideSweep;
 }
 
+UnvisitedPart unvisitedPart(const Bucket& bucket) {
+  if (bucket.lat() >= kPoleLat) return UnvisitedPart::kPastThePole;
+  if (bucket.lon() == kEastEdgeLon) return UnvisitedPart::kEastEdge;
+  const int firstRow = rowNumber(SweepWalk().bucket());
+  if (rowNumber(bucket) < firstRow) return UnvisitedPart::kSouthernRows;
+  if (rowNumber(bucket) == firstRow) return UnvisitedPart::kFirstRowWest;
+  return bucket.width() == kPolarWidth ? UnvisitedPart::kPolarWest
+                                       : UnvisitedPart::kEightDegreeWest;
+}
+
+std::string_view unvisitedPartText(UnvisitedPart part) {
+  switch (part) {
+    case UnvisitedPart::kSouthernRows:
+      return "it lies south of latitude 68.75, where the sweep starts";
+    case UnvisitedPart::kFirstRowWest:
+      return "it lies on the sweep's first row, west of longitude -152.9, "
+             "where the sweep enters that row";
+    case UnvisitedPart::kEightDegreeWest:
+      return "it is the 4-degree bucket at longitude -180 of an 8-degree "
+             "row, which the sweep starts at -176";
+    case UnvisitedPart::kPolarWest:
+      return "it is a polar row's bucket at longitude -180, a row the sweep "
+             "visits as its bucket at longitude 0";
+    case UnvisitedPart::kEastEdge:
+      return "it lies on longitude 180, past the last bucket of its row";
+    case UnvisitedPart::kPastThePole:
+      break;
+  }
+  return "it lies at latitude 90 or more, past the pole";
+}
+
+std::vector<Bucket> unvisitedNorthernBuckets() {
+  const Bucket first = SweepWalk().bucket();
+  std::vector<Bucket> buckets;
+  // The first row, from its westernmost bucket to the sweep's start.
+  const double firstRow = rowCentre(first, 0);
+  const double width = first.width();
+  for (double lon = kWestEdge + width / 2;; lon += width) {
+    const Bucket bucket(lon, firstRow);
+    if (bucket.index() == first.index()) break;
+    buckets.push_back(bucket);
+  }
+  // Every later row starts at the centre of its westernmost bucket, which
+  // misses the buckets that the -180 limit of placement cut short or made.
+  for (int rows = 1;; ++rows) {
+    const double latitude = rowCentre(first, rows);
+    if (latitude > kPoleLat) break;
+    const Bucket west(kWestEdge, latitude);
+    const Bucket entered(kWestEdge + Bucket(0, latitude).width() / 2, latitude);
+    if (west.index() != entered.index()) buckets.push_back(west);
+  }
+  return buckets;
+}
+
 std::string refusalLine(std::string_view text, StartRefusal refusal,
                         std::string_view option) {
-  return "tile_batch: " + std::string(option) + " " + shellWord(text) + ": " +
-         std::string(refusalReason(refusal));
+  std::string line = std::string(option) + " " + shellWord(text) + ": " +
+                     std::string(refusalReason(refusal));
+  const IndexReading reading = readIndex(text);
+  if (refusal == StartRefusal::kOutsideSweep && reading.bucket) {
+    line += ": ";
+    line += unvisitedPartText(unvisitedPart(*reading.bucket));
+    line += " (--tile builds it on its own)";
+  }
+  return line;
 }
 
 }  // namespace terrain

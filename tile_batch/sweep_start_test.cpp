@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace terrain {
 namespace {
@@ -69,13 +71,85 @@ TEST(SeekStartTest, StandsAtTheBucketOfTheIndex) {
   EXPECT_EQ(fresh.ordinal(), SweepWalk::kBuckets);
 }
 
+TEST(UnvisitedTest, TheNorthernBucketsTheSweepMissesAreExactlyThese) {
+  std::set<long> visited;
+  for (SweepWalk walk; !walk.done(); walk.advance()) {
+    visited.insert(walk.bucket().index());
+  }
+  ASSERT_EQ(visited.size(), static_cast<std::size_t>(SweepWalk::kBuckets));
+  // Every bucket of the grid on the globe from the sweep's first row to the
+  // pole, east of -180 and west of 180, that the sweep does not visit.
+  const Bucket first = SweepWalk().bucket();
+  std::set<long> missed;
+  for (int lon = -Bucket::kLonOffset; lon < Bucket::kLonOffset; ++lon) {
+    for (int lat = first.lat(); lat < Bucket::kLatOffset; ++lat) {
+      for (int cell = 0; cell < Bucket::kRowsPerDegree * Bucket::kRowsPerDegree;
+           ++cell) {
+        const long index =
+            (static_cast<long>(lon + Bucket::kLonOffset) << Bucket::kLonShift) |
+            (static_cast<long>(lat + Bucket::kLatOffset) << Bucket::kLatShift) |
+            cell;
+        const std::optional<Bucket> bucket = Bucket::fromIndex(index);
+        if (!bucket || (lat == first.lat() && bucket->y() < first.y())) {
+          continue;
+        }
+        if (visited.count(index) == 0) missed.insert(index);
+      }
+    }
+  }
+  std::set<long> listed;
+  long previousRow = -1;
+  for (const Bucket& bucket : unvisitedNorthernBuckets()) {
+    listed.insert(bucket.index());
+    EXPECT_GE(bucket.lat() * Bucket::kRowsPerDegree + bucket.y(), previousRow)
+        << bucket.index();
+    previousRow = bucket.lat() * Bucket::kRowsPerDegree + bucket.y();
+  }
+  EXPECT_EQ(listed, missed);
+  EXPECT_EQ(unvisitedNorthernBuckets().size(), 70U);
+}
+
+TEST(UnvisitedTest, SaysWhichPartOfTheGridABucketLiesIn) {
+  struct Case {
+    long index;
+    UnvisitedPart part;
+  };
+  constexpr Case kCases[] = {
+      {0, UnvisitedPart::kSouthernRows},
+      {2954880, UnvisitedPart::kSouthernRows},  // (0, 0)
+      {452520, UnvisitedPart::kSouthernRows},   // below the first bucket
+      {337840, UnvisitedPart::kFirstRowWest},   // (-160, 68.8125)
+      {436145, UnvisitedPart::kFirstRowWest},   // just west of the start
+      {11392, UnvisitedPart::kEightDegreeWest},
+      {11448, UnvisitedPart::kEightDegreeWest},
+      {11456, UnvisitedPart::kPolarWest},
+      {11512, UnvisitedPart::kPolarWest},
+      {5904000, UnvisitedPart::kEastEdge},  // (180, 0)
+      {5908880, UnvisitedPart::kEastEdge},  // (180, 76.3)
+      {2960640, UnvisitedPart::kPastThePole},
+  };
+  for (const Case& c : kCases) {
+    const std::optional<Bucket> bucket = Bucket::fromIndex(c.index);
+    ASSERT_TRUE(bucket) << c.index;
+    SweepWalk walk;
+    ASSERT_EQ(seekStart(std::to_string(c.index), walk),
+              StartRefusal::kOutsideSweep)
+        << c.index;
+    EXPECT_EQ(unvisitedPart(*bucket), c.part) << c.index;
+  }
+}
+
 TEST(RefusalLineTest, NamesTheIndexOnOneLine) {
   EXPECT_EQ(refusalLine("abc", StartRefusal::kNotANumber, "--from"),
-            "tile_batch: --from abc: not a decimal number");
+            "--from abc: not a decimal number");
   EXPECT_EQ(refusalLine("", StartRefusal::kNotANumber, "--from"),
-            "tile_batch: --from '': not a decimal number");
+            "--from '': not a decimal number");
   EXPECT_EQ(refusalLine("1\n2", StartRefusal::kNotANumber, "--from"),
-            "tile_batch: --from $'1\\n2': not a decimal number");
+            "--from $'1\\n2': not a decimal number");
+  EXPECT_EQ(refusalLine("337840", StartRefusal::kOutsideSweep, "--from"),
+            "--from 337840: a bucket the sweep never visits: it "
+            "lies on the sweep's first row, west of longitude -152.9, where "
+            "the sweep enters that row (--tile builds it on its own)");
 }
 
 }  // namespace

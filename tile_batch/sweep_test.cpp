@@ -4,9 +4,12 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
 #include "tile_batch/builder_process.hpp"
+#include "tile_batch/command_line.hpp"
 #include "tile_batch/console.hpp"
+#include "tile_batch/run_notes.hpp"
 #include "tile_batch/sweep_start.hpp"
 #include "tile_batch/sweep_walk.hpp"
 
@@ -23,12 +26,19 @@ TEST(SweepTest, AStopBeforeTheFirstBucketNamesWhereTheRunWouldStart) {
   };
   const Case kCases[] = {
       {"from the first bucket", nullptr,
-       "tile_batch: 0 buckets visited, 0 tiles built, stopped by SIGINT at "
-       "bucket 452528"},
+       "0 buckets visited, 0 tiles built, stopped by SIGINT at "
+       "bucket 452528\n"
+       "to resume: tile_batch --from 452528 'my work/' out/"},
       {"--from a later bucket", "2123777",
-       "tile_batch: started at bucket 2123777, 0 buckets visited, 0 tiles "
-       "built, stopped by SIGINT at bucket 2123777"},
+       "started at bucket 2123777, 0 buckets visited, 0 tiles "
+       "built, stopped by SIGINT at bucket 2123777\n"
+       "to resume: tile_batch --from 2123777 'my work/' out/"},
   };
+  CommandLine command;
+  command.action = CommandLine::Action::kSweep;
+  command.program = "tile_batch";
+  command.workBase = "my work/";
+  command.outputBase = "out/";
   const Supervision supervision = Supervision::takeOver();
   // Noted, as a stop between builds is, and never taken back.
   ASSERT_EQ(::raise(SIGINT), 0);
@@ -41,9 +51,12 @@ TEST(SweepTest, AStopBeforeTheFirstBucketNamesWhereTheRunWouldStart) {
       ASSERT_EQ(seekStart(c.from, walk), StartRefusal::kNone);
     }
     const SweepOutcome outcome =
-        runSweep(walk, "work/", "out/", supervision, console);
+        runSweep(walk, command.workBase, command.outputBase, supervision,
+                 console, AfterFailure::kStop);
     EXPECT_EQ(outcome.visited, 0);
-    EXPECT_EQ(sweepSummary(outcome), c.summary);
+    const std::vector<std::string> lines = sweepSummary(outcome, command);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0] + "\n" + lines[1], c.summary);
   }
 }
 

@@ -23,6 +23,12 @@ SweepWalk::SweepWalk()
       longitude_(kFirstRowLongitude),
       bucket_(longitude_, latitude_) {}
 
+SweepWalk::SweepWalk(const Bucket& only) : SweepWalk() {
+  bucket_ = only;
+  ordinal_ = 0;
+  last_ = true;
+}
+
 void SweepWalk::advance() {
   if (done_) return;
   if (last_) {

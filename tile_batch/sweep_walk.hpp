@@ -19,6 +19,11 @@ class SweepWalk {
   // Starts at the first bucket, at (-152.9, 68.8125).
   SweepWalk();
 
+  // Stands at `only` as the walk's one bucket, at place 0 of the sweep: a
+  // bucket of the grid the sweep never visits, built as a sweep builds its
+  // own.
+  explicit SweepWalk(const Bucket& only);
+
   // Returns true once the walk has gone past the last bucket.
   bool done() const { return done_; }
 

@@ -1,8 +1,6 @@
 #include "tile_batch/tile_build.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,10 +9,14 @@
 #include <vector>
 
 #include "posix/descriptor.hpp"
-#include "posix/report_reader.hpp"
+#include "posix/file_names.hpp"
+#include "posix/file_status.hpp"
+#include "posix/signals.hpp"
 #include "posix/standard_streams.hpp"
 #include "posix/write_all.hpp"
 #include "text/shell_words.hpp"
+#include "tile_batch/report_reader.hpp"
+#include "tile_batch/run_notes.hpp"
 
 namespace terrain {
 namespace {
@@ -48,16 +50,10 @@ class Report {
       if (!removeName()) return;
       // Exclusive creation: whatever took the name meanwhile is never
       // written through; it is removed again, and the report made again.
-      fd_ = posix::Descriptor(
-          ::open(kReport,
-                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                 kReportMode));
-      if (fd_.valid() || errno != EEXIST) break;
+      error_ = posix::createNewFile(kReport, kReportMode, fd_);
+      if (error_ != EEXIST) break;
     }
-    if (!fd_.valid()) {
-      error_ = errno;
-      return;
-    }
+    if (!fd_.valid()) return;
     // Opened while a standard stream was closed at start, the report would
     // take its number.
     error_ = posix::moveAboveStandardStreams(fd_);
@@ -71,14 +67,10 @@ class Report {
   // Removes whatever "result" stands for; returns false, with error_ set,
   // when something stays there.
   bool removeName() {
-    if (::unlink(kReport) == 0 || errno == ENOENT) return true;
-    error_ = errno;
+    error_ = posix::removeName(kReport);
+    if (error_ == 0 || error_ == ENOENT) return true;
     // POSIX lets unlink report a directory as EPERM; say what it is.
-    struct stat status {};
-    if (error_ == EPERM && ::lstat(kReport, &status) == 0 &&
-        S_ISDIR(status.st_mode)) {
-      error_ = EISDIR;
-    }
+    if (error_ == EPERM && posix::isDirectoryName(kReport)) error_ = EISDIR;
     return false;
   }
 
@@ -86,23 +78,24 @@ class Report {
   int error_ = 0;
 };
 
-// Prints `reason` as the reason the build failed, and returns the failure.
-BuildOutcome failWith(Console& console, std::string reason) {
-  BuildOutcome outcome;
-  outcome.end = console.printLine(reason) ? BuildOutcome::End::kFailed
-                                          : BuildOutcome::End::kOutputLost;
-  outcome.reason = std::move(reason);
+// Prints `failure` as the reason the build `outcome` failed, and returns
+// the failure.
+BuildOutcome failWith(Console& console, BuildOutcome outcome,
+                      std::string failure) {
+  outcome.end = console.printLine(failure) ? BuildOutcome::End::kFailed
+                                           : BuildOutcome::End::kOutputLost;
+  outcome.failure = std::move(failure);
   return outcome;
 }
 
 // Echoes the report from its start, as far as it reached once the builder
 // had ended: a process the builder left behind may still write to it, and
 // nothing written after the build can speak for it (nor keep the echo going
-// for ever). Returns `ran`, kDone once the success line has been echoed
+// for ever). Returns `ran`, kBuilt once the success line has been echoed
 // (the lines after it are left unread), or why not.
 BuildOutcome echoReport(const Report& report, Console& console,
                         BuildOutcome ran) {
-  posix::ReportReader reader(report.fd());
+  ReportReader reader(report.fd());
   std::string line;
   while (reader.next(line)) {
     if (!console.printLine(line)) {
@@ -112,10 +105,10 @@ BuildOutcome echoReport(const Report& report, Console& console,
     if (line == kSuccessLine) return ran;
   }
   if (reader.error() != 0) {
-    return failWith(console, reportFailure("read", reader.error()));
+    return failWith(console, std::move(ran),
+                    reportFailure("read", reader.error()));
   }
   ran.end = BuildOutcome::End::kFailed;
-  ran.reason = "its report holds no success line; " + ran.reason;
   return ran;
 }
 
@@ -126,39 +119,55 @@ BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket) {
   const std::vector<std::string> args = {kBuilder, step.workBase,
                                          step.outputBase, index};
   Console& console = step.console;
+  BuildOutcome outcome;
+  outcome.tile = bucket.index();
+  // From here until the builder has been reaped a stop signal waits, so a
+  // stop that came before this point starts nothing, and one that comes
+  // after reaches the builder whose command line is printed.
+  const posix::BlockedSignals held = step.supervision.hold();
+  if (const int stop = step.supervision.stopRequested(); stop != 0) {
+    // The trace keeps only commands that ran, and "result" the last report.
+    outcome.end = BuildOutcome::End::kInterrupted;
+    outcome.signal = stop;
+    return outcome;
+  }
   if (!console.printLine(shellCommandLine(args) + std::string(kRedirection))) {
-    BuildOutcome lost;
-    lost.end = BuildOutcome::End::kOutputLost;
-    return lost;
+    outcome.end = BuildOutcome::End::kOutputLost;
+    return outcome;
   }
 
   const Report report;
   if (!report.valid()) {
-    return failWith(console, reportFailure("create", report.error()));
+    return failWith(console, std::move(outcome),
+                    reportFailure("create", report.error()));
   }
 
-  console.progress().tile = index;
-  console.drawProgress();
-  BuildOutcome outcome = runBuilder(args, report.fd(), step.supervision);
-  console.progress().tile = {};
+  console.progress().tileBeingBuilt = index;
+  console.drawBuildStart();
+  BuildOutcome ran = runBuilder(
+      args, report.fd(), step.supervision, [&console, &outcome](int signal) {
+        console.printNote(waitingLine(outcome.tile, signal));
+      });
+  console.progress().tileBeingBuilt = {};
+  ran.tile = outcome.tile;
 
-  switch (outcome.end) {
-    case BuildOutcome::End::kDone:
-      return echoReport(report, console, std::move(outcome));
+  switch (ran.end) {
+    case BuildOutcome::End::kBuilt:
+      return echoReport(report, console, std::move(ran));
     case BuildOutcome::End::kFailed: {
       // The report tells the same story as the console to whoever reads it
       // after the run; for a builder that never started it is new and
       // empty, so this is its only line. Should it fail, the console still
       // says why.
-      static_cast<void>(posix::writeAll(report.fd(), outcome.reason + "\n"));
-      return failWith(console, std::move(outcome.reason));
+      std::string failure = std::move(ran.failure);
+      static_cast<void>(posix::writeAll(report.fd(), failure + "\n"));
+      return failWith(console, std::move(ran), std::move(failure));
     }
-    case BuildOutcome::End::kUnchecked:
     case BuildOutcome::End::kOutputLost:
     case BuildOutcome::End::kInterrupted:
       break;
   }
-  return outcome;
+  return ran;
 }
 
 }  // namespace terrain

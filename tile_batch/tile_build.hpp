@@ -18,7 +18,8 @@ struct BuildStep {
   Console& console;
 };
 
-// Builds one tile: prints the command line, removes whatever the name
+// Builds one tile, unless a stop was requested (kInterrupted, nothing
+// printed or touched): prints the command line, removes whatever the name
 // "result" stands for (never following a symlink) and creates a new report
 // under it (again, a few times, when another run in the same directory
 // takes the name in between), runs ./construct workBase outputBase <index>

@@ -18,11 +18,19 @@ enum class ListEnd {
 // Probes the buckets in SweepWalk's order from where `walk` stands, as a
 // sweep does, and prints the packed index of every tile whose elevation data
 // is present under `workBase`, one a line on standard output and nothing
-// else. Builds nothing. Stops at the first tile that could not be checked,
-// after saying why on standard error, and at the first line that cannot be
-// written.
+// else. Then probes the buckets from latitude 68.75 to the pole that the
+// sweep never visits (see unvisitedNorthernBuckets) and, when tiles there
+// have data, names them and --tile on one line on standard error. Builds
+// nothing. Stops at the first tile that could not be checked, after saying
+// why on standard error, and at the first line that cannot be written.
 ListEnd listTiles(SweepWalk& walk, const std::string& workBase,
                   Console& console);
+
+// Returns how many tiles a listing from where `walk` stands would print:
+// the tiles whose elevation data is present under `workBase`, the one
+// `walk` stands at included, as far as the first tile that cannot be
+// checked (where a sweep stops). Leaves the caller's walk where it was.
+long countTiles(SweepWalk walk, const std::string& workBase);
 
 }  // namespace terrain
 

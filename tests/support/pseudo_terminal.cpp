@@ -41,6 +41,8 @@ void PseudoTerminal::type(std::string_view keys) const {
   if (errno != 0) abortTests("cannot type at a pseudo-terminal");
 }
 
+void PseudoTerminal::hangUp() { controller_.close(); }
+
 const std::string& PseudoTerminal::output() {
   char buffer[4096];
   for (;;) {
@@ -56,7 +58,10 @@ const std::string& PseudoTerminal::output() {
 }
 
 std::vector<std::string> terminalScreen(std::string_view output) {
-  std::vector<std::string> lines(1);
+  // Each row a list of cells, each cell one UTF-8 character's bytes.
+  constexpr unsigned char kContinuationMask = 0xc0;
+  constexpr unsigned char kContinuation = 0x80;
+  std::vector<std::vector<std::string>> rows(1);
   std::size_t row = 0;
   std::size_t column = 0;
   for (const char c : output) {
@@ -64,15 +69,23 @@ std::vector<std::string> terminalScreen(std::string_view output) {
       column = 0;
     } else if (c == '\n') {
       ++row;
-      if (row == lines.size()) lines.emplace_back();
+      if (row == rows.size()) rows.emplace_back();
+    } else if ((static_cast<unsigned char>(c) & kContinuationMask) ==
+                   kContinuation &&
+               column > 0) {
+      rows[row][column - 1] += c;
     } else {
-      std::string& line = lines[row];
-      if (line.size() <= column) line.resize(column + 1, ' ');
-      line[column++] = c;
+      std::vector<std::string>& cells = rows[row];
+      if (cells.size() <= column) cells.resize(column + 1, " ");
+      cells[column++] = std::string(1, c);
     }
   }
-  for (std::string& line : lines) {
+  std::vector<std::string> lines;
+  for (const std::vector<std::string>& cells : rows) {
+    std::string line;
+    for (const std::string& cell : cells) line += cell;
     line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;

@@ -24,6 +24,10 @@ class PseudoTerminal {
   // Sends `keys` as if typed at the terminal; Ctrl-C is "\x03".
   void type(std::string_view keys) const;
 
+  // Hangs the terminal up, as a dropped ssh connection does: its leader is
+  // sent SIGHUP. Nothing can be typed or read after this.
+  void hangUp();
+
   // Reads what programs have written to the terminal since the last call
   // and returns everything written so far.
   const std::string& output();
@@ -39,7 +43,8 @@ class PseudoTerminal {
 
 // Returns the lines a terminal shows after receiving `output` on an empty
 // screen: a CR moves back to the start of the line, LF to the next line,
-// and every other byte overwrites the one under the cursor. Trailing blanks
+// and every other character (a UTF-8 sequence of bytes) overwrites the one
+// under the cursor. Trailing blanks
 // of each line are dropped, and so are empty lines at the end.
 std::vector<std::string> terminalScreen(std::string_view output);
 

@@ -1,5 +1,5 @@
-#ifndef TERRAIN_POSIX_REPORT_READER_HPP_
-#define TERRAIN_POSIX_REPORT_READER_HPP_
+#ifndef TERRAIN_TILE_BATCH_REPORT_READER_HPP_
+#define TERRAIN_TILE_BATCH_REPORT_READER_HPP_
 
 #include <sys/types.h>
 
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-namespace terrain::posix {
+namespace terrain {
 
 // Reads the lines of a report: a regular file that another process (a
 // builder) wrote through a descriptor of its own, read here from its start
@@ -45,6 +45,6 @@ class ReportReader {
   int error_ = 0;
 };
 
-}  // namespace terrain::posix
+}  // namespace terrain
 
-#endif  // TERRAIN_POSIX_REPORT_READER_HPP_
+#endif  // TERRAIN_TILE_BATCH_REPORT_READER_HPP_

@@ -1,21 +1,14 @@
-#include "posix/report_reader.hpp"
-
-#include <sys/stat.h>
+#include "tile_batch/report_reader.hpp"
 
 #include <algorithm>
-#include <cerrno>
 
+#include "posix/file_status.hpp"
 #include "posix/read_at.hpp"
 
-namespace terrain::posix {
+namespace terrain {
 
 ReportReader::ReportReader(int fd) : fd_(fd) {
-  struct stat status {};
-  if (::fstat(fd_, &status) == 0) {
-    size_ = status.st_size;
-  } else {
-    error_ = errno;
-  }
+  error_ = posix::fileSize(fd_, size_);
 }
 
 bool ReportReader::next(std::string& line) {
@@ -43,7 +36,7 @@ bool ReportReader::fill() {
       std::min(static_cast<off_t>(buffer_.size()), size_ - offset_));
   if (wanted == 0 || error_ != 0) return false;
   std::size_t got = 0;
-  error_ = readAt(fd_, offset_, buffer_.data(), wanted, got);
+  error_ = posix::readAt(fd_, offset_, buffer_.data(), wanted, got);
   if (got == 0) return false;
   offset_ += static_cast<off_t>(got);
   begin_ = 0;
@@ -51,4 +44,4 @@ bool ReportReader::fill() {
   return true;
 }
 
-}  // namespace terrain::posix
+}  // namespace terrain

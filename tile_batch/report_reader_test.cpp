@@ -1,4 +1,4 @@
-#include "posix/report_reader.hpp"
+#include "tile_batch/report_reader.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "tests/support/files.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace terrain::posix {
+namespace terrain {
 namespace {
 
 // Returns every line ReportReader reads from a file holding `content`.
@@ -18,7 +18,7 @@ std::vector<std::string> readLines(const std::string& content) {
   const testing_support::TempDir dir;
   const std::string path = (dir.path() / "report").string();
   testing_support::writeFile(path, content);
-  const Descriptor file = testing_support::openFile(path, O_RDONLY);
+  const posix::Descriptor file = testing_support::openFile(path, O_RDONLY);
   EXPECT_GE(file.get(), 0);
   ReportReader reader(file.get());
   std::vector<std::string> lines;
@@ -88,7 +88,8 @@ TEST(ReportReaderTest, ReadsOnlyWhatTheFileHeldWhenMade) {
     const testing_support::TempDir dir;
     const std::string path = (dir.path() / "report").string();
     testing_support::writeFile(path, c.before);
-    const Descriptor file = testing_support::openFile(path, O_RDWR | O_APPEND);
+    const posix::Descriptor file =
+        testing_support::openFile(path, O_RDWR | O_APPEND);
     ASSERT_GE(file.get(), 0);
     ReportReader reader(file.get());
     ASSERT_EQ(::write(file.get(), c.after.data(), c.after.size()),
@@ -104,7 +105,8 @@ TEST(ReportReaderTest, ReadsOnlyWhatTheFileHeldWhenMade) {
 TEST(ReportReaderTest, ReadsFromTheStartWhereverTheOffsetIs) {
   const testing_support::TempDir dir;
   const std::string path = (dir.path() / "report").string();
-  const Descriptor file = testing_support::openFile(path, O_RDWR | O_CREAT);
+  const posix::Descriptor file =
+      testing_support::openFile(path, O_RDWR | O_CREAT);
   ASSERT_GE(file.get(), 0);
   const std::string content = "first\nsecond\n";
   ASSERT_EQ(::write(file.get(), content.data(), content.size()),
@@ -121,7 +123,7 @@ TEST(ReportReaderTest, AFailedReadIsReported) {
   const testing_support::TempDir dir;
   const std::string path = (dir.path() / "report").string();
   testing_support::writeFile(path, "a line\n");
-  const Descriptor writeOnly = testing_support::openFile(path, O_WRONLY);
+  const posix::Descriptor writeOnly = testing_support::openFile(path, O_WRONLY);
   ASSERT_GE(writeOnly.get(), 0);
   struct Case {
     const char* name;
@@ -140,4 +142,4 @@ TEST(ReportReaderTest, AFailedReadIsReported) {
 }
 
 }  // namespace
-}  // namespace terrain::posix
+}  // namespace terrain

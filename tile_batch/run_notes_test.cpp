@@ -1,0 +1,114 @@
+#include "tile_batch/run_notes.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace terrain {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+TEST(DurationTextTest, TenthsBelowTenSecondsThenWholeUnits) {
+  struct Case {
+    std::chrono::steady_clock::duration duration;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {milliseconds(0), "0.0 s"},
+      {milliseconds(449), "0.4 s"},
+      {milliseconds(9999), "9.9 s"},
+      {seconds(10), "10 s"},
+      {seconds(3 * 60 + 12), "3 min 12 s"},
+      {seconds(2 * 3600 + 5), "2 h 0 min 5 s"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(durationText(c.duration), c.text) << c.text;
+  }
+}
+
+// A sweep of the default command that started at the first bucket.
+SweepOutcome sweptTo(long visited, long last, SweepOutcome::End end) {
+  SweepOutcome outcome;
+  outcome.end = end;
+  outcome.visited = visited;
+  outcome.firstIndex = 452528;
+  outcome.lastIndex = last;
+  outcome.resumeIndex = last;
+  return outcome;
+}
+
+TEST(SweepSummaryTest, TellsHowTheSweepEndedAndHowToGoOn) {
+  using End = SweepOutcome::End;
+  BuildOutcome failed;
+  failed.end = BuildOutcome::End::kFailed;
+  failed.tile = 468912;
+  failed.waitStatus = 3 << 8;  // exited with status 3
+  BuildOutcome interrupted = failed;
+  interrupted.end = BuildOutcome::End::kInterrupted;
+  interrupted.signal = SIGTERM;
+  BuildOutcome notStarted = interrupted;
+  notStarted.waitStatus.reset();
+
+  std::vector<long> twelve(12);
+  std::iota(twelve.begin(), twelve.end(), 452528);
+
+  struct Case {
+    const char* name;
+    SweepOutcome outcome;
+    bool keepGoing;
+    const char* summary;
+  };
+  std::vector<Case> cases = {
+      {"complete", sweptTo(67994, 2960632, End::kComplete), false,
+       "67994 buckets visited, 0 tiles built"},
+      {"a failed build", sweptTo(17, 468912, End::kBuildFailed), false,
+       "17 buckets visited, 0 tiles built, tile 468912 failed: "
+       "its report holds no success line; builder exited with status 3\n"
+       "to resume: tile_batch --from 468912 work/ 'my out/'"},
+      {"failures kept going past, the first ten named",
+       sweptTo(67994, 2960632, End::kComplete), true,
+       "67994 buckets visited, 0 tiles built, 12 failed (452528, "
+       "452529, 452530, 452531, 452532, 452533, 452534, 452535, 452536, "
+       "452537, and 2 more)"},
+      {"stopped during a build, keeping going",
+       sweptTo(17, 468912, End::kStopped), true,
+       "17 buckets visited, 0 tiles built, stopped by SIGTERM "
+       "during the build of tile 468912\n"
+       "to resume: tile_batch --keep-going --from 468912 work/ "
+       "'my out/'"},
+      {"stopped before its builder started", sweptTo(17, 468912, End::kStopped),
+       false,
+       "17 buckets visited, 0 tiles built, stopped by SIGTERM at "
+       "bucket 468912\n"
+       "to resume: tile_batch --from 468912 work/ 'my out/'"},
+  };
+  cases[1].outcome.build = failed;
+  cases[1].outcome.failedTiles = {468912};
+  cases[2].outcome.failedTiles = twelve;
+  cases[3].outcome.build = interrupted;
+  cases[3].outcome.signal = SIGTERM;
+  cases[4].outcome.build = notStarted;
+  cases[4].outcome.signal = SIGTERM;
+  for (const Case& c : cases) {
+    CommandLine command;
+    command.action = CommandLine::Action::kSweep;
+    command.program = "tile_batch";
+    command.workBase = "work/";
+    command.outputBase = "my out/";
+    command.keepGoing = c.keepGoing;
+    std::string summary;
+    for (const std::string& line : sweepSummary(c.outcome, command)) {
+      summary += (summary.empty() ? "" : "\n") + line;
+    }
+    EXPECT_EQ(summary, c.summary) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace terrain
