@@ -89,10 +89,10 @@ Exit status:
   0  every position was looked up, including those off the globe, or the
      help or the version was printed
   1  a usage error, a rejected coordinate, line or record, a CSV header
-     without the columns, a points file that cannot be opened, a raster
-     that cannot be opened, positioned or read (or, in the batch and CSV
-     forms, is not of the grid's size), input that cannot be read or
-     standard output that cannot be written
+     without the columns or no header at all, a points file that cannot be
+     opened, a raster that cannot be opened, positioned or read (or, in the
+     batch and CSV forms, is not of the grid's size), input that cannot be
+     read or standard output that cannot be written
 )";
 
 // Returns the command line that asks for the usage lines of `program`.

@@ -43,6 +43,8 @@ constexpr std::string_view kNoLatitudeColumn =
 constexpr std::string_view kNoNamedColumn =
     "no column %s in the header split at %s: the separator is set with "
     "--delimiter\n";
+constexpr std::string_view kNoHeader =
+    "no CSV header: the input is empty or holds only blank lines\n";
 constexpr std::string_view kMissingCount =
     "%s without a position, given empty class fields\n";
 constexpr std::string_view kRecordUnit = "record";
@@ -358,8 +360,12 @@ bool CsvForm::readHeader() {
   setSeparator(command_.delimiter.value_or(
       header ? chooseCsvSeparator(header->text) : ','));
   if (!header) {
-    // Not even a header: said as for one without the columns.
-    chooseColumns(HeaderColumns{});
+    // A read that failed is said by the caller, with its reason; an input
+    // with no header has no columns to speak of.
+    if (reader_.error() == 0) {
+      ConsoleStreams& console = answers_.console();
+      console.printError(console.named(kNoHeader));
+    }
     return false;
   }
   const HeaderColumns columns = readHeaderColumns(*header, before);

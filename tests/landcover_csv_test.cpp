@@ -180,13 +180,6 @@ TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
        "1,2",
        "landcover_lookup: no column E in the header split at ',': the "
        "separator is set with --delimiter\n"},
-      {"empty input",
-       {},
-       "",
-       "",
-       "landcover_lookup: no longitude column in the header split at ',' (lon, "
-       "lng, long, longitude or x, or a wkt or geometry column of points): "
-       "name it with --lon-column, or the separator with --delimiter\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -716,6 +709,41 @@ TEST_F(LandCoverCsvTest, BlankLinesBeforeTheHeaderAndAnOpenQuoteRoundTrip) {
   testing_support::writeFile(dir() / "in.csv", input);
   testing_support::writeFile(dir() / "out.csv", result.out);
   expectReadBack(dir() / "in.csv", dir() / "out.csv", {"", ""});
+}
+
+TEST_F(LandCoverCsvTest, InputWithoutAHeaderIsSaidForWhatItIs) {
+  // No header to look into: a message about its columns would be false.
+  const std::string kNoHeader =
+      "landcover_lookup: no CSV header: the input is empty or holds only "
+      "blank lines\n";
+  testing_support::writeFile(dir() / "empty.csv", "");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {"empty", {"--csv", "world.bin"}, "", kNoHeader},
+      {"blank lines", {"--csv", "world.bin"}, "\n \r\n\t\n", kNoHeader},
+      {"an empty file", {"--csv", "world.bin", "empty.csv"}, "", kNoHeader},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result = run(c.args, c.input);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+  }
+  // A read that fails is said once, with its reason.
+  LaunchOptions closed;
+  closed.in = LaunchOptions::Input::kClosed;
+  const ProgramResult result = runWith({"--csv", "world.bin"}, closed);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "landcover_lookup: cannot read standard input: Bad file "
+            "descriptor\n");
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
 }
 
 TEST_F(LandCoverCsvTest, ThePointsFileIsNamedOrStandardInput) {
