@@ -21,6 +21,8 @@ constexpr std::string_view kTabWord = "tab";
 constexpr std::string_view kNoDelimiters = "\"\r\n";
 constexpr std::string_view kBadDelimiter =
     "%s: --delimiter %s: not one character (use tab for a TAB)\n";
+constexpr std::string_view kNoDelimiter =
+    "%s: --delimiter %s: a quote, CR or LF cannot separate fields\n";
 constexpr int kOptionArguments = 2;       // the program name and the option
 constexpr int kBatchArguments = 2;        // the program name and the raster
 constexpr int kOnePositionArguments = 4;  // and the longitude and latitude
@@ -135,11 +137,12 @@ LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
   if (!file) return usage(command.program);
   if (delimiter) {
     if (*delimiter == kTabWord) *delimiter = "\t";
-    if (delimiter->size() != 1 ||
+    const bool oneByte = delimiter->size() == 1;
+    if (!oneByte ||
         kNoDelimiters.find(delimiter->front()) != std::string_view::npos) {
       LookupCommandLine refused = usage(command.program);
-      refused.problem =
-          fill(kBadDelimiter, {kProgramName, shellWord(*delimiter)});
+      refused.problem = fill(oneByte ? kNoDelimiter : kBadDelimiter,
+                             {kProgramName, shellWord(*delimiter)});
       return refused;
     }
     command.delimiter = delimiter->front();

@@ -615,16 +615,31 @@ TEST_F(LandCoverCsvTest, TheSeparatorIsTheHeadersOrTheOneGiven) {
     EXPECT_EQ(result.exitStatus,
               c.out.empty() || !c.err.empty() ? kFailureStatus : 0);
   }
-  // A separator that is no one byte is a usage error that says so.
-  const ProgramResult bad =
-      run({"--csv", "world.bin", "--delimiter", "ab"}, "lon,lat\n");
-  EXPECT_EQ(bad.out, "");
-  EXPECT_EQ(bad.err.rfind("landcover_lookup: --delimiter ab: not one "
-                          "character (use tab for a TAB)\nUsage: ",
-                          0),
-            0U)
-      << bad.err;
-  EXPECT_EQ(bad.exitStatus, kFailureStatus);
+  // A separator that cannot be one is a usage error that says why.
+  struct Refusal {
+    const char* delimiter;
+    const char* problem;
+  };
+  const Refusal kRefusals[] = {
+      {"ab",
+       "landcover_lookup: --delimiter ab: not one character (use tab for a "
+       "TAB)\n"},
+      {"\"",
+       "landcover_lookup: --delimiter '\"': a quote, CR or LF cannot separate "
+       "fields\n"},
+      {"\n",
+       "landcover_lookup: --delimiter $'\\n': a quote, CR or LF cannot "
+       "separate fields\n"},
+  };
+  for (const Refusal& r : kRefusals) {
+    SCOPED_TRACE(r.delimiter);
+    const ProgramResult bad =
+        run({"--csv", "world.bin", "--delimiter", r.delimiter}, "lon,lat\n");
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err.rfind(std::string(r.problem) + "Usage: ", 0), 0U)
+        << bad.err;
+    EXPECT_EQ(bad.exitStatus, kFailureStatus);
+  }
 }
 
 TEST_F(LandCoverCsvTest, ARecordWithoutAPositionIsCountedAndDoesNotFail) {
