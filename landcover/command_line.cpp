@@ -12,7 +12,6 @@ namespace {
 constexpr std::string_view kProgramName = "landcover_lookup";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
-constexpr std::string_view kCsvOption = "--csv";
 constexpr std::string_view kLongitudeColumnOption = "--lon-column";
 constexpr std::string_view kLatitudeColumnOption = "--lat-column";
 constexpr std::string_view kDelimiterOption = "--delimiter";
@@ -23,6 +22,13 @@ constexpr std::string_view kBadDelimiter =
     "%s: --delimiter %s: not one character (use tab for a TAB)\n";
 constexpr std::string_view kNoDelimiter =
     "%s: --delimiter %s: a quote, CR or LF cannot separate fields\n";
+constexpr std::string_view kUnknownOption = "%s: unknown option %s\n";
+constexpr std::string_view kSecondPointsFile =
+    "%s: a second points file, %s: one is read\n";
+constexpr std::string_view kGivenTwice = "%s: %s given twice\n";
+constexpr std::string_view kNeedsValue = "%s: %s needs a value\n";
+constexpr std::string_view kNoRaster =
+    "%s: no raster: give it as %s <filename>\n";
 constexpr int kOptionArguments = 2;       // the program name and the option
 constexpr int kBatchArguments = 2;        // the program name and the raster
 constexpr int kOnePositionArguments = 4;  // and the longitude and latitude
@@ -104,10 +110,20 @@ LookupCommandLine usage(const std::string& program) {
   return command;
 }
 
+// Returns the command line that asks for the usage lines of `program`,
+// after the line `pattern` makes of the program's name and `word`.
+LookupCommandLine refusal(const std::string& program, std::string_view pattern,
+                          std::string_view word) {
+  LookupCommandLine command = usage(program);
+  command.problem = fill(pattern, {kProgramName, shellWord(word)});
+  return command;
+}
+
 // Returns the command line of the CSV form, `argv` from its first option
 // on: its options, each taking a value, and one word that is no option, the
 // points file. An option given twice, or a second such word, asks for the
-// usage lines rather than making a silent choice between them.
+// usage lines, with the reason, rather than making a silent choice between
+// them.
 LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
                                       const char* const* argv) {
   std::optional<std::string> file;
@@ -124,26 +140,28 @@ LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
       value = &command.latitudeColumn;
     } else if (option == kDelimiterOption) {
       value = &delimiter;
-    } else if (!points &&
-               (option == kStandardInputName || option.substr(0, 1) != "-")) {
+    } else if (option != kStandardInputName && option.substr(0, 1) == "-") {
+      return refusal(command.program, kUnknownOption, option);
+    } else if (points) {
+      return refusal(command.program, kSecondPointsFile, option);
+    } else {
       points = std::string(option);
       continue;
     }
-    if (value == nullptr || value->has_value() || i + 1 >= argc) {
-      return usage(command.program);
+    if (value->has_value()) {
+      return refusal(command.program, kGivenTwice, option);
     }
+    if (i + 1 >= argc) return refusal(command.program, kNeedsValue, option);
     *value = argv[++i];
   }
-  if (!file) return usage(command.program);
+  if (!file) return refusal(command.program, kNoRaster, kCsvOption);
   if (delimiter) {
     if (*delimiter == kTabWord) *delimiter = "\t";
     const bool oneByte = delimiter->size() == 1;
     if (!oneByte ||
         kNoDelimiters.find(delimiter->front()) != std::string_view::npos) {
-      LookupCommandLine refused = usage(command.program);
-      refused.problem = fill(oneByte ? kNoDelimiter : kBadDelimiter,
-                             {kProgramName, shellWord(*delimiter)});
-      return refused;
+      return refusal(command.program, oneByte ? kNoDelimiter : kBadDelimiter,
+                     *delimiter);
     }
     command.delimiter = delimiter->front();
   }
