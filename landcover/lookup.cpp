@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -34,6 +35,10 @@ constexpr std::string_view kCannotRead = "cannot read %s: %s\n";
 constexpr std::string_view kCannotOpenPoints = "cannot open %s: %s\n";
 constexpr std::string_view kStandardInput = "standard input";
 constexpr std::string_view kRasterFirst = "the raster file comes first: %s\n";
+constexpr std::string_view kCsvFirst = "%s comes first: %s\n";
+constexpr std::string_view kPositionsOnInput =
+    "the positions are read from standard input: %s < %s, or for a CSV "
+    "file: %s\n";
 
 // `<program> <filename>` and `<program> --csv <filename> [<points.csv>]`:
 // answers every position of the input. Returns the exit status.
@@ -102,19 +107,39 @@ int runForm(const LookupCommandLine& command, ConsoleStreams& console) {
   return kExitLookupFailure;
 }
 
-// After a failed run: when the first argument reads as a number and the
-// last names a file, the raster was most likely given last, and the line
-// says how the command reads with it first.
+// After a failed run, says in one line how the command most likely reads:
+// with --csv first, when it was given after the raster; with the raster
+// first, when the first argument reads as a number and the last names a
+// file; with the positions on standard input, when a file of them was named
+// after the raster of the batch form.
 void hintAtTheOrder(int argc, const char* const* argv,
                     ConsoleStreams& console) {
-  constexpr int kLeastArguments = 3;  // the program, a number, a file
-  if (argc < kLeastArguments || !parseCoordinate(argv[1])) return;
-  const std::string last = argv[argc - 1];
+  constexpr int kLeastArguments = 3;  // the program and two words
+  if (argc < kLeastArguments) return;
+  const std::vector<std::string> args(argv, argv + argc);
+  const auto csv = std::find(args.begin() + 2, args.end(), kCsvOption);
+  if (args[1] != kCsvOption && csv != args.end()) {
+    std::vector<std::string> reordered = {args[0], *csv};
+    reordered.insert(reordered.end(), args.begin() + 1, csv);
+    reordered.insert(reordered.end(), csv + 1, args.end());
+    console.printError(console.named(
+        fill(kCsvFirst, {kCsvOption, shellCommandLine(reordered)})));
+    return;
+  }
+  const std::string& last = args.back();
   if (!posix::isRegularFile(last)) return;
-  std::vector<std::string> reordered = {argv[0], last};
-  reordered.insert(reordered.end(), argv + 1, argv + argc - 1);
-  console.printError(
-      console.named(fill(kRasterFirst, {shellCommandLine(reordered)})));
+  if (parseCoordinate(args[1])) {
+    std::vector<std::string> reordered = {args[0], last};
+    reordered.insert(reordered.end(), args.begin() + 1, args.end() - 1);
+    console.printError(
+        console.named(fill(kRasterFirst, {shellCommandLine(reordered)})));
+  } else if (argc == kLeastArguments && args[1].rfind('-', 0) != 0) {
+    console.printError(console.named(
+        fill(kPositionsOnInput,
+             {shellCommandLine({args[0], args[1]}), shellWord(last),
+              shellCommandLine(
+                  {args[0], std::string(kCsvOption), args[1], last})})));
+  }
 }
 
 }  // namespace

@@ -832,6 +832,44 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
   // Not when the last argument names no file.
   const ProgramResult noFile = run({"-122.5", "37.75", "nope.bin"});
   EXPECT_EQ(noFile.err.find("comes first"), std::string::npos) << noFile.err;
+
+  // The CSV option given after the raster, and a file of positions named
+  // where the batch form reads standard input: the failure's last line
+  // says how the command reads.
+  testing_support::writeFile(dir() / "points.csv", "lon,lat\n0,0\n");
+  const std::string program = TERRAIN_LANDCOVER_LOOKUP;
+  struct Case {
+    std::vector<std::string> args;
+    std::string hint;
+  };
+  const Case kCases[] = {
+      {{"world.bin", "--csv", "points.csv"},
+       "landcover_lookup: --csv comes first: " + program +
+           " --csv world.bin points.csv\n"},
+      {{"world.bin", "--csv"},
+       "landcover_lookup: --csv comes first: " + program +
+           " --csv world.bin\n"},
+      {{"world.bin", "--lon-column", "lon", "--csv", "points.csv"},
+       "landcover_lookup: --csv comes first: " + program +
+           " --csv world.bin --lon-column lon points.csv\n"},
+      {{"world.bin", "points.csv"},
+       "landcover_lookup: the positions are read from standard input: " +
+           program + " world.bin < points.csv, or for a CSV file: " + program +
+           " --csv world.bin points.csv\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    const ProgramResult slip = run(c.args);
+    EXPECT_EQ(slip.out, "");
+    ASSERT_GE(slip.err.size(), c.hint.size()) << slip.err;
+    EXPECT_EQ(slip.err.substr(slip.err.size() - c.hint.size()), c.hint)
+        << slip.err;
+    EXPECT_EQ(slip.exitStatus, kFailureStatus);
+  }
+  // A second word that names no file is more likely a latitude left out.
+  const ProgramResult noPoints = run({"world.bin", "37.75"});
+  EXPECT_EQ(noPoints.err.find("are read from"), std::string::npos)
+      << noPoints.err;
 }
 
 }  // namespace
