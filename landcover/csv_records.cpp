@@ -246,6 +246,13 @@ class CsvForm {
   // filled), and the new class fields.
   void writeEnd(std::size_t fieldCount, bool unclosed, const Answer& answer);
 
+  // Returns whether the record `text` is blank: nothing but blanks and
+  // tabs, and no separator among them, which would make it a row of empty
+  // fields.
+  bool isBlankRecord(std::string_view text) const {
+    return isBlankLine(text) && text.find(separator_) == std::string_view::npos;
+  }
+
   // Returns whether `field` is a class column the header already has.
   bool isClassColumn(std::size_t field) const {
     return field == code_ || field == name_;
@@ -556,7 +563,7 @@ void CsvForm::answerRecord(const CsvRecord& record) {
     answerRecordInParts(record);
     return;
   }
-  if (isBlankLine(record.text)) {
+  if (isBlankRecord(record.text)) {
     out_.append(record.text);
     out_.append(record.lineEnd);
     return;

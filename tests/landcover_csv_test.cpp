@@ -662,6 +662,31 @@ TEST_F(LandCoverCsvTest, ARecordWithoutAPositionIsCountedAndDoesNotFail) {
   }
 }
 
+TEST_F(LandCoverCsvTest, ARowOfEmptyFieldsIsARecordWithoutAPosition) {
+  // As spreadsheets export an empty row: its separators make it fields, a
+  // TAB among them, even though a line of blanks and tabs is blank.
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string out;
+  };
+  const Case kCases[] = {
+      {"commas", "lon,lat\n,\n \n",
+       "lon,lat,landcover_code,landcover_name\n,,,\n \n"},
+      {"TABs", "lon\tlat\n\t\n \n",
+       "lon\tlat\tlandcover_code\tlandcover_name\n\t\t\t\n \n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result = run({"--csv", "world.bin"}, c.input);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err,
+              "landcover_lookup: 1 record without a position, given empty "
+              "class fields\n");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+}
+
 TEST_F(LandCoverCsvTest, RecordsAndHeadersOfAnyLengthAreAnswered) {
   // Sixty columns with long names, a notes field far longer than the
   // buffer, the position last.
