@@ -9,7 +9,6 @@
 namespace terrain {
 namespace {
 
-constexpr std::string_view kProgramName = "landcover_lookup";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kLongitudeColumnOption = "--lon-column";
@@ -115,7 +114,7 @@ LookupCommandLine usage(const std::string& program) {
 LookupCommandLine refusal(const std::string& program, std::string_view pattern,
                           std::string_view word) {
   LookupCommandLine command = usage(program);
-  command.problem = fill(pattern, {kProgramName, shellWord(word)});
+  command.problem = fill(pattern, {kLookupProgramName, shellWord(word)});
   return command;
 }
 
@@ -175,8 +174,9 @@ LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
 
 LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv) {
   LookupCommandLine command;
-  command.program = argc > 0 && argv[0] != nullptr ? std::string(argv[0])
-                                                   : std::string(kProgramName);
+  command.program = argc > 0 && argv[0] != nullptr
+                        ? std::string(argv[0])
+                        : std::string(kLookupProgramName);
   if (argc < kOptionArguments) return command;
   const std::string_view first = argv[1];
   if (first == kCsvOption || first == kLongitudeColumnOption ||
@@ -208,7 +208,7 @@ std::string lookupHelpText(std::string_view program) {
 }
 
 std::string lookupVersionText() {
-  std::string text(kProgramName);
+  std::string text(kLookupProgramName);
   text += ' ';
   text += kVersion;
   text += '\n';

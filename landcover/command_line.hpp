@@ -39,6 +39,9 @@ struct LookupCommandLine {
   std::string problem;
 };
 
+// The name the program gives itself in its messages and its version.
+inline constexpr std::string_view kLookupProgramName = "landcover_lookup";
+
 // The points file name that stands for standard input.
 inline constexpr std::string_view kStandardInputName = "-";
 

@@ -29,8 +29,6 @@
 namespace terrain {
 namespace {
 
-constexpr std::string_view kProgramName = "landcover_lookup";
-constexpr std::string_view kDiedWithException = "Died with exception: %s\n";
 constexpr std::string_view kCannotRead = "cannot read %s: %s\n";
 constexpr std::string_view kCannotOpenPoints = "cannot open %s: %s\n";
 constexpr std::string_view kStandardInput = "standard input";
@@ -145,7 +143,7 @@ void hintAtTheOrder(int argc, const char* const* argv,
 }  // namespace
 
 int runLookup(int argc, char** argv) {
-  ConsoleStreams console(kProgramName);
+  ConsoleStreams console(kLookupProgramName);
   const LookupCommandLine command = parseLookupCommandLine(argc, argv);
   const int status = runForm(command, console);
   if (status != EXIT_SUCCESS) hintAtTheOrder(argc, argv, console);
