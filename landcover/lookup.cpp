@@ -32,6 +32,9 @@ namespace {
 constexpr std::string_view kCannotRead = "cannot read %s: %s\n";
 constexpr std::string_view kCannotOpenPoints = "cannot open %s: %s\n";
 constexpr std::string_view kStandardInput = "standard input";
+constexpr std::string_view kInputIsOutput =
+    "%s is also standard output, which would read the answers back without "
+    "end: write them to another file\n";
 constexpr std::string_view kRasterFirst = "the raster file comes first: %s\n";
 constexpr std::string_view kCsvFirst = "%s comes first: %s\n";
 constexpr std::string_view kPositionsOnInput =
@@ -54,6 +57,14 @@ int lookUpStream(const LookupCommandLine& command, ConsoleStreams& console) {
     }
   }
   const int input = named ? points.get() : STDIN_FILENO;
+  const std::string inputName =
+      named ? displayWord(command.points) : std::string(kStandardInput);
+  // Answers appended to the file they are read from would be read back as
+  // input, without end, until the disk is full.
+  if (posix::isSameRegularFile(input, STDOUT_FILENO)) {
+    console.printError(console.named(fill(kInputIsOutput, {inputName})));
+    return kExitLookupFailure;
+  }
   bool allAnswered = true;
   int readError = 0;
   std::optional<posix::ReadOnlyFile> file =
@@ -75,9 +86,7 @@ int lookUpStream(const LookupCommandLine& command, ConsoleStreams& console) {
   }
   if (readError != 0) {
     console.printError(console.named(
-        fill(kCannotRead,
-             {named ? displayWord(command.points) : std::string(kStandardInput),
-              std::strerror(readError)})));
+        fill(kCannotRead, {inputName, std::strerror(readError)})));
     return kExitLookupFailure;
   }
   return allAnswered ? EXIT_SUCCESS : kExitLookupFailure;

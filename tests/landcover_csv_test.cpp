@@ -826,6 +826,43 @@ TEST_F(LandCoverCsvTest, ThePointsFileIsNamedOrStandardInput) {
   }
 }
 
+TEST_F(LandCoverCsvTest, AnInputThatIsAlsoTheOutputIsRefused) {
+  // Appended to the file it reads, a run would read its own answers back
+  // without end, and grow the file until the disk is full: the shell's
+  // limit on the size of a file ends such a run early.
+  std::string points = "lon,lat\n";
+  for (int i = 0; i < 20000; ++i) points += "-122.5,37.75\n";
+  struct Case {
+    const char* name;
+    const char* command;
+    const char* input;
+  };
+  const Case kCases[] = {
+      {"the points file",
+       "ulimit -f 20000; exec \"$0\" --csv world.bin points.csv >> points.csv",
+       "points.csv"},
+      {"standard input",
+       "ulimit -f 20000; exec \"$0\" --csv world.bin < points.csv >> "
+       "points.csv",
+       "standard input"},
+      {"the batch form",
+       "ulimit -f 20000; exec \"$0\" world.bin < points.csv >> points.csv",
+       "standard input"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing_support::writeFile(dir() / "points.csv", points);
+    const ProgramResult result = testing_support::runProgram(
+        {"/bin/sh", "-c", c.command, TERRAIN_LANDCOVER_LOOKUP}, dir());
+    EXPECT_EQ(result.err,
+              std::string("landcover_lookup: ") + c.input +
+                  " is also standard output, which would read the answers "
+                  "back without end: write them to another file\n");
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(testing_support::readFile(dir() / "points.csv"), points);
+  }
+}
+
 TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
   // A CSV given to the plain batch form: one hint, after the first line's
   // message, and a count at the end.
