@@ -45,6 +45,11 @@ constexpr std::string_view kNoNamedColumn =
     "--delimiter\n";
 constexpr std::string_view kNoHeader =
     "no CSV header: the input is empty or holds only blank lines\n";
+constexpr std::string_view kUtf16Input =
+    "the input is UTF-16 text, as Excel's \"Unicode Text\" saves it: save it "
+    "as \"CSV UTF-8\", or convert it with iconv -f UTF-16 -t UTF-8\n";
+// The byte order marks of UTF-16 text, little- and big-endian.
+constexpr std::string_view kUtf16ByteOrderMarks[] = {"\xff\xfe", "\xfe\xff"};
 constexpr std::string_view kMissingCount =
     "%s without a position, given empty class fields\n";
 constexpr std::string_view kRecordUnit = "record";
@@ -89,6 +94,16 @@ std::string columnName(std::string_view field) {
 std::string separatorName(char separator) {
   if (separator == '\t') return std::string(kTabName);
   return fill(kQuotedSeparator, {displayWord(std::string_view(&separator, 1))});
+}
+
+// Returns whether `text` starts with one of `starts`.
+template <std::size_t kStarts>
+bool startsWithAny(std::string_view text,
+                   const std::string_view (&starts)[kStarts]) {
+  return std::any_of(std::begin(starts), std::end(starts),
+                     [text](std::string_view start) {
+                       return text.substr(0, start.size()) == start;
+                     });
 }
 
 template <std::size_t kNames>
@@ -373,6 +388,13 @@ bool CsvForm::readHeader() {
       ConsoleStreams& console = answers_.console();
       console.printError(console.named(kNoHeader));
     }
+    return false;
+  }
+  // Read as bytes, UTF-16 text has a NUL beside each character, and no
+  // column name matches: the way to UTF-8 is more use than a missing column.
+  if (startsWithAny(header->text, kUtf16ByteOrderMarks)) {
+    ConsoleStreams& console = answers_.console();
+    console.printError(console.named(kUtf16Input));
     return false;
   }
   const HeaderColumns columns = readHeaderColumns(*header, before);

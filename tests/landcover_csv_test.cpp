@@ -826,6 +826,24 @@ TEST_F(LandCoverCsvTest, ThePointsFileIsNamedOrStandardInput) {
   }
 }
 
+TEST_F(LandCoverCsvTest, Utf16InputIsNamedWithTheWayToUtf8) {
+  // Excel's "Unicode Text": UTF-16 with its byte order mark, TAB-separated.
+  using namespace std::string_literals;
+  const std::string kWay =
+      "landcover_lookup: the input is UTF-16 text, as Excel's \"Unicode "
+      "Text\" saves it: save it as \"CSV UTF-8\", or convert it with iconv "
+      "-f UTF-16 -t UTF-8\n";
+  for (const std::string& input : {"\xff\xfel\0o\0n\0\t\0l\0a\0t\0\r\0\n\0"s,
+                                   "\xfe\xff\0l\0o\0n\0\t\0l\0a\0t\0\r\0\n"s}) {
+    SCOPED_TRACE(input.substr(0, 2) == "\xff\xfe" ? "little-endian"
+                                                  : "big-endian");
+    const ProgramResult result = run({"--csv", "world.bin"}, input);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, kWay);
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+  }
+}
+
 TEST_F(LandCoverCsvTest, AnInputThatIsAlsoTheOutputIsRefused) {
   // Appended to the file it reads, a run would read its own answers back
   // without end, and grow the file until the disk is full: the shell's
