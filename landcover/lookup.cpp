@@ -124,8 +124,10 @@ void hintAtTheOrder(int argc, const char* const* argv,
   constexpr int kLeastArguments = 3;  // the program and two words
   if (argc < kLeastArguments) return;
   const std::vector<std::string> args(argv, argv + argc);
+  // An option first makes it the CSV form, whose options stand in any order.
+  const bool optionFirst = args[1].rfind('-', 0) == 0;
   const auto csv = std::find(args.begin() + 2, args.end(), kCsvOption);
-  if (args[1] != kCsvOption && csv != args.end()) {
+  if (!optionFirst && csv != args.end()) {
     std::vector<std::string> reordered = {args[0], *csv};
     reordered.insert(reordered.end(), args.begin() + 1, csv);
     reordered.insert(reordered.end(), csv + 1, args.end());
@@ -140,7 +142,7 @@ void hintAtTheOrder(int argc, const char* const* argv,
     reordered.insert(reordered.end(), args.begin() + 1, args.end() - 1);
     console.printError(
         console.named(fill(kRasterFirst, {shellCommandLine(reordered)})));
-  } else if (argc == kLeastArguments && args[1].rfind('-', 0) != 0) {
+  } else if (argc == kLeastArguments && !optionFirst) {
     console.printError(console.named(
         fill(kPositionsOnInput,
              {shellCommandLine({args[0], args[1]}), shellWord(last),

@@ -946,6 +946,15 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
         << slip.err;
     EXPECT_EQ(slip.exitStatus, kFailureStatus);
   }
+  // The CSV form's options stand in any order before --csv: a run of it
+  // that fails gets no hint at the order.
+  testing_support::writeFile(dir() / "bad.csv", "lon,lat\nabc,0\n");
+  const ProgramResult options =
+      run({"--lon-column", "lon", "--csv", "world.bin", "bad.csv"});
+  EXPECT_EQ(options.err,
+            "line 2: the longitude is not a finite number of degrees: abc,0\n"
+            "landcover_lookup: 1 record not answered\n");
+  EXPECT_EQ(options.exitStatus, kFailureStatus);
   // A second word that names no file is more likely a latitude left out.
   const ProgramResult noPoints = run({"world.bin", "37.75"});
   EXPECT_EQ(noPoints.err.find("are read from"), std::string::npos)
