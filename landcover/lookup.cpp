@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -114,6 +115,14 @@ int runForm(const LookupCommandLine& command, ConsoleStreams& console) {
   return kExitLookupFailure;
 }
 
+// Returns whether `path` names a file of the grid's size, as a raster.
+bool isGridSized(const std::string& path) {
+  posix::ReadOnlyFile file;
+  std::int64_t bytes = 0;
+  return file.open(path) == 0 && file.size(bytes) == 0 &&
+         bytes == LandCover::kFileBytes;
+}
+
 // After a failed run, says in one line how the command most likely reads:
 // with --csv first, when it was given after the raster; with the raster
 // first, when the first argument reads as a number and the last names a
@@ -143,11 +152,17 @@ void hintAtTheOrder(int argc, const char* const* argv,
     console.printError(
         console.named(fill(kRasterFirst, {shellCommandLine(reordered)})));
   } else if (argc == kLeastArguments && !optionFirst) {
+    // Named the other way round, the raster is the one of the grid's size.
+    std::string raster = args[1];
+    std::string positions = last;
+    if (isGridSized(positions) && !isGridSized(raster)) {
+      std::swap(raster, positions);
+    }
     console.printError(console.named(
         fill(kPositionsOnInput,
-             {shellCommandLine({args[0], args[1]}), shellWord(last),
+             {shellCommandLine({args[0], raster}), shellWord(positions),
               shellCommandLine(
-                  {args[0], std::string(kCsvOption), args[1], last})})));
+                  {args[0], std::string(kCsvOption), raster, positions})})));
   }
 }
 

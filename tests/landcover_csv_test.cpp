@@ -936,6 +936,11 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
        "landcover_lookup: the positions are read from standard input: " +
            program + " world.bin < points.csv, or for a CSV file: " + program +
            " --csv world.bin points.csv\n"},
+      // The raster is the file of the grid's size, wherever it stands.
+      {{"points.csv", "world.bin"},
+       "landcover_lookup: the positions are read from standard input: " +
+           program + " world.bin < points.csv, or for a CSV file: " + program +
+           " --csv world.bin points.csv\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args.back());
