@@ -9,10 +9,8 @@
 namespace terrain {
 namespace {
 
-constexpr std::string_view kProgramName = "landcover_lookup";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
-constexpr std::string_view kCsvOption = "--csv";
 constexpr std::string_view kLongitudeColumnOption = "--lon-column";
 constexpr std::string_view kLatitudeColumnOption = "--lat-column";
 constexpr std::string_view kDelimiterOption = "--delimiter";
@@ -21,6 +19,15 @@ constexpr std::string_view kTabWord = "tab";
 constexpr std::string_view kNoDelimiters = "\"\r\n";
 constexpr std::string_view kBadDelimiter =
     "%s: --delimiter %s: not one character (use tab for a TAB)\n";
+constexpr std::string_view kNoDelimiter =
+    "%s: --delimiter %s: a quote, CR or LF cannot separate fields\n";
+constexpr std::string_view kUnknownOption = "%s: unknown option %s\n";
+constexpr std::string_view kSecondPointsFile =
+    "%s: a second points file, %s: one is read\n";
+constexpr std::string_view kGivenTwice = "%s: %s given twice\n";
+constexpr std::string_view kNeedsValue = "%s: %s needs a value\n";
+constexpr std::string_view kNoRaster =
+    "%s: no raster: give it as %s <filename>\n";
 constexpr int kOptionArguments = 2;       // the program name and the option
 constexpr int kBatchArguments = 2;        // the program name and the raster
 constexpr int kOnePositionArguments = 4;  // and the longitude and latitude
@@ -89,10 +96,10 @@ Exit status:
   0  every position was looked up, including those off the globe, or the
      help or the version was printed
   1  a usage error, a rejected coordinate, line or record, a CSV header
-     without the columns, a points file that cannot be opened, a raster
-     that cannot be opened, positioned or read (or, in the batch and CSV
-     forms, is not of the grid's size), input that cannot be read or
-     standard output that cannot be written
+     without the columns or no header at all, a points file that cannot be
+     opened, a raster that cannot be opened, positioned or read (or, in the
+     batch and CSV forms, is not of the grid's size), input that cannot be
+     read or standard output that cannot be written
 )";
 
 // Returns the command line that asks for the usage lines of `program`.
@@ -102,10 +109,20 @@ LookupCommandLine usage(const std::string& program) {
   return command;
 }
 
+// Returns the command line that asks for the usage lines of `program`,
+// after the line `pattern` makes of the program's name and `word`.
+LookupCommandLine refusal(const std::string& program, std::string_view pattern,
+                          std::string_view word) {
+  LookupCommandLine command = usage(program);
+  command.problem = fill(pattern, {kLookupProgramName, shellWord(word)});
+  return command;
+}
+
 // Returns the command line of the CSV form, `argv` from its first option
 // on: its options, each taking a value, and one word that is no option, the
 // points file. An option given twice, or a second such word, asks for the
-// usage lines rather than making a silent choice between them.
+// usage lines, with the reason, rather than making a silent choice between
+// them.
 LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
                                       const char* const* argv) {
   std::optional<std::string> file;
@@ -122,25 +139,28 @@ LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
       value = &command.latitudeColumn;
     } else if (option == kDelimiterOption) {
       value = &delimiter;
-    } else if (!points &&
-               (option == kStandardInputName || option.substr(0, 1) != "-")) {
+    } else if (option != kStandardInputName && option.substr(0, 1) == "-") {
+      return refusal(command.program, kUnknownOption, option);
+    } else if (points) {
+      return refusal(command.program, kSecondPointsFile, option);
+    } else {
       points = std::string(option);
       continue;
     }
-    if (value == nullptr || value->has_value() || i + 1 >= argc) {
-      return usage(command.program);
+    if (value->has_value()) {
+      return refusal(command.program, kGivenTwice, option);
     }
+    if (i + 1 >= argc) return refusal(command.program, kNeedsValue, option);
     *value = argv[++i];
   }
-  if (!file) return usage(command.program);
+  if (!file) return refusal(command.program, kNoRaster, kCsvOption);
   if (delimiter) {
     if (*delimiter == kTabWord) *delimiter = "\t";
-    if (delimiter->size() != 1 ||
+    const bool oneByte = delimiter->size() == 1;
+    if (!oneByte ||
         kNoDelimiters.find(delimiter->front()) != std::string_view::npos) {
-      LookupCommandLine refused = usage(command.program);
-      refused.problem =
-          fill(kBadDelimiter, {kProgramName, shellWord(*delimiter)});
-      return refused;
+      return refusal(command.program, oneByte ? kNoDelimiter : kBadDelimiter,
+                     *delimiter);
     }
     command.delimiter = delimiter->front();
   }
@@ -154,8 +174,9 @@ LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
 
 LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv) {
   LookupCommandLine command;
-  command.program = argc > 0 && argv[0] != nullptr ? std::string(argv[0])
-                                                   : std::string(kProgramName);
+  command.program = argc > 0 && argv[0] != nullptr
+                        ? std::string(argv[0])
+                        : std::string(kLookupProgramName);
   if (argc < kOptionArguments) return command;
   const std::string_view first = argv[1];
   if (first == kCsvOption || first == kLongitudeColumnOption ||
@@ -187,7 +208,7 @@ std::string lookupHelpText(std::string_view program) {
 }
 
 std::string lookupVersionText() {
-  std::string text(kProgramName);
+  std::string text(kLookupProgramName);
   text += ' ';
   text += kVersion;
   text += '\n';

@@ -39,8 +39,14 @@ struct LookupCommandLine {
   std::string problem;
 };
 
+// The name the program gives itself in its messages and its version.
+inline constexpr std::string_view kLookupProgramName = "landcover_lookup";
+
 // The points file name that stands for standard input.
 inline constexpr std::string_view kStandardInputName = "-";
+
+// The option that asks for the CSV form, before the raster's name.
+inline constexpr std::string_view kCsvOption = "--csv";
 
 // Reads the argument vector: `landcover_lookup --help` and
 // `landcover_lookup --version` (each as the only argument);
@@ -49,8 +55,10 @@ inline constexpr std::string_view kStandardInputName = "-";
 // `tab`), each at most once, in any order, when the first argument is one of
 // these four options; otherwise `landcover_lookup <filename>` or
 // `landcover_lookup <filename> <lon> <lat>`. Anything else asks for the
-// usage lines, a --delimiter that is no single byte (or a quote, CR or LF)
-// with its problem.
+// usage lines; a CSV form's command line that cannot be read (an unknown
+// option, one given twice or without its value, a second points file, no
+// raster, a --delimiter that is no single byte or is a quote, CR or LF) with
+// its problem.
 LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv);
 
 // Returns the usage lines, each ended by a line end: "Usage: <program>

@@ -77,5 +77,39 @@ TEST(LookupCommandLineTest, ReadsEachForm) {
   }
 }
 
+TEST(LookupCommandLineTest, EachRefusalOfTheCsvFormSaysWhy) {
+  struct Case {
+    std::vector<const char*> args;  // after the program name
+    const char* problem;
+  };
+  const Case kCases[] = {
+      {{"--csv"}, "landcover_lookup: --csv needs a value\n"},
+      {{"--csv", "r.bin", "--lon-column"},
+       "landcover_lookup: --lon-column needs a value\n"},
+      {{"--csv", "r.bin", "--lat-column", "N", "--lat-column", "S"},
+       "landcover_lookup: --lat-column given twice\n"},
+      {{"--csv", "r.bin", "--csv", "s.bin"},
+       "landcover_lookup: --csv given twice\n"},
+      {{"--csv", "r.bin", "a.csv", "b.csv"},
+       "landcover_lookup: a second points file, b.csv: one is read\n"},
+      {{"--csv", "r.bin", "--sep", ";"},
+       "landcover_lookup: unknown option --sep\n"},
+      {{"--lon-column", "E", "points.csv"},
+       "landcover_lookup: no raster: give it as --csv <filename>\n"},
+  };
+  for (const Case& c : kCases) {
+    std::vector<const char*> argv = {"landcover_lookup"};
+    std::string shown;
+    for (const char* arg : c.args) {
+      argv.push_back(arg);
+      shown.append(" ").append(arg);
+    }
+    const LookupCommandLine command =
+        parseLookupCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(command.action, Action::kUsage) << shown;
+    EXPECT_EQ(command.problem, c.problem) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace terrain

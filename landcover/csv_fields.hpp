@@ -29,6 +29,7 @@ char chooseCsvSeparator(std::string_view header);
 // them.
 class CsvFieldSplitter {
  public:
+  // Splits at `separator`, which is no quote, CR or LF.
   explicit CsvFieldSplitter(char separator) : separator_(separator) {}
 
   // Starts a record: the next part is its first.

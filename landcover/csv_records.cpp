@@ -43,6 +43,13 @@ constexpr std::string_view kNoLatitudeColumn =
 constexpr std::string_view kNoNamedColumn =
     "no column %s in the header split at %s: the separator is set with "
     "--delimiter\n";
+constexpr std::string_view kNoHeader =
+    "no CSV header: the input is empty or holds only blank lines\n";
+constexpr std::string_view kUtf16Input =
+    "the input is UTF-16 text, as Excel's \"Unicode Text\" saves it: save it "
+    "as \"CSV UTF-8\", or convert it with iconv -f UTF-16 -t UTF-8\n";
+// The byte order marks of UTF-16 text, little- and big-endian.
+constexpr std::string_view kUtf16ByteOrderMarks[] = {"\xff\xfe", "\xfe\xff"};
 constexpr std::string_view kMissingCount =
     "%s without a position, given empty class fields\n";
 constexpr std::string_view kRecordUnit = "record";
@@ -87,6 +94,16 @@ std::string columnName(std::string_view field) {
 std::string separatorName(char separator) {
   if (separator == '\t') return std::string(kTabName);
   return fill(kQuotedSeparator, {displayWord(std::string_view(&separator, 1))});
+}
+
+// Returns whether `text` starts with one of `starts`.
+template <std::size_t kStarts>
+bool startsWithAny(std::string_view text,
+                   const std::string_view (&starts)[kStarts]) {
+  return std::any_of(std::begin(starts), std::end(starts),
+                     [text](std::string_view start) {
+                       return text.substr(0, start.size()) == start;
+                     });
 }
 
 template <std::size_t kNames>
@@ -244,6 +261,13 @@ class CsvForm {
   // filled), and the new class fields.
   void writeEnd(std::size_t fieldCount, bool unclosed, const Answer& answer);
 
+  // Returns whether the record `text` is blank: nothing but blanks and
+  // tabs, and no separator among them, which would make it a row of empty
+  // fields.
+  bool isBlankRecord(std::string_view text) const {
+    return isBlankLine(text) && text.find(separator_) == std::string_view::npos;
+  }
+
   // Returns whether `field` is a class column the header already has.
   bool isClassColumn(std::size_t field) const {
     return field == code_ || field == name_;
@@ -358,8 +382,19 @@ bool CsvForm::readHeader() {
   setSeparator(command_.delimiter.value_or(
       header ? chooseCsvSeparator(header->text) : ','));
   if (!header) {
-    // Not even a header: said as for one without the columns.
-    chooseColumns(HeaderColumns{});
+    // A read that failed is said by the caller, with its reason; an input
+    // with no header has no columns to speak of.
+    if (reader_.error() == 0) {
+      ConsoleStreams& console = answers_.console();
+      console.printError(console.named(kNoHeader));
+    }
+    return false;
+  }
+  // Read as bytes, UTF-16 text has a NUL beside each character, and no
+  // column name matches: the way to UTF-8 is more use than a missing column.
+  if (startsWithAny(header->text, kUtf16ByteOrderMarks)) {
+    ConsoleStreams& console = answers_.console();
+    console.printError(console.named(kUtf16Input));
     return false;
   }
   const HeaderColumns columns = readHeaderColumns(*header, before);
@@ -550,7 +585,7 @@ void CsvForm::answerRecord(const CsvRecord& record) {
     answerRecordInParts(record);
     return;
   }
-  if (isBlankLine(record.text)) {
+  if (isBlankRecord(record.text)) {
     out_.append(record.text);
     out_.append(record.lineEnd);
     return;

@@ -16,6 +16,11 @@ namespace terrain {
 // position or read it, or could not read its input or write its output.
 inline constexpr int kExitLookupFailure = 1;
 
+// The line on standard error with which a lookup run reports a text
+// exception of LandCover, the exception's text in place of %s.
+inline constexpr std::string_view kDiedWithException =
+    "Died with exception: %s\n";
+
 // The class codes of a global land cover raster of 30-arc-second cells, read
 // one byte at a time straight from the file.
 //

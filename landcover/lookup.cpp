@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -28,12 +30,17 @@
 namespace terrain {
 namespace {
 
-constexpr std::string_view kProgramName = "landcover_lookup";
-constexpr std::string_view kDiedWithException = "Died with exception: %s\n";
 constexpr std::string_view kCannotRead = "cannot read %s: %s\n";
 constexpr std::string_view kCannotOpenPoints = "cannot open %s: %s\n";
 constexpr std::string_view kStandardInput = "standard input";
+constexpr std::string_view kInputIsOutput =
+    "%s is also standard output, which would read the answers back without "
+    "end: write them to another file\n";
 constexpr std::string_view kRasterFirst = "the raster file comes first: %s\n";
+constexpr std::string_view kCsvFirst = "%s comes first: %s\n";
+constexpr std::string_view kPositionsOnInput =
+    "the positions are read from standard input: %s < %s, or for a CSV "
+    "file: %s\n";
 
 // `<program> <filename>` and `<program> --csv <filename> [<points.csv>]`:
 // answers every position of the input. Returns the exit status.
@@ -51,6 +58,14 @@ int lookUpStream(const LookupCommandLine& command, ConsoleStreams& console) {
     }
   }
   const int input = named ? points.get() : STDIN_FILENO;
+  const std::string inputName =
+      named ? displayWord(command.points) : std::string(kStandardInput);
+  // Answers appended to the file they are read from would be read back as
+  // input, without end, until the disk is full.
+  if (posix::isSameRegularFile(input, STDOUT_FILENO)) {
+    console.printError(console.named(fill(kInputIsOutput, {inputName})));
+    return kExitLookupFailure;
+  }
   bool allAnswered = true;
   int readError = 0;
   std::optional<posix::ReadOnlyFile> file =
@@ -72,9 +87,7 @@ int lookUpStream(const LookupCommandLine& command, ConsoleStreams& console) {
   }
   if (readError != 0) {
     console.printError(console.named(
-        fill(kCannotRead,
-             {named ? displayWord(command.points) : std::string(kStandardInput),
-              std::strerror(readError)})));
+        fill(kCannotRead, {inputName, std::strerror(readError)})));
     return kExitLookupFailure;
   }
   return allAnswered ? EXIT_SUCCESS : kExitLookupFailure;
@@ -102,25 +115,61 @@ int runForm(const LookupCommandLine& command, ConsoleStreams& console) {
   return kExitLookupFailure;
 }
 
-// After a failed run: when the first argument reads as a number and the
-// last names a file, the raster was most likely given last, and the line
-// says how the command reads with it first.
+// Returns whether `path` names a file of the grid's size, as a raster.
+bool isGridSized(const std::string& path) {
+  posix::ReadOnlyFile file;
+  std::int64_t bytes = 0;
+  return file.open(path) == 0 && file.size(bytes) == 0 &&
+         bytes == LandCover::kFileBytes;
+}
+
+// After a failed run, says in one line how the command most likely reads:
+// with --csv first, when it was given after the raster; with the raster
+// first, when the first argument reads as a number and the last names a
+// file; with the positions on standard input, when a file of them was named
+// after the raster of the batch form.
 void hintAtTheOrder(int argc, const char* const* argv,
                     ConsoleStreams& console) {
-  constexpr int kLeastArguments = 3;  // the program, a number, a file
-  if (argc < kLeastArguments || !parseCoordinate(argv[1])) return;
-  const std::string last = argv[argc - 1];
+  constexpr int kLeastArguments = 3;  // the program and two words
+  if (argc < kLeastArguments) return;
+  const std::vector<std::string> args(argv, argv + argc);
+  // An option first makes it the CSV form, whose options stand in any order.
+  const bool optionFirst = args[1].rfind('-', 0) == 0;
+  const auto csv = std::find(args.begin() + 2, args.end(), kCsvOption);
+  if (!optionFirst && csv != args.end()) {
+    std::vector<std::string> reordered = {args[0], *csv};
+    reordered.insert(reordered.end(), args.begin() + 1, csv);
+    reordered.insert(reordered.end(), csv + 1, args.end());
+    console.printError(console.named(
+        fill(kCsvFirst, {kCsvOption, shellCommandLine(reordered)})));
+    return;
+  }
+  const std::string& last = args.back();
   if (!posix::isRegularFile(last)) return;
-  std::vector<std::string> reordered = {argv[0], last};
-  reordered.insert(reordered.end(), argv + 1, argv + argc - 1);
-  console.printError(
-      console.named(fill(kRasterFirst, {shellCommandLine(reordered)})));
+  if (parseCoordinate(args[1])) {
+    std::vector<std::string> reordered = {args[0], last};
+    reordered.insert(reordered.end(), args.begin() + 1, args.end() - 1);
+    console.printError(
+        console.named(fill(kRasterFirst, {shellCommandLine(reordered)})));
+  } else if (argc == kLeastArguments && !optionFirst) {
+    // Named the other way round, the raster is the one of the grid's size.
+    std::string raster = args[1];
+    std::string positions = last;
+    if (isGridSized(positions) && !isGridSized(raster)) {
+      std::swap(raster, positions);
+    }
+    console.printError(console.named(
+        fill(kPositionsOnInput,
+             {shellCommandLine({args[0], raster}), shellWord(positions),
+              shellCommandLine(
+                  {args[0], std::string(kCsvOption), raster, positions})})));
+  }
 }
 
 }  // namespace
 
 int runLookup(int argc, char** argv) {
-  ConsoleStreams console(kProgramName);
+  ConsoleStreams console(kLookupProgramName);
   const LookupCommandLine command = parseLookupCommandLine(argc, argv);
   const int status = runForm(command, console);
   if (status != EXIT_SUCCESS) hintAtTheOrder(argc, argv, console);

@@ -25,7 +25,6 @@ constexpr std::string_view kInvalidLongitude =
 constexpr std::string_view kInvalidLatitude =
     "Invalid latitude: \"%s\" is not a finite number of degrees\n";
 constexpr std::string_view kOffTheGlobe = "warning: %s\n";
-constexpr std::string_view kDiedWithException = "Died with exception: %s\n";
 
 // The stream's default floating-point format: six significant digits, no
 // trailing zeros.

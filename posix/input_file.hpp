@@ -18,6 +18,12 @@ int openInputFile(const std::string& path, Descriptor& fd);
 // regular file; false when it is anything else or cannot be looked at.
 bool isRegularFile(const std::string& path);
 
+// Returns true when the open descriptors `first` and `second` are the same
+// regular file, as an input appended to its own output is; false when they
+// are different files, either is no regular file, or either cannot be
+// looked at.
+bool isSameRegularFile(int first, int second);
+
 }  // namespace terrain::posix
 
 #endif  // TERRAIN_POSIX_INPUT_FILE_HPP_

@@ -180,13 +180,6 @@ TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
        "1,2",
        "landcover_lookup: no column E in the header split at ',': the "
        "separator is set with --delimiter\n"},
-      {"empty input",
-       {},
-       "",
-       "",
-       "landcover_lookup: no longitude column in the header split at ',' (lon, "
-       "lng, long, longitude or x, or a wkt or geometry column of points): "
-       "name it with --lon-column, or the separator with --delimiter\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -622,16 +615,31 @@ TEST_F(LandCoverCsvTest, TheSeparatorIsTheHeadersOrTheOneGiven) {
     EXPECT_EQ(result.exitStatus,
               c.out.empty() || !c.err.empty() ? kFailureStatus : 0);
   }
-  // A separator that is no one byte is a usage error that says so.
-  const ProgramResult bad =
-      run({"--csv", "world.bin", "--delimiter", "ab"}, "lon,lat\n");
-  EXPECT_EQ(bad.out, "");
-  EXPECT_EQ(bad.err.rfind("landcover_lookup: --delimiter ab: not one "
-                          "character (use tab for a TAB)\nUsage: ",
-                          0),
-            0U)
-      << bad.err;
-  EXPECT_EQ(bad.exitStatus, kFailureStatus);
+  // A separator that cannot be one is a usage error that says why.
+  struct Refusal {
+    const char* delimiter;
+    const char* problem;
+  };
+  const Refusal kRefusals[] = {
+      {"ab",
+       "landcover_lookup: --delimiter ab: not one character (use tab for a "
+       "TAB)\n"},
+      {"\"",
+       "landcover_lookup: --delimiter '\"': a quote, CR or LF cannot separate "
+       "fields\n"},
+      {"\n",
+       "landcover_lookup: --delimiter $'\\n': a quote, CR or LF cannot "
+       "separate fields\n"},
+  };
+  for (const Refusal& r : kRefusals) {
+    SCOPED_TRACE(r.delimiter);
+    const ProgramResult bad =
+        run({"--csv", "world.bin", "--delimiter", r.delimiter}, "lon,lat\n");
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err.rfind(std::string(r.problem) + "Usage: ", 0), 0U)
+        << bad.err;
+    EXPECT_EQ(bad.exitStatus, kFailureStatus);
+  }
 }
 
 TEST_F(LandCoverCsvTest, ARecordWithoutAPositionIsCountedAndDoesNotFail) {
@@ -649,6 +657,31 @@ TEST_F(LandCoverCsvTest, ARecordWithoutAPositionIsCountedAndDoesNotFail) {
                   ",,\n");
     EXPECT_EQ(result.err,
               "landcover_lookup: 2 records without a position, given empty "
+              "class fields\n");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+}
+
+TEST_F(LandCoverCsvTest, ARowOfEmptyFieldsIsARecordWithoutAPosition) {
+  // As spreadsheets export an empty row: its separators make it fields, a
+  // TAB among them, even though a line of blanks and tabs is blank.
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string out;
+  };
+  const Case kCases[] = {
+      {"commas", "lon,lat\n,\n \n",
+       "lon,lat,landcover_code,landcover_name\n,,,\n \n"},
+      {"TABs", "lon\tlat\n\t\n \n",
+       "lon\tlat\tlandcover_code\tlandcover_name\n\t\t\t\n \n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result = run({"--csv", "world.bin"}, c.input);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err,
+              "landcover_lookup: 1 record without a position, given empty "
               "class fields\n");
     EXPECT_EQ(result.exitStatus, 0);
   }
@@ -718,6 +751,41 @@ TEST_F(LandCoverCsvTest, BlankLinesBeforeTheHeaderAndAnOpenQuoteRoundTrip) {
   expectReadBack(dir() / "in.csv", dir() / "out.csv", {"", ""});
 }
 
+TEST_F(LandCoverCsvTest, InputWithoutAHeaderIsSaidForWhatItIs) {
+  // No header to look into: a message about its columns would be false.
+  const std::string kNoHeader =
+      "landcover_lookup: no CSV header: the input is empty or holds only "
+      "blank lines\n";
+  testing_support::writeFile(dir() / "empty.csv", "");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {"empty", {"--csv", "world.bin"}, "", kNoHeader},
+      {"blank lines", {"--csv", "world.bin"}, "\n \r\n\t\n", kNoHeader},
+      {"an empty file", {"--csv", "world.bin", "empty.csv"}, "", kNoHeader},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result = run(c.args, c.input);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+  }
+  // A read that fails is said once, with its reason.
+  LaunchOptions closed;
+  closed.in = LaunchOptions::Input::kClosed;
+  const ProgramResult result = runWith({"--csv", "world.bin"}, closed);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "landcover_lookup: cannot read standard input: Bad file "
+            "descriptor\n");
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+}
+
 TEST_F(LandCoverCsvTest, ThePointsFileIsNamedOrStandardInput) {
   testing_support::writeFile(dir() / "points.csv", "lon,lat\n-122.5,37.75\n");
   const std::string answered =
@@ -758,6 +826,61 @@ TEST_F(LandCoverCsvTest, ThePointsFileIsNamedOrStandardInput) {
   }
 }
 
+TEST_F(LandCoverCsvTest, Utf16InputIsNamedWithTheWayToUtf8) {
+  // Excel's "Unicode Text": UTF-16 with its byte order mark, TAB-separated.
+  using namespace std::string_literals;
+  const std::string kWay =
+      "landcover_lookup: the input is UTF-16 text, as Excel's \"Unicode "
+      "Text\" saves it: save it as \"CSV UTF-8\", or convert it with iconv "
+      "-f UTF-16 -t UTF-8\n";
+  for (const std::string& input : {"\xff\xfel\0o\0n\0\t\0l\0a\0t\0\r\0\n\0"s,
+                                   "\xfe\xff\0l\0o\0n\0\t\0l\0a\0t\0\r\0\n"s}) {
+    SCOPED_TRACE(input.substr(0, 2) == "\xff\xfe" ? "little-endian"
+                                                  : "big-endian");
+    const ProgramResult result = run({"--csv", "world.bin"}, input);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, kWay);
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+  }
+}
+
+TEST_F(LandCoverCsvTest, AnInputThatIsAlsoTheOutputIsRefused) {
+  // Appended to the file it reads, a run would read its own answers back
+  // without end, and grow the file until the disk is full: the shell's
+  // limit on the size of a file ends such a run early.
+  std::string points = "lon,lat\n";
+  for (int i = 0; i < 20000; ++i) points += "-122.5,37.75\n";
+  struct Case {
+    const char* name;
+    const char* command;
+    const char* input;
+  };
+  const Case kCases[] = {
+      {"the points file",
+       "ulimit -f 20000; exec \"$0\" --csv world.bin points.csv >> points.csv",
+       "points.csv"},
+      {"standard input",
+       "ulimit -f 20000; exec \"$0\" --csv world.bin < points.csv >> "
+       "points.csv",
+       "standard input"},
+      {"the batch form",
+       "ulimit -f 20000; exec \"$0\" world.bin < points.csv >> points.csv",
+       "standard input"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing_support::writeFile(dir() / "points.csv", points);
+    const ProgramResult result = testing_support::runProgram(
+        {"/bin/sh", "-c", c.command, TERRAIN_LANDCOVER_LOOKUP}, dir());
+    EXPECT_EQ(result.err,
+              std::string("landcover_lookup: ") + c.input +
+                  " is also standard output, which would read the answers "
+                  "back without end: write them to another file\n");
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(testing_support::readFile(dir() / "points.csv"), points);
+  }
+}
+
 TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
   // A CSV given to the plain batch form: one hint, after the first line's
   // message, and a count at the end.
@@ -789,6 +912,58 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
   // Not when the last argument names no file.
   const ProgramResult noFile = run({"-122.5", "37.75", "nope.bin"});
   EXPECT_EQ(noFile.err.find("comes first"), std::string::npos) << noFile.err;
+
+  // The CSV option given after the raster, and a file of positions named
+  // where the batch form reads standard input: the failure's last line
+  // says how the command reads.
+  testing_support::writeFile(dir() / "points.csv", "lon,lat\n0,0\n");
+  const std::string program = TERRAIN_LANDCOVER_LOOKUP;
+  struct Case {
+    std::vector<std::string> args;
+    std::string hint;
+  };
+  const Case kCases[] = {
+      {{"world.bin", "--csv", "points.csv"},
+       "landcover_lookup: --csv comes first: " + program +
+           " --csv world.bin points.csv\n"},
+      {{"world.bin", "--csv"},
+       "landcover_lookup: --csv comes first: " + program +
+           " --csv world.bin\n"},
+      {{"world.bin", "--lon-column", "lon", "--csv", "points.csv"},
+       "landcover_lookup: --csv comes first: " + program +
+           " --csv world.bin --lon-column lon points.csv\n"},
+      {{"world.bin", "points.csv"},
+       "landcover_lookup: the positions are read from standard input: " +
+           program + " world.bin < points.csv, or for a CSV file: " + program +
+           " --csv world.bin points.csv\n"},
+      // The raster is the file of the grid's size, wherever it stands.
+      {{"points.csv", "world.bin"},
+       "landcover_lookup: the positions are read from standard input: " +
+           program + " world.bin < points.csv, or for a CSV file: " + program +
+           " --csv world.bin points.csv\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    const ProgramResult slip = run(c.args);
+    EXPECT_EQ(slip.out, "");
+    ASSERT_GE(slip.err.size(), c.hint.size()) << slip.err;
+    EXPECT_EQ(slip.err.substr(slip.err.size() - c.hint.size()), c.hint)
+        << slip.err;
+    EXPECT_EQ(slip.exitStatus, kFailureStatus);
+  }
+  // The CSV form's options stand in any order before --csv: a run of it
+  // that fails gets no hint at the order.
+  testing_support::writeFile(dir() / "bad.csv", "lon,lat\nabc,0\n");
+  const ProgramResult options =
+      run({"--lon-column", "lon", "--csv", "world.bin", "bad.csv"});
+  EXPECT_EQ(options.err,
+            "line 2: the longitude is not a finite number of degrees: abc,0\n"
+            "landcover_lookup: 1 record not answered\n");
+  EXPECT_EQ(options.exitStatus, kFailureStatus);
+  // A second word that names no file is more likely a latitude left out.
+  const ProgramResult noPoints = run({"world.bin", "37.75"});
+  EXPECT_EQ(noPoints.err.find("are read from"), std::string::npos)
+      << noPoints.err;
 }
 
 }  // namespace
