@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +36,85 @@ constexpr std::size_t kMaxLineBytes = 1024;
 constexpr std::string_view kFieldSeparator = "\t";
 constexpr std::string_view kLineEnd = "\n";
 
+// The end of every answer line, "\t<code>\t<name>\n", for each code a
+// cell can hold and for LandCover::kNoValue, in slots of one size: the end
+// of a line is then one copy of a fixed size, which the compiler makes a
+// few moves, instead of a conversion to digits and four copies.
+class AnswerEnds {
+ public:
+  // The bytes of a slot: far more than the longest end (50 bytes).
+  static constexpr std::size_t kSlotBytes = 64;
+
+  AnswerEnds() : slots_(kCodes * kSlotBytes) {
+    for (std::int32_t value = LandCover::kNoValue; value <= kLastCode;
+         ++value) {
+      std::string& end = ends_[slotIndex(value)];
+      end = kFieldSeparator;
+      end += codeText(value);
+      end += kFieldSeparator;
+      end += LandCover::legendName(value);
+      end += kLineEnd;
+      std::memcpy(&slots_[slotIndex(value) * kSlotBytes], end.data(),
+                  std::min(end.size(), kSlotBytes));
+    }
+  }
+
+  // Returns the end of the answer `value` (LandCover::kNoValue..255).
+  std::string_view end(std::int32_t value) const {
+    return ends_[slotIndex(value)];
+  }
+
+  // Returns kSlotBytes bytes that start with the end of the answer `value`
+  // when it fits in them, as it does for every legend name.
+  const char* slot(std::int32_t value) const {
+    return &slots_[slotIndex(value) * kSlotBytes];
+  }
+
+ private:
+  static constexpr std::int32_t kLastCode = 255;
+  static constexpr std::size_t kCodes = kLastCode - LandCover::kNoValue + 1;
+
+  static std::size_t slotIndex(std::int32_t value) {
+    return static_cast<std::size_t>(value - LandCover::kNoValue);
+  }
+
+  std::array<std::string, kCodes> ends_;
+  std::vector<char> slots_;
+};
+
+// Writes the answer line of the position `text` whose cell holds `value`
+// to `out`. Returns false when the output could not be written.
+bool writeAnswer(posix::OutputBuffer& out, const AnswerEnds& ends,
+                 const PositionText& text, std::int32_t value) {
+  const std::string_view longitude = text.longitude;
+  const std::string_view latitude = text.latitude;
+  const std::string_view end = ends.end(value);
+  char* const start = end.size() <= AnswerEnds::kSlotBytes
+                          ? out.room(longitude.size() + kFieldSeparator.size() +
+                                     latitude.size() + AnswerEnds::kSlotBytes)
+                          : nullptr;
+  if (start == nullptr) {
+    out.append(longitude);
+    out.append(kFieldSeparator);
+    out.append(latitude);
+    out.append(end);
+    return !out.failed();
+  }
+  // Copies of the texts' own lengths, and of the whole slot: the bytes
+  // after the end are room the next line writes over.
+  char* p = start;
+  std::memcpy(p, longitude.data(), longitude.size());
+  p += longitude.size();
+  std::memcpy(p, kFieldSeparator.data(), kFieldSeparator.size());
+  p += kFieldSeparator.size();
+  std::memcpy(p, latitude.data(), latitude.size());
+  p += latitude.size();
+  std::memcpy(p, ends.slot(value), AnswerEnds::kSlotBytes);
+  p += end.size();
+  out.commit(static_cast<std::size_t>(p - start));
+  return true;
+}
+
 // Returns whether `line`, the first of the input and no position, looks like
 // the header of a CSV file: split at its separator into two fields or more,
 // one of them a column the CSV form reads a position from.
@@ -52,8 +135,20 @@ bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
   // gets it.
   posix::StreamLineReader reader(STDIN_FILENO, {kMaxLineBytes},
                                  [&out] { return out.flush(); });
+  const AnswerEnds ends;
   while (std::optional<posix::StreamLineReader::Line> line = reader.next()) {
     if (line->number == 1) dropByteOrderMark(line->text);
+    // Nearly every line: two plain decimals on the globe, with nothing to
+    // warn of.
+    if (!line->tooLong) {
+      if (const std::optional<PlainPosition> plain =
+              readPlainPosition(line->text)) {
+        const std::int32_t value =
+            answers.valueAt(plain->longitude, plain->latitude);
+        if (!writeAnswer(out, ends, plain->text, value)) break;
+        continue;
+      }
+    }
     std::string_view reason;
     std::optional<PositionText> position;
     PositionReading reading;
@@ -80,15 +175,7 @@ bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
       continue;
     }
     const std::int32_t value = answers.lookUp(line->number, reading);
-    out.append(position->longitude);
-    out.append(kFieldSeparator);
-    out.append(position->latitude);
-    out.append(kFieldSeparator);
-    appendCode(out, value);
-    out.append(kFieldSeparator);
-    out.append(LandCover::legendName(value));
-    out.append(kLineEnd);
-    if (out.failed()) break;
+    if (!writeAnswer(out, ends, *position, value)) break;
   }
   readError = reader.error();
   if (readError != 0) return false;
