@@ -48,19 +48,19 @@ class AnswerEnds {
   AnswerEnds() : slots_(kCodes * kSlotBytes) {
     for (std::int32_t value = LandCover::kNoValue; value <= kLastCode;
          ++value) {
-      std::string& end = ends_[slotIndex(value)];
-      end = kFieldSeparator;
-      end += codeText(value);
-      end += kFieldSeparator;
-      end += LandCover::legendName(value);
-      end += kLineEnd;
-      std::memcpy(&slots_[slotIndex(value) * kSlotBytes], end.data(),
-                  std::min(end.size(), kSlotBytes));
+      std::string& text = ends_[slotIndex(value)];
+      text = kFieldSeparator;
+      text += codeText(value);
+      text += kFieldSeparator;
+      text += LandCover::legendName(value);
+      text += kLineEnd;
+      std::memcpy(&slots_[slotIndex(value) * kSlotBytes], text.data(),
+                  std::min(text.size(), kSlotBytes));
     }
   }
 
   // Returns the end of the answer `value` (LandCover::kNoValue..255).
-  std::string_view end(std::int32_t value) const {
+  std::string_view of(std::int32_t value) const {
     return ends_[slotIndex(value)];
   }
 
@@ -88,7 +88,7 @@ bool writeAnswer(posix::OutputBuffer& out, const AnswerEnds& ends,
                  const PositionText& text, std::int32_t value) {
   const std::string_view longitude = text.longitude;
   const std::string_view latitude = text.latitude;
-  const std::string_view end = ends.end(value);
+  const std::string_view end = ends.of(value);
   char* const start = end.size() <= AnswerEnds::kSlotBytes
                           ? out.room(longitude.size() + kFieldSeparator.size() +
                                      latitude.size() + AnswerEnds::kSlotBytes)
@@ -115,6 +115,23 @@ bool writeAnswer(posix::OutputBuffer& out, const AnswerEnds& ends,
   return true;
 }
 
+// What answering a line as two plain decimals came to.
+enum class PlainAnswer { kNotPlain, kWritten, kOutputFailed };
+
+// Answers `line` when it holds two plain decimals on the globe, with
+// nothing to warn of, as nearly every line does; leaves every other line to
+// the general reading. Throws what LandCover::valueAt throws.
+PlainAnswer answerPlainLine(StreamAnswers& answers, const AnswerEnds& ends,
+                            const posix::StreamLineReader::Line& line) {
+  if (line.tooLong) return PlainAnswer::kNotPlain;
+  const std::optional<PlainPosition> plain = readPlainPosition(line.text);
+  if (!plain) return PlainAnswer::kNotPlain;
+  const std::int32_t value = answers.valueAt(plain->longitude, plain->latitude);
+  return writeAnswer(answers.out(), ends, plain->text, value)
+             ? PlainAnswer::kWritten
+             : PlainAnswer::kOutputFailed;
+}
+
 // Returns whether `line`, the first of the input and no position, looks like
 // the header of a CSV file: split at its separator into two fields or more,
 // one of them a column the CSV form reads a position from.
@@ -138,17 +155,9 @@ bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
   const AnswerEnds ends;
   while (std::optional<posix::StreamLineReader::Line> line = reader.next()) {
     if (line->number == 1) dropByteOrderMark(line->text);
-    // Nearly every line: two plain decimals on the globe, with nothing to
-    // warn of.
-    if (!line->tooLong) {
-      if (const std::optional<PlainPosition> plain =
-              readPlainPosition(line->text)) {
-        const std::int32_t value =
-            answers.valueAt(plain->longitude, plain->latitude);
-        if (!writeAnswer(out, ends, plain->text, value)) break;
-        continue;
-      }
-    }
+    const PlainAnswer plain = answerPlainLine(answers, ends, *line);
+    if (plain == PlainAnswer::kOutputFailed) break;
+    if (plain == PlainAnswer::kWritten) continue;
     std::string_view reason;
     std::optional<PositionText> position;
     PositionReading reading;

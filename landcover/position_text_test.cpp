@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -220,12 +219,12 @@ bool readsAsInGeneral(const std::string& line) {
   if (!general) return true;
   EXPECT_EQ(plain->text.longitude, general->text.longitude) << line;
   EXPECT_EQ(plain->text.latitude, general->text.latitude) << line;
-  // Bit for bit: the sign of a zero included.
-  EXPECT_EQ(std::memcmp(&plain->longitude, &general->longitude, sizeof(double)),
-            0)
+  // The very doubles, the sign of a zero included.
+  EXPECT_EQ(plain->longitude, general->longitude) << line;
+  EXPECT_EQ(plain->latitude, general->latitude) << line;
+  EXPECT_EQ(std::signbit(plain->longitude), std::signbit(general->longitude))
       << line;
-  EXPECT_EQ(std::memcmp(&plain->latitude, &general->latitude, sizeof(double)),
-            0)
+  EXPECT_EQ(std::signbit(plain->latitude), std::signbit(general->latitude))
       << line;
   return true;
 }

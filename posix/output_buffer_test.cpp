@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -55,7 +55,8 @@ TEST(OutputBufferTest, RoomWrittenInPlaceComesOutInOrder) {
   char* room = buffer.room(8);
   ASSERT_NE(room, nullptr);
   // Room beyond what is committed is overwritten by what comes next.
-  std::memcpy(room, "bcdXXXXX", 8);
+  const std::string_view written = "bcdXXXXX";
+  std::copy(written.begin(), written.end(), room);
   buffer.commit(3);
   buffer.append("e");
   const std::string nearlyFull(OutputBuffer::kCapacity - 6, 'f');
@@ -64,7 +65,8 @@ TEST(OutputBufferTest, RoomWrittenInPlaceComesOutInOrder) {
   room = buffer.room(2);  // does not fit: what it holds goes out first
   ASSERT_NE(room, nullptr);
   EXPECT_EQ(readFile(file), "abcde" + nearlyFull);
-  std::memcpy(room, "gh", 2);
+  const std::string_view more = "gh";
+  std::copy(more.begin(), more.end(), room);
   buffer.commit(2);
   EXPECT_EQ(buffer.room(OutputBuffer::kCapacity + 1), nullptr);
   EXPECT_TRUE(buffer.flush());
