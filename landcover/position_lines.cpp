@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +36,102 @@ constexpr std::size_t kMaxLineBytes = 1024;
 constexpr std::string_view kFieldSeparator = "\t";
 constexpr std::string_view kLineEnd = "\n";
 
+// The end of every answer line, "\t<code>\t<name>\n", for each code a
+// cell can hold and for LandCover::kNoValue, in slots of one size: the end
+// of a line is then one copy of a fixed size, which the compiler makes a
+// few moves, instead of a conversion to digits and four copies.
+class AnswerEnds {
+ public:
+  // The bytes of a slot: far more than the longest end (50 bytes).
+  static constexpr std::size_t kSlotBytes = 64;
+
+  AnswerEnds() : slots_(kCodes * kSlotBytes) {
+    for (std::int32_t value = LandCover::kNoValue; value <= kLastCode;
+         ++value) {
+      std::string& text = ends_[slotIndex(value)];
+      text = kFieldSeparator;
+      text += codeText(value);
+      text += kFieldSeparator;
+      text += LandCover::legendName(value);
+      text += kLineEnd;
+      std::memcpy(&slots_[slotIndex(value) * kSlotBytes], text.data(),
+                  std::min(text.size(), kSlotBytes));
+    }
+  }
+
+  // Returns the end of the answer `value` (LandCover::kNoValue..255).
+  std::string_view of(std::int32_t value) const {
+    return ends_[slotIndex(value)];
+  }
+
+  // Returns kSlotBytes bytes that start with the end of the answer `value`
+  // when it fits in them, as it does for every legend name.
+  const char* slot(std::int32_t value) const {
+    return &slots_[slotIndex(value) * kSlotBytes];
+  }
+
+ private:
+  static constexpr std::int32_t kLastCode = 255;
+  static constexpr std::size_t kCodes = kLastCode - LandCover::kNoValue + 1;
+
+  static std::size_t slotIndex(std::int32_t value) {
+    return static_cast<std::size_t>(value - LandCover::kNoValue);
+  }
+
+  std::array<std::string, kCodes> ends_;
+  std::vector<char> slots_;
+};
+
+// Writes the answer line of the position `text` whose cell holds `value`
+// to `out`. Returns false when the output could not be written.
+bool writeAnswer(posix::OutputBuffer& out, const AnswerEnds& ends,
+                 const PositionText& text, std::int32_t value) {
+  const std::string_view longitude = text.longitude;
+  const std::string_view latitude = text.latitude;
+  const std::string_view end = ends.of(value);
+  char* const start = end.size() <= AnswerEnds::kSlotBytes
+                          ? out.room(longitude.size() + kFieldSeparator.size() +
+                                     latitude.size() + AnswerEnds::kSlotBytes)
+                          : nullptr;
+  if (start == nullptr) {
+    out.append(longitude);
+    out.append(kFieldSeparator);
+    out.append(latitude);
+    out.append(end);
+    return !out.failed();
+  }
+  // Copies of the texts' own lengths, and of the whole slot: the bytes
+  // after the end are room the next line writes over.
+  char* p = start;
+  std::memcpy(p, longitude.data(), longitude.size());
+  p += longitude.size();
+  std::memcpy(p, kFieldSeparator.data(), kFieldSeparator.size());
+  p += kFieldSeparator.size();
+  std::memcpy(p, latitude.data(), latitude.size());
+  p += latitude.size();
+  std::memcpy(p, ends.slot(value), AnswerEnds::kSlotBytes);
+  p += end.size();
+  out.commit(static_cast<std::size_t>(p - start));
+  return true;
+}
+
+// What answering a line as two plain decimals came to.
+enum class PlainAnswer { kNotPlain, kWritten, kOutputFailed };
+
+// Answers `line` when it holds two plain decimals on the globe, with
+// nothing to warn of, as nearly every line does; leaves every other line to
+// the general reading. Throws what LandCover::valueAt throws.
+PlainAnswer answerPlainLine(StreamAnswers& answers, const AnswerEnds& ends,
+                            const posix::StreamLineReader::Line& line) {
+  if (line.tooLong) return PlainAnswer::kNotPlain;
+  const std::optional<PlainPosition> plain = readPlainPosition(line.text);
+  if (!plain) return PlainAnswer::kNotPlain;
+  const std::int32_t value = answers.valueAt(plain->longitude, plain->latitude);
+  return writeAnswer(answers.out(), ends, plain->text, value)
+             ? PlainAnswer::kWritten
+             : PlainAnswer::kOutputFailed;
+}
+
 // Returns whether `line`, the first of the input and no position, looks like
 // the header of a CSV file: split at its separator into two fields or more,
 // one of them a column the CSV form reads a position from.
@@ -52,8 +152,12 @@ bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
   // gets it.
   posix::StreamLineReader reader(STDIN_FILENO, {kMaxLineBytes},
                                  [&out] { return out.flush(); });
+  const AnswerEnds ends;
   while (std::optional<posix::StreamLineReader::Line> line = reader.next()) {
     if (line->number == 1) dropByteOrderMark(line->text);
+    const PlainAnswer plain = answerPlainLine(answers, ends, *line);
+    if (plain == PlainAnswer::kOutputFailed) break;
+    if (plain == PlainAnswer::kWritten) continue;
     std::string_view reason;
     std::optional<PositionText> position;
     PositionReading reading;
@@ -80,15 +184,7 @@ bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
       continue;
     }
     const std::int32_t value = answers.lookUp(line->number, reading);
-    out.append(position->longitude);
-    out.append(kFieldSeparator);
-    out.append(position->latitude);
-    out.append(kFieldSeparator);
-    appendCode(out, value);
-    out.append(kFieldSeparator);
-    out.append(LandCover::legendName(value));
-    out.append(kLineEnd);
-    if (out.failed()) break;
+    if (!writeAnswer(out, ends, *position, value)) break;
   }
   readError = reader.error();
   if (readError != 0) return false;

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "landcover/landcover.hpp"
+
 namespace terrain {
 namespace {
 
@@ -70,40 +72,63 @@ constexpr std::array<double, 23> kExactPowersOfTen = {
 // Every whole number up to this one is exactly a double.
 constexpr std::uint64_t kExactWholeLimit = std::uint64_t{1} << 53;
 // Digits that a 64-bit whole number always holds.
-constexpr int kSafeDigits = 19;
+constexpr std::size_t kSafeDigits = 19;
 constexpr char kPoint = '.';
 constexpr char kMinus = '-';
 
-// Returns the value of `text` when it is a plain decimal, such as -122.41941:
-// an optional minus, then digits with at most one point among them, at least
-// one of them a digit, the whole digits worth at most 2^53 and at most 22 of
-// them after the point. Both the digits and the power of ten are then exact
+bool isDigit(char c) { return static_cast<unsigned>(c - '0') <= 9; }
+
+// Reads a plain decimal from the start of `text`: an optional minus, then
+// digits with at most one point among them, at least one of them a digit,
+// the whole digits worth at most 2^53 and at most 19 of them (22 after the
+// point would do). Both the digits and the power of ten are then exact
 // doubles, and their one correctly rounded quotient is the double strtod
-// gives, at a fraction of its cost. Returns nothing for any other text.
-std::optional<double> plainDecimal(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == kMinus;
-  if (negative) text.remove_prefix(1);
+// gives, at a fraction of its cost. Returns the count of bytes read and sets
+// `value`, or returns 0 when `text` does not start with such a decimal.
+std::size_t readPlainDecimal(std::string_view text, double& value) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  const bool negative = p != end && *p == kMinus;
+  if (negative) ++p;
   std::uint64_t digits = 0;
-  int digitCount = 0;
-  int decimals = 0;
-  bool point = false;
-  for (const char c : text) {
-    if (c == kPoint && !point) {
-      point = true;
-      continue;
-    }
-    const auto digit = static_cast<unsigned>(c - '0');
-    if (digit > 9 || ++digitCount > kSafeDigits) return std::nullopt;
-    digits = digits * 10 + digit;
-    decimals += point ? 1 : 0;
+  // Two loops, the whole digits and the decimals, rather than one that asks
+  // at every digit which side of the point it is on.
+  const char* const wholeStart = p;
+  for (; p != end && isDigit(*p); ++p) {
+    digits = digits * 10 + static_cast<unsigned>(*p - '0');
   }
-  if (digitCount == 0 || digits > kExactWholeLimit ||
-      decimals >= static_cast<int>(kExactPowersOfTen.size())) {
+  auto digitCount = static_cast<std::size_t>(p - wholeStart);
+  std::size_t decimals = 0;
+  if (p != end && *p == kPoint) {
+    const char* const decimalStart = ++p;
+    for (; p != end && isDigit(*p); ++p) {
+      digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    }
+    decimals = static_cast<std::size_t>(p - decimalStart);
+    digitCount += decimals;
+  }
+  // Unsigned arithmetic wraps, so a longer run of digits is merely caught
+  // here rather than undefined.
+  if (digitCount == 0 || digitCount > kSafeDigits ||
+      digits > kExactWholeLimit) {
+    return 0;
+  }
+  static_assert(kSafeDigits < kExactPowersOfTen.size());
+  const double magnitude =
+      static_cast<double>(digits) / kExactPowersOfTen[decimals];
+  value = negative ? -magnitude : magnitude;
+  return static_cast<std::size_t>(p - begin);
+}
+
+// Returns the value of `text` when it is a plain decimal, as
+// readPlainDecimal reads one, and nothing more; nothing otherwise.
+std::optional<double> plainDecimal(std::string_view text) {
+  double value = 0;
+  if (readPlainDecimal(text, value) != text.size() || text.empty()) {
     return std::nullopt;
   }
-  const double value = static_cast<double>(digits) /
-                       kExactPowersOfTen[static_cast<std::size_t>(decimals)];
-  return negative ? -value : value;
+  return value;
 }
 
 }  // namespace
@@ -145,6 +170,36 @@ std::optional<PositionText> splitPosition(std::string_view line) {
   // A CR or form feed beside a number reads as part of it, but given back
   // with it, it would break the answer's line.
   return PositionText{trimWhiteSpace(longitude), trimWhiteSpace(rest)};
+}
+
+std::optional<PlainPosition> readPlainPosition(std::string_view line) {
+  PlainPosition position;
+  const std::size_t longitudeEnd = readPlainDecimal(line, position.longitude);
+  if (longitudeEnd == 0) return std::nullopt;
+  std::size_t latitudeStart = longitudeEnd;
+  while (latitudeStart < line.size() && isBlank(line[latitudeStart])) {
+    ++latitudeStart;
+  }
+  if (latitudeStart < line.size() && line[latitudeStart] == kComma) {
+    ++latitudeStart;
+    while (latitudeStart < line.size() && isBlank(line[latitudeStart])) {
+      ++latitudeStart;
+    }
+  }
+  if (latitudeStart == longitudeEnd) return std::nullopt;
+  const std::string_view latitude = line.substr(latitudeStart);
+  if (readPlainDecimal(latitude, position.latitude) != latitude.size() ||
+      latitude.empty()) {
+    return std::nullopt;
+  }
+  // On an edge the text decides which side the position lies on, and off
+  // the globe it gets a warning: readPosition tells both.
+  if (!(std::fabs(position.longitude) < LandCover::kEastEdge &&
+        std::fabs(position.latitude) < LandCover::kNorthEdge)) {
+    return std::nullopt;
+  }
+  position.text = {line.substr(0, longitudeEnd), latitude};
+  return position;
 }
 
 bool isBlankLine(std::string_view line) {

@@ -29,6 +29,24 @@ struct PositionText {
 // numbers.
 std::optional<PositionText> splitPosition(std::string_view line);
 
+// A position read from a line written the plain way: its texts as
+// splitPosition gives them and their values in degrees.
+struct PlainPosition {
+  PositionText text;
+  double longitude = 0;
+  double latitude = 0;
+};
+
+// Returns the position of `line` when it is written as nearly every input
+// writes one: two plain decimals (an optional minus, digits with at most one
+// point among them, at most 19 digits) separated by blanks or tabs or one
+// comma with blanks or tabs beside it, nothing before or after them, and on
+// the globe short of its edges (within -180 and 180, -90 and 90, both
+// exclusive). Its texts and values are then the ones splitPosition and
+// readPosition give, at a fraction of their cost. Returns nothing for any
+// other line, which those two then read.
+std::optional<PlainPosition> readPlainPosition(std::string_view line);
+
 // Returns whether `line` holds nothing but blanks and tabs.
 bool isBlankLine(std::string_view line);
 

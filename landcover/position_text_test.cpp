@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "landcover/position_reading.hpp"
 
 namespace terrain {
 namespace {
@@ -190,6 +194,116 @@ TEST(PositionTextTest, ADecimalCommaIsReadAsAPoint) {
   for (const Case& c : kCases) {
     EXPECT_EQ(withDecimalPoint(c.text), c.read) << c.text;
   }
+}
+
+// Returns what the general path makes of `line`: the texts splitPosition
+// finds and the values readPosition reads, for a position on the globe with
+// nothing to warn of; nothing otherwise.
+std::optional<PlainPosition> readInGeneral(std::string_view line) {
+  const std::optional<PositionText> text = splitPosition(line);
+  if (!text) return std::nullopt;
+  const PositionReading reading = readPosition(*text);
+  if (reading.outcome != PositionReading::Outcome::kOnTheGlobe) {
+    return std::nullopt;
+  }
+  return PlainPosition{*text, reading.longitude, reading.latitude};
+}
+
+// Expects readPlainPosition to read `line` exactly as the general path does
+// when it reads it at all, and reports whether it did.
+bool readsAsInGeneral(const std::string& line) {
+  const std::optional<PlainPosition> plain = readPlainPosition(line);
+  if (!plain) return false;
+  const std::optional<PlainPosition> general = readInGeneral(line);
+  EXPECT_TRUE(general.has_value()) << testing::PrintToString(line);
+  if (!general) return true;
+  EXPECT_EQ(plain->text.longitude, general->text.longitude) << line;
+  EXPECT_EQ(plain->text.latitude, general->text.latitude) << line;
+  // The very doubles, the sign of a zero included.
+  EXPECT_EQ(plain->longitude, general->longitude) << line;
+  EXPECT_EQ(plain->latitude, general->latitude) << line;
+  EXPECT_EQ(std::signbit(plain->longitude), std::signbit(general->longitude))
+      << line;
+  EXPECT_EQ(std::signbit(plain->latitude), std::signbit(general->latitude))
+      << line;
+  return true;
+}
+
+TEST(PositionTextTest, APlainLineReadsAsTheGeneralPathReadsIt) {
+  struct Case {
+    const char* line;
+    bool plain;  // read by readPlainPosition, not left to the general path
+  };
+  constexpr Case kCases[] = {
+      {"-122.40000 37.80000", true},
+      {"-122.4\t37.8", true},
+      {"-122.4,37.8", true},
+      {"-122.4, 37.8", true},
+      {"-122.4 \t, \t37.8", true},
+      {"5. .5", true},
+      {"-0 -0.0", true},
+      {"0 0", true},
+      {"179.9999999 -89.9999999", true},
+      {"000000000000000001 1", true},
+      // Left to the general path: what is around the texts, forms of
+      // numbers beyond plain decimals, and the globe's edges and beyond,
+      // where the text decides the side or a warning is due.
+      {" -122.4 37.8", false},
+      {"-122.4 37.8 ", false},
+      {"-122.4 37.8\r", false},
+      {"-122.4", false},
+      {"-122.4 ", false},
+      {"-122.4,,37.8", false},
+      {"-122.4;37.8", false},
+      {"-122.4 37.8 1", false},
+      {"+1 2", false},
+      {"1e1 2", false},
+      {"0x10 2", false},
+      {". 2", false},
+      {"- 2", false},
+      {"1.2.3 4", false},
+      {"1 2x", false},
+      {"180 0", false},
+      {"-180 0", false},
+      {"0 90", false},
+      {"0 -90", false},
+      {"179.99999999999999 0", false},
+      {"200 0", false},
+      {"0 91", false},
+      {"12345678901234567890 0", false},
+      {"0.12345678901234567890 0", false},
+      {"", false},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(readsAsInGeneral(c.line), c.plain)
+        << testing::PrintToString(c.line);
+  }
+}
+
+TEST(PositionTextTest, RandomPlainLinesReadAsTheGeneralPathReadsThem) {
+  std::mt19937_64 random(0x9051);
+  const auto number = [&random](int most) {
+    std::string text = random() % 2 != 0 ? "-" : "";
+    text += std::to_string(random() % static_cast<unsigned>(most));
+    const auto decimals = static_cast<int>(random() % 21);
+    if (decimals > 0) text += '.';
+    for (int i = 0; i < decimals; ++i) {
+      text.push_back(static_cast<char>('0' + random() % 10));
+    }
+    return text;
+  };
+  constexpr const char* kSeparators[] = {" ", "\t", ",", ", ", " , ", "  "};
+  int plain = 0;
+  for (int i = 0; i < 100000; ++i) {
+    const std::string line = number(181) +
+                             kSeparators[random() % std::size(kSeparators)] +
+                             number(91);
+    if (readsAsInGeneral(line)) ++plain;
+    if (HasFailure()) break;
+  }
+  // Most of them: those of up to 19 digits off the edges; the rest are the
+  // general path's.
+  EXPECT_GT(plain, 40000);
 }
 
 }  // namespace

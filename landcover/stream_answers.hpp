@@ -53,6 +53,12 @@ class StreamAnswers {
   // anything, which then calls warn() after it.
   std::int32_t valueAt(const PositionReading& reading);
 
+  // Returns the class code of the position (degrees, east and north
+  // positive), warning of nothing: for one known to lie on the globe.
+  std::int32_t valueAt(double longitude, double latitude) {
+    return landCover_.valueAt(longitude, latitude);
+  }
+
   // Warns on standard error, after the answers before it, that the position
   // `reading` of line `line` is off the globe; does nothing for one on it.
   void warn(std::uint64_t line, const PositionReading& reading);

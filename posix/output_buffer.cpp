@@ -27,6 +27,16 @@ void OutputBuffer::appendSlowly(std::string_view text) {
   size_ += text.size();
 }
 
+char* OutputBuffer::roomSlowly(std::size_t bytes) {
+  if (error_ != 0 || bytes > kCapacity) return nullptr;
+  if (bytes > kCapacity - size_ && !flush()) return nullptr;
+  const std::size_t needed = size_ + bytes;
+  if (needed > buffer_.size()) {
+    buffer_.resize(std::min(kCapacity, std::max(needed, 2 * buffer_.size())));
+  }
+  return buffer_.data() + size_;
+}
+
 bool OutputBuffer::flush() {
   if (error_ == 0 && size_ > 0) {
     error_ = writeAll(fd_, std::string_view(buffer_.data(), size_));

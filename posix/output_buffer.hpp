@@ -38,6 +38,22 @@ class OutputBuffer {
     appendSlowly(text);
   }
 
+  // Returns where `bytes` more bytes may be written at the end of what the
+  // buffer holds, first writing that out when they would not fit beside it;
+  // commit() then adds those of them the caller wrote. Returns nullptr after
+  // a failed write, and for more than kCapacity bytes. For a caller that
+  // writes a line in place, in fixed-size copies where it can.
+  char* room(std::size_t bytes) {
+    if (bytes <= buffer_.size() - size_ && error_ == 0) {
+      return buffer_.data() + size_;
+    }
+    return roomSlowly(bytes);
+  }
+
+  // Adds the first `bytes` bytes written at what room() returned, at most
+  // the bytes it was asked for.
+  void commit(std::size_t bytes) { size_ += bytes; }
+
   // Writes out everything the buffer holds. Returns false when this or any
   // earlier write failed.
   bool flush();
@@ -51,6 +67,9 @@ class OutputBuffer {
  private:
   // Adds `text` when it does not fit beside what the buffer holds.
   void appendSlowly(std::string_view text);
+
+  // Returns room() when the bytes do not fit beside what the buffer holds.
+  char* roomSlowly(std::size_t bytes);
 
   int fd_;
   std::vector<char> buffer_;  // grown up to kCapacity

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -41,6 +42,42 @@ TEST(OutputBufferTest, WritesEverythingInOrderOnlyWhenFullOrFlushed) {
   EXPECT_TRUE(buffer.flush());
   EXPECT_EQ(readFile(file), nearlyFull + "b" + "bb" + tooLarge + "d");
   EXPECT_FALSE(buffer.failed());
+}
+
+TEST(OutputBufferTest, RoomWrittenInPlaceComesOutInOrder) {
+  const TempDir dir;
+  const fs::path file = dir.path() / "out";
+  const Descriptor out =
+      testing_support::openFile(file, O_WRONLY | O_CREAT | O_TRUNC);
+  ASSERT_GE(out.get(), 0);
+  OutputBuffer buffer(out.get());
+  buffer.append("a");
+  char* room = buffer.room(8);
+  ASSERT_NE(room, nullptr);
+  // Room beyond what is committed is overwritten by what comes next.
+  const std::string_view written = "bcdXXXXX";
+  std::copy(written.begin(), written.end(), room);
+  buffer.commit(3);
+  buffer.append("e");
+  const std::string nearlyFull(OutputBuffer::kCapacity - 6, 'f');
+  buffer.append(nearlyFull);
+  EXPECT_EQ(readFile(file), "") << "written before the buffer was full";
+  room = buffer.room(2);  // does not fit: what it holds goes out first
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(readFile(file), "abcde" + nearlyFull);
+  const std::string_view more = "gh";
+  std::copy(more.begin(), more.end(), room);
+  buffer.commit(2);
+  EXPECT_EQ(buffer.room(OutputBuffer::kCapacity + 1), nullptr);
+  EXPECT_TRUE(buffer.flush());
+  EXPECT_EQ(readFile(file), "abcde" + nearlyFull + "gh");
+
+  const Descriptor full = testing_support::openFile("/dev/full", O_WRONLY);
+  ASSERT_GE(full.get(), 0);
+  OutputBuffer failing(full.get());
+  failing.append(std::string(OutputBuffer::kCapacity, 'x'));
+  EXPECT_EQ(failing.room(1), nullptr) << "room after a failed write";
+  EXPECT_EQ(failing.error(), ENOSPC);
 }
 
 TEST(OutputBufferTest, AFailedWriteIsKeptAndStopsAllWriting) {
