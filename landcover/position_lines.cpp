@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "landcover/byte_order_mark.hpp"
+#include "landcover/command_line.hpp"
 #include "landcover/csv_fields.hpp"
 #include "landcover/csv_records.hpp"
 #include "landcover/position_text.hpp"
@@ -25,9 +26,15 @@ constexpr std::string_view kLineTooLong = "too long to be a position";
 constexpr std::string_view kNotAPosition = "not a longitude and a latitude";
 
 constexpr std::string_view kLineUnit = "line";
-constexpr std::string_view kCsvHint =
-    "line 1 looks like the header of a CSV file: for CSV input use "
-    "landcover_lookup --csv <filename>\n";
+// Returns the hint for a CSV file given to this form, naming the form that
+// reads one.
+std::string csvHint() {
+  return std::string(
+             "line 1 looks like the header of a CSV file: for CSV "
+             "input use ") +
+         std::string(kLookupProgramName) + " " + std::string(kCsvOption) +
+         " <filename>\n";
+}
 
 // A written position is a few dozen bytes; a line beyond this is no
 // position, and the limit keeps every line that may be one whole in the
@@ -179,7 +186,7 @@ bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
       // would be rejected line by line.
       if (line->number == 1 && !line->tooLong &&
           looksLikeCsvHeader(line->text)) {
-        answers.console().printError(answers.console().named(kCsvHint));
+        answers.console().printError(answers.console().named(csvHint()));
       }
       continue;
     }
