@@ -1256,5 +1256,34 @@ TEST_F(TileBatchTest, AStoppedRunThatKeptGoingResumesKeepingGoing) {
                 " --keep-going --from 452528 work/ out/\n");
 }
 
+TEST_F(TileBatchTest, TheResumeCommandResumesBasesThatLookLikeOptions) {
+  // Bases that only "--" lets through must come after it when pasted again.
+  struct Case {
+    const char* workBase;
+    const char* outputBase;
+  };
+  const Case kCases[] = {{"--work/", "out/"}, {"work/", "--"}};
+  useBuilder("fails_if_broken.sh");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.workBase) + " " + c.outputBase);
+    addElevation(kLastTile, ".arr", c.workBase);
+    writeFile(dir() / "broken-2960632", "");
+    const ProgramResult failed =
+        run({"--from", kPolarIndex, "--", c.workBase, c.outputBase});
+    EXPECT_EQ(failed.exitStatus, kFailureStatus);
+    const std::string mark = "tile_batch: to resume: ";
+    const std::vector<std::string> notes = splitLines(failed.err);
+    ASSERT_FALSE(notes.empty());
+    ASSERT_EQ(notes.back().rfind(mark, 0), 0U) << notes.back();
+
+    fs::remove(dir() / "broken-2960632");
+    fs::remove(dir() / "built");
+    const ProgramResult resumed = testing_support::runProgram(
+        {"/bin/sh", "-c", notes.back().substr(mark.size())}, dir());
+    EXPECT_EQ(resumed.exitStatus, 0) << resumed.err;
+    EXPECT_EQ(readFile(dir() / "built"), "2960632\n");
+  }
+}
+
 }  // namespace
 }  // namespace terrain

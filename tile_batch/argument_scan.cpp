@@ -6,7 +6,6 @@ namespace terrain {
 namespace {
 
 constexpr std::string_view kOptionPrefix = "--";
-constexpr std::string_view kEndOfOptions = "--";
 constexpr char kValueSeparator = '=';
 
 // Returns the option of `options` that `arg` is: its name, or
@@ -36,6 +35,10 @@ void addOperand(ScannedArguments& scanned, std::string_view arg,
 
 }  // namespace
 
+bool takenForOption(std::string_view arg) {
+  return arg.rfind(kOptionPrefix, 0) == 0;
+}
+
 std::optional<std::string> ScannedArguments::option(
     std::string_view name) const {
   const auto found =
@@ -56,7 +59,7 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
       scanned.endOfOptions = true;
       continue;
     }
-    if (scanned.endOfOptions || arg.rfind(kOptionPrefix, 0) != 0) {
+    if (scanned.endOfOptions || !takenForOption(arg)) {
       addOperand(scanned, arg, maxOperands);
       continue;
     }

@@ -9,6 +9,14 @@
 
 namespace terrain {
 
+// The argument after which no argument is an option.
+inline constexpr std::string_view kEndOfOptions = "--";
+
+// Returns whether the scan reads `arg`, standing before any "--", as an
+// option or as an unknown one: whether it starts with "--", "--" itself
+// included. An operand of that form must follow "--".
+bool takenForOption(std::string_view arg);
+
 // A word of the program's that may stand anywhere among its arguments.
 struct OptionSpec {
   // How the scan treats the word.

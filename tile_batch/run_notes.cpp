@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/shell_words.hpp"
+#include "tile_batch/argument_scan.hpp"
 
 namespace terrain {
 namespace {
@@ -44,6 +45,11 @@ std::string resumeCommand(const SweepOutcome& outcome,
   if (command.keepGoing) args.emplace_back(kKeepGoingOption);
   args.emplace_back(kFromOption);
   args.push_back(std::to_string(outcome.resumeIndex));
+  // A base such as "--work/" reached the run only after "--", and would
+  // be refused as an unknown option without it.
+  if (takenForOption(command.workBase) || takenForOption(command.outputBase)) {
+    args.emplace_back(kEndOfOptions);
+  }
   args.push_back(command.workBase);
   args.push_back(command.outputBase);
   return shellCommandLine(args);

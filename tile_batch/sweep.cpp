@@ -177,8 +177,12 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
     }
     if (!counted) {
       // Only a tree with data pays for the count, once: the walk a listing
-      // makes from here.
-      progress.tiles = countTiles(walk, workBase);
+      // makes from here. On a slow file system that walk takes as long as
+      // the sweep's own probes, so a stop cuts it short; the build below
+      // then sees the stop and starts nothing.
+      progress.tiles = countTiles(walk, workBase, [&supervision] {
+        return supervision.stopRequested() != 0;
+      });
       counted = true;
     }
     ++progress.tile;

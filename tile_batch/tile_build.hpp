@@ -26,7 +26,7 @@ struct BuildStep {
 // directly (never through a shell) with its standard output and standard error
 // in that report, and once it has ended echoes the report from its start, read
 // through this process's own descriptor, up to the line
-// "[Finished successfully]". Returns kDone exactly when that line was seen.
+// "[Finished successfully]". Returns kBuilt exactly when that line was seen.
 // A builder that cannot start or a report that cannot be made or read fails
 // the build with a line giving the reason, which becomes the outcome's; a
 // report without the success line fails it with how the builder ended as

@@ -72,13 +72,15 @@ ListEnd listTiles(SweepWalk& walk, const std::string& workBase,
   return noteUnvisitedTiles(probe, console);
 }
 
-long countTiles(SweepWalk walk, const std::string& workBase) {
+long countTiles(SweepWalk walk, const std::string& workBase,
+                const std::function<bool()>& stopped) {
   DemProbe probe(workBase);
   long tiles = 0;
-  walkTiles(walk, probe, [&tiles](const Bucket&) {
-    ++tiles;
-    return true;
-  });
+  for (; !walk.done() && !stopped(); walk.advance()) {
+    const Presence presence = probe.check(walk.bucket());
+    if (presence == Presence::kUnknown) break;
+    if (presence == Presence::kPresent) ++tiles;
+  }
   return tiles;
 }
 

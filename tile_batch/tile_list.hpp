@@ -1,6 +1,7 @@
 #ifndef TERRAIN_TILE_BATCH_TILE_LIST_HPP_
 #define TERRAIN_TILE_BATCH_TILE_LIST_HPP_
 
+#include <functional>
 #include <string>
 
 #include "tile_batch/console.hpp"
@@ -29,8 +30,11 @@ ListEnd listTiles(SweepWalk& walk, const std::string& workBase,
 // Returns how many tiles a listing from where `walk` stands would print:
 // the tiles whose elevation data is present under `workBase`, the one
 // `walk` stands at included, as far as the first tile that cannot be
-// checked (where a sweep stops). Leaves the caller's walk where it was.
-long countTiles(SweepWalk walk, const std::string& workBase);
+// checked (where a sweep stops). Asks `stopped` before each bucket and,
+// once it returns true, returns the tiles counted so far, so that a stop
+// never waits for the whole count. Leaves the caller's walk where it was.
+long countTiles(SweepWalk walk, const std::string& workBase,
+                const std::function<bool()>& stopped);
 
 }  // namespace terrain
 
