@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -547,6 +548,16 @@ TEST_F(TileBatchEnvironmentTest, WordsShellsWouldExpandArePastedBackAsGiven) {
   const std::string kOutputBases[] = {"=ls",     "=",    "~",
                                       "~root/x", "a=~b", "x=y:~"};
   const char* const kShells[] = {"/bin/bash", "/bin/dash", "/usr/bin/zsh"};
+  // A shell that is not installed is left out, except in CI, whose script
+  // installs every one of them.
+  std::vector<const char*> shells;
+  for (const char* shell : kShells) {
+    if (fs::exists(shell)) {
+      shells.push_back(shell);
+    } else if (std::getenv("CI") != nullptr) {
+      ADD_FAILURE() << shell << " not found; .ci/run installs it";
+    }
+  }
   useBuilder("record_argv.sh");
   addElevation(kFirstTile, ".arr", "=w/");
   for (const std::string& outputBase : kOutputBases) {
@@ -558,9 +569,8 @@ TEST_F(TileBatchEnvironmentTest, WordsShellsWouldExpandArePastedBackAsGiven) {
     ASSERT_EQ(lines.size(), 2U);
     const std::vector<std::string> expected = {"=w/", outputBase, "452528"};
     EXPECT_EQ(recordedArgv(dir()), expected);
-    for (const char* shell : kShells) {
+    for (const char* shell : shells) {
       SCOPED_TRACE(shell);
-      ASSERT_TRUE(fs::exists(shell)) << "install it: .ci/run lists it";
       fs::remove(dir() / "builder-argv");
       EXPECT_EQ(testing_support::runProgram({shell, "-c", lines[0]}, dir())
                     .exitStatus,
