@@ -23,6 +23,7 @@
 #include "landcover/raster_check.hpp"
 #include "landcover/stream_answers.hpp"
 #include "posix/descriptor.hpp"
+#include "posix/file_status.hpp"
 #include "posix/input_file.hpp"
 #include "text/fill.hpp"
 #include "text/shell_words.hpp"

@@ -47,4 +47,16 @@ int fileSize(int fd, off_t& size) {
 
 int descriptorError(int fd) { return ::fcntl(fd, F_GETFD) < 0 ? errno : 0; }
 
+bool isSameRegularFile(int first, int second) {
+  struct stat a {};
+  struct stat b {};
+  return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 &&
+         S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace terrain::posix

@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 namespace terrain::posix {
 
 // What a look at a name found.
@@ -35,6 +37,16 @@ int fileSize(int fd, off_t& size);
 // Returns 0 when `fd` is an open descriptor, or the error number that says
 // why not (EBADF for a closed one).
 int descriptorError(int fd);
+
+// Returns true when `path`, followed through any symbolic links, is a
+// regular file; false when it is anything else or cannot be looked at.
+bool isRegularFile(const std::string& path);
+
+// Returns true when the open descriptors `first` and `second` are the same
+// regular file, as an input appended to its own output is; false when they
+// are different files, either is no regular file, or either cannot be
+// looked at.
+bool isSameRegularFile(int first, int second);
 
 }  // namespace terrain::posix
 

@@ -14,16 +14,6 @@ namespace terrain::posix {
 // it, or the error number of the call that failed, with `fd` holding none.
 int openInputFile(const std::string& path, Descriptor& fd);
 
-// Returns true when `path`, followed through any symbolic links, is a
-// regular file; false when it is anything else or cannot be looked at.
-bool isRegularFile(const std::string& path);
-
-// Returns true when the open descriptors `first` and `second` are the same
-// regular file, as an input appended to its own output is; false when they
-// are different files, either is no regular file, or either cannot be
-// looked at.
-bool isSameRegularFile(int first, int second);
-
 }  // namespace terrain::posix
 
 #endif  // TERRAIN_POSIX_INPUT_FILE_HPP_

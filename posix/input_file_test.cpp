@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "posix/file_status.hpp"
 #include "posix/standard_streams.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "posix/file_status.hpp"
 #include "posix/read_at.hpp"
 #include "posix/standard_streams.hpp"
 
@@ -50,10 +51,10 @@ int ReadOnlyFile::open(const std::string& path) {
 }
 
 int ReadOnlyFile::size(std::int64_t& bytes) const {
-  struct stat status {};
-  if (::fstat(fd_.get(), &status) != 0) return errno;
-  bytes = static_cast<std::int64_t>(status.st_size);
-  return 0;
+  off_t size = 0;
+  const int error = fileSize(fd_.get(), size);
+  if (error == 0) bytes = static_cast<std::int64_t>(size);
+  return error;
 }
 
 int ReadOnlyFile::readAt(std::uint64_t offset, void* data, std::size_t size,
