@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +36,7 @@ using testing_support::buildLines;
 using testing_support::ChildProcess;
 using testing_support::kBuilderPatience;
 using testing_support::LaunchOptions;
+using testing_support::Pattern;
 using testing_support::ProgramResult;
 using testing_support::PseudoTerminal;
 using testing_support::readFile;
@@ -642,7 +642,7 @@ TEST_F(TileBatchEnvironmentTest, TheProgressLineCountsTilesAndTheTimeLeft) {
   const std::string failure =
       "tile_batch: tile 452528 failed: its report holds no success line; "
       "builder exited with status 1 (1 of 3)";
-  const std::regex building(
+  const Pattern building(
       "tile 2 of 3 \u00b7 1 failed \u00b7 bucket 2 of 67994 \u00b7 "
       "0:00:[0-9][0-9] \u00b7 about 0:00:[0-9][0-9] left \u00b7 building "
       "452529");
@@ -650,7 +650,7 @@ TEST_F(TileBatchEnvironmentTest, TheProgressLineCountsTilesAndTheTimeLeft) {
   const auto shown = [&] {
     screen = terminalScreen(terminal.output());
     return screen.size() == 2 && screen[0] == failure &&
-           std::regex_match(screen[1], building);
+           building.matchesWhole(screen[1]);
   };
   EXPECT_TRUE(waitUntil(shown, testing_support::kBuilderPatience))
       << ::testing::PrintToString(screen);

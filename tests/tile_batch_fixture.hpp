@@ -12,7 +12,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "tests/support/files.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
+#include "tests/support/text_patterns.hpp"
 
 namespace terrain {
 
@@ -135,9 +135,9 @@ inline std::size_t traceCount(const std::string& out) {
 // that is no terminal: "tile_batch: tile <index> built in <time> (<k> of
 // <n>)" or "tile_batch: tile <index> failed: <reason> (<k> of <n>)".
 inline bool isBuildEndLine(const std::string& line) {
-  static const std::regex kBuildEnd(
+  static const Pattern kBuildEnd(
       R"(tile_batch: tile [0-9]+ (built in [0-9.]+ s|built in [0-9 hmins]+ s|failed: .*) \([0-9]+ of [0-9]+\))");
-  return std::regex_match(line, kBuildEnd);
+  return kBuildEnd.matchesWhole(line);
 }
 
 // Returns `err` without the lines builds end with (isBuildEndLine), for the
@@ -153,11 +153,11 @@ inline std::string withoutBuildEnds(const std::string& err) {
 // Returns the lines builds ended with in `err`, each time they took shown
 // as "<t>": "tile_batch: tile 452528 built in <t> (1 of 2)".
 inline std::vector<std::string> buildEnds(const std::string& err) {
-  static const std::regex kTime(" built in [0-9.hmins ]+ s \\(");
+  static const Pattern kTime(" built in [0-9.hmins ]+ s \\(");
   std::vector<std::string> ends;
   for (const std::string& line : splitLines(err)) {
     if (isBuildEndLine(line)) {
-      ends.push_back(std::regex_replace(line, kTime, " built in <t> ("));
+      ends.push_back(kTime.replaceEvery(line, " built in <t> ("));
     }
   }
   return ends;

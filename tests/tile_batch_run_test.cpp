@@ -19,7 +19,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -43,6 +42,7 @@ using testing_support::buildLines;
 using testing_support::ChildProcess;
 using testing_support::kBuilderPatience;
 using testing_support::LaunchOptions;
+using testing_support::Pattern;
 using testing_support::ProgramResult;
 using testing_support::PseudoTerminal;
 using testing_support::readFile;
@@ -336,15 +336,14 @@ TEST_F(TileBatchTest, AProgressLineStandsOnATerminalDuringASlowBuild) {
   const std::unique_ptr<ChildProcess> run = startOnTerminal(terminal);
   const auto drain = [&terminal] { terminal.output(); };
   ASSERT_TRUE(builderMade("started", drain));
-  const auto showsBuild = [&terminal] {
+  // Drawn as the build started: the tiles counted, the time it started and
+  // the tile; no estimate before the first build has ended.
+  const Pattern building(
+      "tile 1 of 1 \u00b7 bucket 1 of 67994 \u00b7 0:00:0[0-9] \u00b7 "
+      "building 452528");
+  const auto showsBuild = [&terminal, &building] {
     const std::vector<std::string> screen = terminalScreen(terminal.output());
-    // Drawn as the build started: the tiles counted, the time it started
-    // and the tile; no estimate before the first build has ended.
-    return !screen.empty() &&
-           std::regex_match(screen.back(),
-                            std::regex("tile 1 of 1 \u00b7 bucket 1 of 67994 "
-                                       "\u00b7 0:00:0[0-9] \u00b7 building "
-                                       "452528"));
+    return !screen.empty() && building.matchesWhole(screen.back());
   };
   EXPECT_TRUE(waitUntil(showsBuild, kBuilderPatience));
   writeFile(dir() / "go", "");
