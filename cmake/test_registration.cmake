@@ -35,3 +35,25 @@ function(terrain_test_properties label)
   set_tests_properties(${ARGN} PROPERTIES
     LABELS ${label} RESOURCE_GROUPS ${TERRAIN_TEST_SLOT})
 endfunction()
+
+# terrain_test_program(<name> <label> SOURCES <source>...
+#                      [LIBRARIES <library>...] [DEFINITIONS <definition>...]):
+# the GoogleTest program <name> from its sources, linked to the libraries
+# named and to the test support helpers, its tests registered under <label>.
+#
+# The sources compile in an object library that waits for no target: every
+# header of the project is found from the source tree, so only the link
+# waits for the libraries, and the test sources, the longest compiles of the
+# build, start at once instead of after every library they link.
+function(terrain_test_program name label)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;LIBRARIES;DEFINITIONS")
+  add_library(${name}_objects OBJECT ${arg_SOURCES})
+  target_include_directories(${name}_objects PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name}_objects PRIVATE ${arg_DEFINITIONS})
+  target_link_libraries(${name}_objects PRIVATE terrain::options
+    terrain::version GTest::gtest)
+  add_executable(${name} $<TARGET_OBJECTS:${name}_objects>)
+  target_link_libraries(${name} PRIVATE
+    ${arg_LIBRARIES} test_support terrain::options GTest::gtest_main)
+  terrain_discover_tests(${name} ${label})
+endfunction()
