@@ -22,11 +22,20 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/test_resources.json
 ]] @ONLY)
 set(TERRAIN_TEST_SLOT "cores:1")
 
+# A fresh tree holds no timings of earlier runs, from which CTest starts the
+# longest tests first; without them it would start them in the order they
+# are declared, and the end-to-end tests, each of which takes up to seconds
+# where a unit test takes milliseconds, would start last and end the run
+# alone. Their cost starts them first.
+set(TERRAIN_TEST_COST_unit 0)
+set(TERRAIN_TEST_COST_e2e 1)
+
 # terrain_discover_tests(<target> <label>): registers each test of the
 # GoogleTest program <target> with CTest under <label>, taking one slot.
 function(terrain_discover_tests target label)
   gtest_discover_tests(${target}
-    PROPERTIES LABELS ${label} RESOURCE_GROUPS ${TERRAIN_TEST_SLOT})
+    PROPERTIES LABELS ${label} RESOURCE_GROUPS ${TERRAIN_TEST_SLOT}
+      COST ${TERRAIN_TEST_COST_${label}})
 endfunction()
 
 # terrain_test_properties(<label> <test>...): gives tests added with
