@@ -45,6 +45,17 @@ function(terrain_test_properties label)
     LABELS ${label} RESOURCE_GROUPS ${TERRAIN_TEST_SLOT})
 endfunction()
 
+# The headers every test source includes, GoogleTest's above all, parsed
+# once into a precompiled header that each test program's sources reuse
+# rather than once for each source: some 2 s of each compile.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/test_precompiled.cpp
+  CONTENT "// The source of the tests' precompiled header.\n")
+add_library(test_precompiled OBJECT
+  ${PROJECT_BINARY_DIR}/generated/test_precompiled.cpp)
+target_link_libraries(test_precompiled PRIVATE terrain::options GTest::gtest)
+target_precompile_headers(test_precompiled PRIVATE
+  <filesystem> <string> <vector> <gtest/gtest.h>)
+
 # terrain_test_program(<name> <label> SOURCES <source>...
 #                      [LIBRARIES <library>...] [DEFINITIONS <definition>...]):
 # the GoogleTest program <name> from its sources, linked to the libraries
@@ -61,6 +72,7 @@ function(terrain_test_program name label)
   target_compile_definitions(${name}_objects PRIVATE ${arg_DEFINITIONS})
   target_link_libraries(${name}_objects PRIVATE terrain::options
     terrain::version GTest::gtest)
+  target_precompile_headers(${name}_objects REUSE_FROM test_precompiled)
   add_executable(${name} $<TARGET_OBJECTS:${name}_objects>)
   target_link_libraries(${name} PRIVATE
     ${arg_LIBRARIES} test_support terrain::options GTest::gtest_main)
