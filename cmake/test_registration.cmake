@@ -26,16 +26,17 @@ set(TERRAIN_TEST_SLOT "cores:1")
 # longest tests first; without them it would start them in the order they
 # are declared, and the end-to-end tests, each of which takes up to seconds
 # where a unit test takes milliseconds, would start last and end the run
-# alone. Their cost starts them first.
+# alone. A cost starts them first: by default, 1 for an end-to-end test and
+# 0 for a unit test.
 set(TERRAIN_TEST_COST_unit 0)
 set(TERRAIN_TEST_COST_e2e 1)
 
-# terrain_discover_tests(<target> <label>): registers each test of the
+# terrain_discover_tests(<target> <label> <cost>): registers each test of the
 # GoogleTest program <target> with CTest under <label>, taking one slot.
-function(terrain_discover_tests target label)
+function(terrain_discover_tests target label cost)
   gtest_discover_tests(${target}
     PROPERTIES LABELS ${label} RESOURCE_GROUPS ${TERRAIN_TEST_SLOT}
-      COST ${TERRAIN_TEST_COST_${label}})
+      COST ${cost})
 endfunction()
 
 # terrain_test_properties(<label> <test>...): gives tests added with
@@ -57,16 +58,19 @@ target_precompile_headers(test_precompiled PRIVATE
   <filesystem> <string> <vector> <gtest/gtest.h>)
 
 # terrain_test_program(<name> <label> SOURCES <source>...
-#                      [LIBRARIES <library>...] [DEFINITIONS <definition>...]):
+#                      [LIBRARIES <library>...] [DEFINITIONS <definition>...]
+#                      [COST <cost>]):
 # the GoogleTest program <name> from its sources, linked to the libraries
-# named and to the test support helpers, its tests registered under <label>.
+# named and to the test support helpers, its tests registered under <label>
+# with the cost given (a program whose tests take seconds each) or the
+# label's.
 #
 # The sources compile in an object library that waits for no target: every
 # header of the project is found from the source tree, so only the link
 # waits for the libraries, and the test sources, the longest compiles of the
 # build, start at once instead of after every library they link.
 function(terrain_test_program name label)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;LIBRARIES;DEFINITIONS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "COST" "SOURCES;LIBRARIES;DEFINITIONS")
   add_library(${name}_objects OBJECT ${arg_SOURCES})
   target_include_directories(${name}_objects PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name}_objects PRIVATE ${arg_DEFINITIONS})
@@ -76,5 +80,8 @@ function(terrain_test_program name label)
   add_executable(${name} $<TARGET_OBJECTS:${name}_objects>)
   target_link_libraries(${name} PRIVATE
     ${arg_LIBRARIES} test_support terrain::options GTest::gtest_main)
-  terrain_discover_tests(${name} ${label})
+  if(NOT DEFINED arg_COST)
+    set(arg_COST ${TERRAIN_TEST_COST_${label}})
+  endif()
+  terrain_discover_tests(${name} ${label} ${arg_COST})
 endfunction()

@@ -49,7 +49,7 @@ endforeach()
 list(JOIN _kinds ", " _kind_list)
 if(_wrong)
   message(FATAL_ERROR "tests without one of the labels ${_kind_list}, or without "
-    "a slot; register them with terrain_discover_tests or "
+    "a slot; register them with terrain_test_program or "
     "terrain_test_properties (cmake/test_registration.cmake):${_wrong}")
 endif()
 message("ok: every test has one of the labels ${_kind_list} and its slot")
