@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/instance_name.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/raster.hpp"
 
@@ -469,88 +471,114 @@ std::filesystem::path fixture(const std::string& name) {
   return std::filesystem::path(TERRAIN_CSV_FIXTURES) / name;
 }
 
-TEST_F(LandCoverCsvTest, ExportsAsGisToolsAndSpreadsheetsWriteThemAreAnswered) {
-  struct Case {
-    const char* file;
-    std::string delimiter;  // as the reader of the output is told it
-    std::vector<std::string> answers;
-    std::string err;
-  };
+// A file of points as a GIS tool or a spreadsheet exports it, from the CSV
+// fixtures.
+struct ExportCase {
+  const char* file;
+  std::string delimiter;  // as the reader of the output is told it
+  std::vector<std::string> answers;
+  std::string err;
+  // The output where the row pins its bytes: the separator, the decimal
+  // commas, the quotes and the line ends as they came. nullptr: not pinned.
+  const char* out;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.file; }
+
+// Returns one row for each export in the CSV fixtures.
+std::vector<ExportCase> exportCases() {
   const std::string kMissingOne =
       "landcover_lookup: 1 record without a position, given empty class "
       "fields\n";
-  const Case kCases[] = {
+  return {
       // Excel in a locale with a decimal comma: a byte order mark, ";",
       // CR LF.
       {"excel_semicolon.csv",
        ";",
        {"16", "Water Bodies", "1", "Urban and Built-Up Land", "17",
         "Herbaceous Wetland"},
-       ""},
+       "",
+       "\xef\xbb\xbfid;name;lon;lat;landcover_code;landcover_name\r\n"
+       "1;Bay;-122,5;37,75;16;Water Bodies\r\n"
+       "2;\"Crossing; zero\";0;0;1;Urban and Built-Up Land\r\n"
+       "3;Edge;-122,4;37,8;17;Herbaceous Wetland\r\n"},
       // R's write.table with sep = "\t", and its write.csv: NA for a gap.
       {"r_write_table.tsv",
        "\t",
        {"16", "Water Bodies", "", "", "1", "Urban and Built-Up Land"},
-       kMissingOne},
+       kMissingOne,
+       nullptr},
       {"r_write_csv.csv",
        ",",
        {"16", "Water Bodies", "", "", "1", "Urban and Built-Up Land"},
-       kMissingOne},
+       kMissingOne,
+       nullptr},
       // pandas' to_csv: an unnamed index column, a gap left empty.
       {"pandas_to_csv.csv",
        ",",
        {"16", "Water Bodies", "", "", "1", "Urban and Built-Up Land"},
-       kMissingOne},
+       kMissingOne,
+       nullptr},
       // QGIS, with the geometry as WKT, and with X and Y in metres added.
       {"qgis_wkt.csv",
        ",",
        {"16", "Water Bodies", "1", "Urban and Built-Up Land", "", ""},
-       kMissingOne},
+       kMissingOne,
+       nullptr},
       {"qgis_xy.csv",
        ",",
        {"16", "Water Bodies", "17", "Herbaceous Wetland"},
-       ""},
+       "",
+       nullptr},
       // GeoPandas' to_csv: a geometry column, an empty one for None.
       {"geopandas_geometry.csv",
        ",",
        {"16", "Water Bodies", "17", "Herbaceous Wetland", "", ""},
-       kMissingOne},
+       kMissingOne,
+       nullptr},
       // Excel for the Mac's older CSV: lone CRs.
       {"mac_cr.csv",
        ",",
        {"16", "Water Bodies", "1", "Urban and Built-Up Land"},
-       ""},
+       "",
+       "lon,lat,name,landcover_code,landcover_name\r"
+       "-122.5,37.75,SF,16,Water Bodies\r"
+       "0,0,Null Island,1,Urban and Built-Up Land\r"},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.file);
-    const ProgramResult result =
-        run({"--csv", "world.bin", fixture(c.file).string()});
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.exitStatus, 0);
-    testing_support::writeFile(dir() / "out.csv", result.out);
-    expectReadBack(fixture(c.file), dir() / "out.csv", c.answers, c.delimiter);
-    // Run again on its own output, it fills the columns it added in place:
-    // the same bytes.
-    const ProgramResult again = run({"--csv", "world.bin", "out.csv"});
-    EXPECT_EQ(again.out, result.out);
-    EXPECT_EQ(again.exitStatus, 0);
-  }
-  // The separator, the decimal commas, the quotes and the line ends as they
-  // came.
-  const ProgramResult excel =
-      run({"--csv", "world.bin", fixture("excel_semicolon.csv").string()});
-  EXPECT_EQ(excel.out,
-            "\xef\xbb\xbfid;name;lon;lat;landcover_code;landcover_name\r\n"
-            "1;Bay;-122,5;37,75;16;Water Bodies\r\n"
-            "2;\"Crossing; zero\";0;0;1;Urban and Built-Up Land\r\n"
-            "3;Edge;-122,4;37,8;17;Herbaceous Wetland\r\n");
-  const ProgramResult mac =
-      run({"--csv", "world.bin", fixture("mac_cr.csv").string()});
-  EXPECT_EQ(mac.out,
-            "lon,lat,name,landcover_code,landcover_name\r"
-            "-122.5,37.75,SF,16,Water Bodies\r"
-            "0,0,Null Island,1,Urban and Built-Up Land\r");
 }
+
+// Each export is a test of its own, in a directory of its own, so that in
+// a fresh tree, where CTest knows no test's time, the exports run side by
+// side rather than one after another in a test that ends the run alone.
+class LandCoverCsvExportTest : public LandCoverCsvTest,
+                               public testing::WithParamInterface<ExportCase> {
+};
+
+TEST_P(LandCoverCsvExportTest,
+       ExportsAsGisToolsAndSpreadsheetsWriteThemAreAnswered) {
+  const ExportCase& c = GetParam();
+  const ProgramResult result =
+      run({"--csv", "world.bin", fixture(c.file).string()});
+  EXPECT_EQ(result.err, c.err);
+  EXPECT_EQ(result.exitStatus, 0);
+  if (c.out != nullptr) {
+    EXPECT_EQ(result.out, c.out);
+  }
+  testing_support::writeFile(dir() / "out.csv", result.out);
+  expectReadBack(fixture(c.file), dir() / "out.csv", c.answers, c.delimiter);
+  // Run again on its own output, it fills the columns it added in place:
+  // the same bytes.
+  const ProgramResult again = run({"--csv", "world.bin", "out.csv"});
+  EXPECT_EQ(again.out, result.out);
+  EXPECT_EQ(again.exitStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, LandCoverCsvExportTest, testing::ValuesIn(exportCases()),
+    [](const testing::TestParamInfo<ExportCase>& row) {
+      return testing_support::instanceName(
+          std::filesystem::path(row.param.file).stem().string());
+    });
 
 TEST_F(LandCoverCsvTest, TheSeparatorIsTheHeadersOrTheOneGiven) {
   struct Case {
