@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "posix/descriptor.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/instance_name.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
 #include "tests/tile_batch_fixture.hpp"
@@ -173,45 +175,64 @@ TEST_F(TileBatchEnvironmentTest, TwoRunsInOneDirectoryEachJudgeTheirOwnBuilds) {
 
 // --- Signals from outside ---------------------------------------------------
 
-TEST_F(TileBatchEnvironmentTest,
-       EveryEndingSignalDuringABuildWaitsForTheBuilder) {
-  struct Case {
-    const char* name;
-    int signal;
-    const char* recorded;  // as the builder's trap names it
-  };
-  const Case kCases[] = {
+// A signal that ends tile_batch, sent to it from outside during a build.
+struct EndingSignalCase {
+  const char* name;
+  int signal;
+  const char* recorded;  // as the builder's trap names it
+};
+
+void PrintTo(const EndingSignalCase& c, std::ostream* os) { *os << c.name; }
+
+// Returns the ending signals a run is tested with; the real-time ones are
+// numbered by the system at run time, so the rows cannot be constants.
+std::vector<EndingSignalCase> endingSignalCases() {
+  return {
       {"SIGQUIT", SIGQUIT, "QUIT\n"},
       {"SIGUSR1", SIGUSR1, "USR1\n"},
       {"SIGALRM", SIGALRM, "ALRM\n"},
       {"SIGVTALRM", SIGVTALRM, "VTALRM\n"},
-      // The real-time signals, numbered by the system at run time.
       {"SIGRTMIN+1", SIGRTMIN + 1, "RTMIN+1\n"},
       {"SIGRTMAX", SIGRTMAX, "RTMAX\n"},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    reset();
-    useBuilder("slow_build.sh");
-    addElevation(kFirstTile, ".arr");
-    const std::unique_ptr<ChildProcess> run = start({"work/", "out/"});
-    ASSERT_TRUE(builderMade("started"));
-    ::kill(run->pid(), c.signal);
-    const ProgramResult result = run->finish();
-    EXPECT_EQ(result.exitStatus, 128 + c.signal);
-    EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
-    // tile_batch ended only after its builder had.
-    EXPECT_TRUE(fs::exists(dir() / "ended"));
-    EXPECT_EQ(splitLines(result.out),
-              (std::vector<std::string>{kFirstTrace, kFirstCommand}));
-    EXPECT_EQ(result.err,
-              std::string("tile_batch: ") + c.name +
-                  ": waiting for the builder of tile 452528 to end\n"
-                  "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
-                  c.name + " during the build of tile 452528\n" +
-                  resumeLine("452528"));
-  }
 }
+
+// Each signal is a test of its own, in a directory of its own: most of a
+// row's time is spent waiting on the builder, so in a fresh tree, where
+// CTest knows no test's time, the rows wait side by side.
+class TileBatchEnvironmentSignalTest
+    : public TileBatchEnvironmentTest,
+      public testing::WithParamInterface<EndingSignalCase> {};
+
+TEST_P(TileBatchEnvironmentSignalTest,
+       EveryEndingSignalDuringABuildWaitsForTheBuilder) {
+  const EndingSignalCase& c = GetParam();
+  useBuilder("slow_build.sh");
+  addElevation(kFirstTile, ".arr");
+  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"});
+  ASSERT_TRUE(builderMade("started"));
+  ::kill(run->pid(), c.signal);
+  const ProgramResult result = run->finish();
+  EXPECT_EQ(result.exitStatus, 128 + c.signal);
+  EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
+  // tile_batch ended only after its builder had.
+  EXPECT_TRUE(fs::exists(dir() / "ended"));
+  EXPECT_EQ(splitLines(result.out),
+            (std::vector<std::string>{kFirstTrace, kFirstCommand}));
+  EXPECT_EQ(result.err,
+            std::string("tile_batch: ") + c.name +
+                ": waiting for the builder of tile 452528 to end\n"
+                "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+                c.name + " during the build of tile 452528\n" +
+                resumeLine("452528"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndingSignals, TileBatchEnvironmentSignalTest,
+    testing::ValuesIn(endingSignalCases()),
+    [](const testing::TestParamInfo<EndingSignalCase>& row) {
+      return testing_support::instanceName(row.param.name);
+    });
 
 TEST_F(TileBatchEnvironmentTest,
        ASignalTheKernelSendsTileBatchAloneReachesTheBuilderOnce) {
