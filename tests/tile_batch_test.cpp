@@ -17,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "posix/descriptor.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/instance_name.hpp"
 #include "tests/support/lost_output.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
@@ -481,57 +483,76 @@ TEST_F(TileBatchTest, WhateverTheReportNameStandsForIsReplacedNeverFollowed) {
 
 // --- The builder is supervised --------------------------------------------
 
-TEST_F(TileBatchTest, ASignalDuringABuildReachesTheBuilderAndEndsTheRun) {
-  struct Case {
-    const char* name;
-    int signal;
-    std::vector<int> ignoredAtStart;
-    int exitStatus;
-    const char* signalsSeen;  // as the builder recorded them
-    const char* built;        // the tiles whose builds started
-  };
-  const Case kCases[] = {
+// A signal sent to tile_batch during a build, and what the run then does.
+struct BuildSignalCase {
+  const char* name;
+  int signal;
+  std::vector<int> ignoredAtStart;
+  int exitStatus;
+  const char* signalsSeen;  // as the builder recorded them
+  const char* built;        // the tiles whose builds started
+};
+
+void PrintTo(const BuildSignalCase& c, std::ostream* os) { *os << c.name; }
+
+// Returns the rows of the test: the signals that end a run, and a hang-up
+// that the run was started ignoring.
+std::vector<BuildSignalCase> buildSignalCases() {
+  return {
       {"SIGTERM", SIGTERM, {}, 128 + SIGTERM, "TERM\n", "452528\n"},
       {"SIGINT", SIGINT, {}, 128 + SIGINT, "INT\n", "452528\n"},
       {"SIGHUP", SIGHUP, {}, 128 + SIGHUP, "HUP\n", "452528\n"},
       // As nohup starts it: the hang-up is ignored, by the builder too.
       {"SIGHUP, ignored at start", SIGHUP, {SIGHUP}, 0, "", "452528\n452529\n"},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    reset();
-    useBuilder("slow_build.sh");
-    addElevation(kFirstTile, ".arr");
-    addElevation(kSecondTile, ".arr");
-    LaunchOptions options;
-    options.ignoredSignals = c.ignoredAtStart;
-    const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
-    ASSERT_TRUE(builderMade("started"));
-    ::kill(run->pid(), c.signal);
-    // Ignored, the signal changes nothing: the builder is let finish.
-    if (c.exitStatus == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      writeFile(dir() / "go", "");
-    }
-    const ProgramResult result = run->finish();
-    EXPECT_EQ(result.exitStatus, c.exitStatus);
-    EXPECT_EQ(readFile(dir() / "signals"), c.signalsSeen);
-    EXPECT_EQ(readFile(dir() / "built"), c.built);
-    if (c.exitStatus != 0) {
-      // Stopped by the signal, the run echoes no report and builds nothing
-      // more: its output ends with the interrupted tile's command.
-      const std::vector<std::string> lines = splitLines(result.out);
-      EXPECT_EQ(lines, (std::vector<std::string>{kFirstTrace, kFirstCommand}));
-      // The builder runs on after the signal: tile_batch says it waits.
-      EXPECT_EQ(result.err,
-                std::string("tile_batch: ") + c.name +
-                    ": waiting for the builder of tile 452528 to end\n"
-                    "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
-                    c.name + " during the build of tile 452528\n" +
-                    resumeLine("452528"));
-    }
+}
+
+// Each signal is a test of its own, in a directory of its own: most of a
+// row's time is spent waiting on the builder, so in a fresh tree, where
+// CTest knows no test's time, the rows wait side by side.
+class TileBatchSignalTest
+    : public TileBatchTest,
+      public testing::WithParamInterface<BuildSignalCase> {};
+
+TEST_P(TileBatchSignalTest, ASignalDuringABuildReachesTheBuilderAndEndsTheRun) {
+  const BuildSignalCase& c = GetParam();
+  useBuilder("slow_build.sh");
+  addElevation(kFirstTile, ".arr");
+  addElevation(kSecondTile, ".arr");
+  LaunchOptions options;
+  options.ignoredSignals = c.ignoredAtStart;
+  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+  ASSERT_TRUE(builderMade("started"));
+  ::kill(run->pid(), c.signal);
+  // Ignored, the signal changes nothing: the builder is let finish.
+  if (c.exitStatus == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    writeFile(dir() / "go", "");
+  }
+  const ProgramResult result = run->finish();
+  EXPECT_EQ(result.exitStatus, c.exitStatus);
+  EXPECT_EQ(readFile(dir() / "signals"), c.signalsSeen);
+  EXPECT_EQ(readFile(dir() / "built"), c.built);
+  if (c.exitStatus != 0) {
+    // Stopped by the signal, the run echoes no report and builds nothing
+    // more: its output ends with the interrupted tile's command.
+    const std::vector<std::string> lines = splitLines(result.out);
+    EXPECT_EQ(lines, (std::vector<std::string>{kFirstTrace, kFirstCommand}));
+    // The builder runs on after the signal: tile_batch says it waits.
+    EXPECT_EQ(result.err,
+              std::string("tile_batch: ") + c.name +
+                  ": waiting for the builder of tile 452528 to end\n"
+                  "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+                  c.name + " during the build of tile 452528\n" +
+                  resumeLine("452528"));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TileBatchSignalTest, testing::ValuesIn(buildSignalCases()),
+    [](const testing::TestParamInfo<BuildSignalCase>& row) {
+      return testing_support::instanceName(row.param.name);
+    });
 
 TEST_F(TileBatchTest, KeysAtTheTerminalReachTheBuilderOnce) {
   // The builder shares the terminal with tile_batch: it can read from it,
