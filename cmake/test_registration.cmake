@@ -33,8 +33,10 @@ set(TERRAIN_TEST_COST_e2e 1)
 
 # terrain_discover_tests(<target> <label> <cost>): registers each test of the
 # GoogleTest program <target> with CTest under <label>, taking one slot.
+# A parameterized test keeps its instance's name: CMake's pretty names put
+# GoogleTest's printed parameter in the name after a named instance.
 function(terrain_discover_tests target label cost)
-  gtest_discover_tests(${target}
+  gtest_discover_tests(${target} NO_PRETTY_VALUES
     PROPERTIES LABELS ${label} RESOURCE_GROUPS ${TERRAIN_TEST_SLOT}
       COST ${cost})
 endfunction()
