@@ -32,6 +32,12 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 void ProgramTest::reset() const {
   fs::remove_all(dir());
   fs::create_directories(dir());

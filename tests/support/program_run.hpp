@@ -30,6 +30,9 @@ ProgramResult runProgram(const std::vector<std::string>& argv,
 // Returns the lines of `text`, split at LF; a last line without LF counts.
 std::vector<std::string> splitLines(const std::string& text);
 
+// Returns `lines` as a text, each ended by LF: "" for no line.
+std::string joinLines(const std::vector<std::string>& lines);
+
 // A test that runs one program, as a user's script would, in a fresh
 // directory of its own.
 class ProgramTest : public ::testing::Test {
