@@ -79,6 +79,12 @@ function(terrain_test_program name label)
   target_link_libraries(${name}_objects PRIVATE terrain::options
     terrain::version GTest::gtest)
   target_precompile_headers(${name}_objects REUSE_FROM test_precompiled)
+  if(TERRAIN_UNITY_TESTS)
+    # Each source of its own repeats the code generated for the same
+    # GoogleTest templates; four to a batch still compile side by side.
+    set_target_properties(${name}_objects PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+  endif()
   add_executable(${name} $<TARGET_OBJECTS:${name}_objects>)
   target_link_libraries(${name} PRIVATE
     ${arg_LIBRARIES} test_support terrain::options GTest::gtest_main)

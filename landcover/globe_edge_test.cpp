@@ -10,7 +10,7 @@
 namespace terrain {
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kInfinite = std::numeric_limits<double>::infinity();
 
 TEST(GlobeEdgeTest, TheTextDecidesWhichSideOfAnEdgeAPositionLies) {
   enum Side { kInward, kOn, kOutward };
@@ -54,7 +54,7 @@ TEST(GlobeEdgeTest, TheTextDecidesWhichSideOfAnEdgeAPositionLies) {
         c.side == kOn ? value
         : c.side == kInward
             ? std::nextafter(value, 0.0)
-            : std::nextafter(value, std::copysign(kInfinity, value));
+            : std::nextafter(value, std::copysign(kInfinite, value));
     EXPECT_EQ(side, expected) << c.text;
   }
 }
