@@ -49,8 +49,10 @@ function(terrain_test_properties label)
 endfunction()
 
 # The headers every test source includes, GoogleTest's above all, parsed
-# once into a precompiled header that each test program's sources reuse
-# rather than once for each source: some 2 s of each compile.
+# once into a precompiled header that the unit tests' sources reuse rather
+# than once for each source: some 2 s of each compile. The end-to-end test
+# sources, the build's longest compiles, start at once instead of waiting
+# the 5 s it takes to make.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/test_precompiled.cpp
   CONTENT "// The source of the tests' precompiled header.\n")
 add_library(test_precompiled OBJECT
@@ -78,7 +80,9 @@ function(terrain_test_program name label)
   target_compile_definitions(${name}_objects PRIVATE ${arg_DEFINITIONS})
   target_link_libraries(${name}_objects PRIVATE terrain::options
     terrain::version GTest::gtest)
-  target_precompile_headers(${name}_objects REUSE_FROM test_precompiled)
+  if(label STREQUAL "unit")
+    target_precompile_headers(${name}_objects REUSE_FROM test_precompiled)
+  endif()
   if(TERRAIN_UNITY_TESTS)
     # Each source of its own repeats the code generated for the same
     # GoogleTest templates; four to a batch still compile side by side.
