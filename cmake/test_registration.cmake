@@ -8,16 +8,20 @@
 #   e2e     the programs driven end to end, from tests/
 #   checks  the install, package, manual page and static analysis checks
 #
-# As many tests run at once as the machine has logical cores. A preset can
-# give CTest only a fixed number of jobs, so the test preset gives it a
-# ceiling and this resource file, written when the tests are configured, in
-# which the machine has one slot per core; each test takes one slot.
+# Half as many tests again as the machine has logical cores run at once:
+# many end-to-end tests spend most of their time waiting on a builder, a
+# pipe or a terminal rather than computing, so that one test per core would
+# leave cores idle. A preset can give CTest only a fixed number of jobs, so
+# the test preset gives it a ceiling and this resource file, written when
+# the tests are configured, which holds the machine's slots; each test takes
+# one slot.
 cmake_host_system_information(RESULT TERRAIN_TEST_CORES
   QUERY NUMBER_OF_LOGICAL_CORES)
+math(EXPR TERRAIN_TEST_SLOTS "${TERRAIN_TEST_CORES} * 3 / 2")
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/test_resources.json
   CONTENT [[{
   "version": { "major": 1, "minor": 0 },
-  "local": [ { "cores": [ { "id": "machine", "slots": @TERRAIN_TEST_CORES@ } ] } ]
+  "local": [ { "cores": [ { "id": "machine", "slots": @TERRAIN_TEST_SLOTS@ } ] } ]
 }
 ]] @ONLY)
 set(TERRAIN_TEST_SLOT "cores:1")
