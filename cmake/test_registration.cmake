@@ -89,9 +89,9 @@ function(terrain_test_program name label)
   endif()
   if(TERRAIN_UNITY_TESTS)
     # Each source of its own repeats the code generated for the same
-    # GoogleTest templates; four to a batch still compile side by side.
+    # GoogleTest templates; three to a batch still compile side by side.
     set_target_properties(${name}_objects PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 3)
   endif()
   add_executable(${name} $<TARGET_OBJECTS:${name}_objects>)
   target_link_libraries(${name} PRIVATE
