@@ -1,5 +1,5 @@
-# How the tests are registered with CTest: their labels, and how many of
-# them run at once.
+# How the test programs are built and their tests registered with CTest:
+# their sources, their labels, their costs, and how many run at once.
 #
 # Every test carries one of three labels, so that a part of them can be run
 # alone (`ctest --preset test -L unit`); the test preset runs the unit and
@@ -17,7 +17,9 @@
 # one slot.
 cmake_host_system_information(RESULT TERRAIN_TEST_CORES
   QUERY NUMBER_OF_LOGICAL_CORES)
-math(EXPR TERRAIN_TEST_SLOTS "${TERRAIN_TEST_CORES} * 3 / 2")
+set(TERRAIN_TEST_SLOTS_PER_TWO_CORES 3)
+math(EXPR TERRAIN_TEST_SLOTS
+  "${TERRAIN_TEST_CORES} * ${TERRAIN_TEST_SLOTS_PER_TWO_CORES} / 2")
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/test_resources.json
   CONTENT [[{
   "version": { "major": 1, "minor": 0 },
@@ -35,16 +37,6 @@ set(TERRAIN_TEST_SLOT "cores:1")
 set(TERRAIN_TEST_COST_unit 0)
 set(TERRAIN_TEST_COST_e2e 1)
 
-# terrain_discover_tests(<target> <label> <cost>): registers each test of the
-# GoogleTest program <target> with CTest under <label>, taking one slot.
-# A parameterized test keeps its instance's name: CMake's pretty names put
-# GoogleTest's printed parameter in the name after a named instance.
-function(terrain_discover_tests target label cost)
-  gtest_discover_tests(${target} NO_PRETTY_VALUES
-    PROPERTIES LABELS ${label} RESOURCE_GROUPS ${TERRAIN_TEST_SLOT}
-      COST ${cost})
-endfunction()
-
 # terrain_test_properties(<label> <test>...): gives tests added with
 # add_test their label and their slot.
 function(terrain_test_properties label)
@@ -54,9 +46,10 @@ endfunction()
 
 # The headers every test source includes, GoogleTest's above all, parsed
 # once into a precompiled header that the unit tests' sources reuse rather
-# than once for each source: some 2 s of each compile. The end-to-end test
-# sources, the build's longest compiles, start at once instead of waiting
-# the 5 s it takes to make.
+# than once for each source. The end-to-end test sources, the build's
+# longest compiles, start at once instead of waiting for it to be made. The
+# check tree makes none (CMAKE_DISABLE_PRECOMPILE_HEADERS), so that the
+# analysers and its compiler see each source include what it uses.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/test_precompiled.cpp
   CONTENT "// The source of the tests' precompiled header.\n")
 add_library(test_precompiled OBJECT
@@ -65,13 +58,19 @@ target_link_libraries(test_precompiled PRIVATE terrain::options GTest::gtest)
 target_precompile_headers(test_precompiled PRIVATE
   <filesystem> <string> <vector> <gtest/gtest.h>)
 
+# In the test tree each test program's sources compile a few to a batch,
+# each batch as one source: each source of its own would repeat the code
+# generated for the same GoogleTest templates, and small batches still
+# compile side by side.
+set(TERRAIN_UNITY_BATCH_SIZE 3)
+
 # terrain_test_program(<name> <label> SOURCES <source>...
 #                      [LIBRARIES <library>...] [DEFINITIONS <definition>...]
 #                      [COST <cost>]):
-# the GoogleTest program <name> from its sources, linked to the libraries
-# named and to the test support helpers, its tests registered under <label>
-# with the cost given (a program whose tests take seconds each) or the
-# label's.
+# makes the GoogleTest program <name> from its sources, linked to the
+# libraries named and to the test support helpers, and registers its tests
+# with CTest under <label> (unit or e2e), each taking one slot, with the
+# cost given (for a program whose tests take seconds each) or the label's.
 #
 # The sources compile in an object library that waits for no target: every
 # header of the project is found from the source tree, so only the link
@@ -79,19 +78,24 @@ target_precompile_headers(test_precompiled PRIVATE
 # build, start at once instead of after every library they link.
 function(terrain_test_program name label)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "COST" "SOURCES;LIBRARIES;DEFINITIONS")
+  if(NOT DEFINED TERRAIN_TEST_COST_${label})
+    message(FATAL_ERROR "terrain_test_program(${name}): label ${label} is "
+      "neither unit nor e2e")
+  endif()
   add_library(${name}_objects OBJECT ${arg_SOURCES})
   target_include_directories(${name}_objects PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name}_objects PRIVATE ${arg_DEFINITIONS})
   target_link_libraries(${name}_objects PRIVATE terrain::options
     terrain::version GTest::gtest)
-  if(label STREQUAL "unit")
+  # The precompiled header holds only with the flags it was made with: a
+  # definition of the program's own could change what it stands for.
+  if(label STREQUAL "unit" AND NOT arg_DEFINITIONS)
     target_precompile_headers(${name}_objects REUSE_FROM test_precompiled)
   endif()
-  if(TERRAIN_UNITY_TESTS)
-    # Each source of its own repeats the code generated for the same
-    # GoogleTest templates; three to a batch still compile side by side.
+  list(LENGTH arg_SOURCES sources)
+  if(TERRAIN_UNITY_TESTS AND sources GREATER 1)
     set_target_properties(${name}_objects PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 3)
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TERRAIN_UNITY_BATCH_SIZE})
   endif()
   add_executable(${name} $<TARGET_OBJECTS:${name}_objects>)
   target_link_libraries(${name} PRIVATE
@@ -99,5 +103,9 @@ function(terrain_test_program name label)
   if(NOT DEFINED arg_COST)
     set(arg_COST ${TERRAIN_TEST_COST_${label}})
   endif()
-  terrain_discover_tests(${name} ${label} ${arg_COST})
+  # A parameterized test keeps its instance's name: CMake's pretty names put
+  # GoogleTest's printed parameter in the name after a named instance.
+  gtest_discover_tests(${name} NO_PRETTY_VALUES
+    PROPERTIES LABELS ${label} RESOURCE_GROUPS ${TERRAIN_TEST_SLOT}
+      COST ${arg_COST})
 endfunction()

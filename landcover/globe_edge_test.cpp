@@ -10,7 +10,8 @@
 namespace terrain {
 namespace {
 
-constexpr double kInfinite = std::numeric_limits<double>::infinity();
+// The direction of std::nextafter away from zero, signed as the value.
+constexpr double kAwayFromZero = std::numeric_limits<double>::infinity();
 
 TEST(GlobeEdgeTest, TheTextDecidesWhichSideOfAnEdgeAPositionLies) {
   enum Side { kInward, kOn, kOutward };
@@ -54,7 +55,7 @@ TEST(GlobeEdgeTest, TheTextDecidesWhichSideOfAnEdgeAPositionLies) {
         c.side == kOn ? value
         : c.side == kInward
             ? std::nextafter(value, 0.0)
-            : std::nextafter(value, std::copysign(kInfinite, value));
+            : std::nextafter(value, std::copysign(kAwayFromZero, value));
     EXPECT_EQ(side, expected) << c.text;
   }
 }

@@ -34,7 +34,7 @@ using testing_support::TempDir;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-using Cell = testing_support::FileByte;
+using CellByte = testing_support::FileByte;
 
 // Returns the text a lookup threw, or "" when it returned normally.
 std::string thrownText(const std::function<void()>& lookup) {
@@ -80,7 +80,7 @@ TEST(LandCoverTest, ValueAtReadsTheCellHoldingThePosition) {
     // A fresh raster per row holds only this row's marker, so a lookup that
     // reads any other cell gets 0.
     ++marker;
-    std::vector<Cell> cells;
+    std::vector<CellByte> cells;
     if (c.offset >= 0) {
       cells.push_back({static_cast<std::uintmax_t>(c.offset), marker});
     }
@@ -98,7 +98,7 @@ TEST(LandCoverTest, CellAtReadsTheCornersAndNothingBeyondThem) {
     std::int32_t value;
   };
   // Bytes above 127 must come back unsigned.
-  const std::vector<Cell> corners = {
+  const std::vector<CellByte> corners = {
       {0, 1}, {43199, 128}, {933076800, 24}, {933119999, 255}};
   constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
@@ -373,9 +373,9 @@ TEST(LandCoverTest, AFailedReadThrowsAndSparesTheNextLookup) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const bool hasCells = c.size > 0;
-    ASSERT_TRUE(makeRaster(
-        raster, c.size,
-        hasCells ? std::vector<Cell>{{0, kInside}} : std::vector<Cell>{}));
+    ASSERT_TRUE(makeRaster(raster, c.size,
+                           hasCells ? std::vector<CellByte>{{0, kInside}}
+                                    : std::vector<CellByte>{}));
     LandCover landCover(raster.string());
     EXPECT_EQ(thrownText([&] { c.lookup(landCover); }),
               "Failed to read character");

@@ -31,7 +31,7 @@ constexpr std::int32_t kRows = LandCover::kRows;
 constexpr std::int32_t kRowsApart = 512;
 
 // A column and a row of the grid.
-struct CellPosition {
+struct Cell {
   std::int32_t column;
   std::int32_t row;
 };
@@ -87,7 +87,7 @@ testing::AssertionResult makePatternRaster(
 }
 
 // What a lookup gave: the code, or the text it threw.
-std::string answer(LandCover& landCover, const CellPosition& cell) {
+std::string answer(LandCover& landCover, const Cell& cell) {
   try {
     return std::to_string(landCover.cellAt(cell.column, cell.row));
   } catch (const std::string& text) {
@@ -105,8 +105,7 @@ TEST(MappedLandCoverTest, AnswersAsTheUncachedReadsDoOverAPatternRaster) {
     return std::uniform_int_distribution<std::int32_t>(low, high)(random);
   };
 
-  std::vector<CellPosition>
-      spread;  // anywhere on the globe, mostly pattern rows
+  std::vector<Cell> spread;  // anywhere on the globe, mostly pattern rows
   spread.reserve(kLookups);
   for (int i = 0; i < kLookups; ++i) {
     const std::int32_t row =
@@ -115,30 +114,28 @@ TEST(MappedLandCoverTest, AnswersAsTheUncachedReadsDoOverAPatternRaster) {
                          0, static_cast<std::int32_t>(rows.size()) - 1))];
     spread.push_back({uniform(0, kColumns - 1), row});
   }
-  std::vector<CellPosition> box;  // a 0.5 degree box: 60 by 60 cells
+  std::vector<Cell> box;  // a 0.5 degree box: 60 by 60 cells
   box.reserve(kLookups);
   for (int i = 0; i < kLookups; ++i) {
     box.push_back({uniform(21570, 21629), uniform(10775, 10834)});
   }
-  std::vector<CellPosition> track{
-      {21600, 10800}};  // a cell or two from the last
+  std::vector<Cell> track{{21600, 10800}};  // a cell or two from the last
   for (int i = 0; i < kLookups; ++i) {
-    const CellPosition last = track.back();
+    const Cell last = track.back();
     track.push_back({std::clamp(last.column + uniform(-2, 2), 0, kColumns - 1),
                      std::clamp(last.row + uniform(-2, 2), 10770, 10839)});
   }
-  std::vector<CellPosition> edges = {
-      // The corners, the last byte of the file
-      // first, and off the grid next to each edge.
-      {kColumns - 1, kRows - 1},
-      {0, 0},
-      {kColumns - 1, 0},
-      {0, kRows - 1},
-      {-1, 0},
-      {kColumns, 0},
-      {0, -1},
-      {0, kRows},
-      {kColumns, kRows}};
+  std::vector<Cell> edges = {// The corners, the last byte of the file
+                             // first, and off the grid next to each edge.
+                             {kColumns - 1, kRows - 1},
+                             {0, 0},
+                             {kColumns - 1, 0},
+                             {0, kRows - 1},
+                             {-1, 0},
+                             {kColumns, 0},
+                             {0, -1},
+                             {0, kRows},
+                             {kColumns, kRows}};
   // The last page of the file, and both sides of every page boundary of a
   // pattern row and of the last row.
   const auto pageBytes =
@@ -159,7 +156,7 @@ TEST(MappedLandCoverTest, AnswersAsTheUncachedReadsDoOverAPatternRaster) {
 
   struct Case {
     const char* name;
-    const std::vector<CellPosition>& cells;
+    const std::vector<Cell>& cells;
   };
   const Case kCases[] = {{"spread over the globe", spread},
                          {"clustered in a box", box},
@@ -174,7 +171,7 @@ TEST(MappedLandCoverTest, AnswersAsTheUncachedReadsDoOverAPatternRaster) {
     MappedLandCover mapped(raster.string());
     ASSERT_TRUE(mapped.mapped()) << c.name;
     int mismatches = 0;
-    for (const CellPosition& cell : c.cells) {
+    for (const Cell& cell : c.cells) {
       const bool onGrid = cell.column >= 0 && cell.column < kColumns &&
                           cell.row >= 0 && cell.row < kRows;
       const std::string expected =
@@ -200,18 +197,18 @@ TEST(MappedLandCoverTest, AnswersAsTheUncachedReadsDoOverAPatternRaster) {
 TEST(MappedLandCoverTest, ReadsTheRasterAsItIsAtEachLookup) {
   const TempDir dir;
   const fs::path raster = dir.path() / "changing.bin";
-  const CellPosition early{5, 3};
-  const CellPosition middle{100, LandCover::kRows / 2};
-  const CellPosition afterMiddle{middle.column + 1, middle.row};
-  const CellPosition last{kColumns - 1, kRows - 1};
-  const auto offsetOf = [](CellPosition cell) {
+  const Cell early{5, 3};
+  const Cell middle{100, LandCover::kRows / 2};
+  const Cell afterMiddle{middle.column + 1, middle.row};
+  const Cell last{kColumns - 1, kRows - 1};
+  const auto offsetOf = [](Cell cell) {
     return testing_support::cellOffset(static_cast<std::uintmax_t>(cell.column),
                                        static_cast<std::uintmax_t>(cell.row));
   };
   ASSERT_TRUE(makeRaster(
       raster, kRasterBytes,
       {{offsetOf(early), 7}, {offsetOf(middle), 11}, {offsetOf(last), 9}}));
-  const auto writeCell = [&](CellPosition cell, unsigned char code) {
+  const auto writeCell = [&](Cell cell, unsigned char code) {
     std::fstream out(raster, std::ios::binary | std::ios::in | std::ios::out);
     out.seekp(static_cast<std::streamoff>(offsetOf(cell)));
     out.put(static_cast<char>(code));
@@ -229,7 +226,7 @@ TEST(MappedLandCoverTest, ReadsTheRasterAsItIsAtEachLookup) {
   struct Case {
     const char* name;
     std::function<void()> change;  // made before the lookup
-    CellPosition cell;
+    Cell cell;
     std::string answer;
   };
   const Case kCases[] = {

@@ -547,9 +547,8 @@ std::vector<ExportCase> exportCases() {
   };
 }
 
-// Each export is a test of its own, in a directory of its own, so that in
-// a fresh tree, where CTest knows no test's time, the exports run side by
-// side rather than one after another in a test that ends the run alone.
+// Each export is a test of its own, in a directory of its own, so that the
+// exports run side by side.
 class LandCoverCsvExportTest : public LandCoverCsvTest,
                                public testing::WithParamInterface<ExportCase> {
 };

@@ -28,6 +28,7 @@
 #include "tests/support/instance_name.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
+#include "tests/support/text_patterns.hpp"
 #include "tests/tile_batch_fixture.hpp"
 
 namespace terrain {
@@ -197,9 +198,8 @@ std::vector<EndingSignalCase> endingSignalCases() {
   };
 }
 
-// Each signal is a test of its own, in a directory of its own: most of a
-// row's time is spent waiting on the builder, so in a fresh tree, where
-// CTest knows no test's time, the rows wait side by side.
+// Each signal is a test of its own, in a directory of its own, so that the
+// rows wait on their builders side by side.
 class TileBatchEnvironmentSignalTest
     : public TileBatchEnvironmentTest,
       public testing::WithParamInterface<EndingSignalCase> {};

@@ -56,6 +56,13 @@ inline constexpr std::size_t kBucketsFromPolar = 8;
 
 namespace terrain::testing_support {
 
+// A tile by its packed index and its path under the work base, without the
+// suffix: {"452528", "DEM-3/w160n60/w153n68/452528"}.
+struct Tile {
+  const char* index;
+  const char* path;
+};
+
 // How long a test waits for a builder to reach a point of its script.
 inline constexpr std::chrono::seconds kBuilderPatience{30};
 

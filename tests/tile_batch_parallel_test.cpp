@@ -24,6 +24,7 @@ using testing_support::ProgramResult;
 using testing_support::readFile;
 using testing_support::runProgram;
 using testing_support::splitLines;
+using testing_support::Tile;
 using testing_support::withoutBuildEnds;
 using testing_support::writeFile;
 
@@ -32,10 +33,6 @@ constexpr const char* kLoop = "Too many levels of symbolic links";
 // Tiles across the bands of the sweep, in sweep order: the first bucket, the
 // second row's westernmost, and one each of the 1, 2 and 8 degree bands and
 // of the polar row.
-struct Tile {
-  const char* index;
-  const char* path;  // under the work base, without the suffix
-};
 constexpr Tile kBandTiles[] = {
     {"452528", "DEM-3/w160n60/w153n68/452528"},
     {"10168", "DEM-3/w180n60/w180n68/10168"},

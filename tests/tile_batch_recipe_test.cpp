@@ -29,13 +29,8 @@ using testing_support::ProgramResult;
 using testing_support::readFile;
 using testing_support::runProgram;
 using testing_support::splitLines;
+using testing_support::Tile;
 using testing_support::writeFile;
-
-// A tile by its index and its path under the work base, without the suffix.
-struct Tile {
-  const char* index;
-  const char* path;
-};
 
 // The tiles of the recipes: every row of five 1-degree chunks, in sweep order.
 std::vector<std::string> recipeTiles() {

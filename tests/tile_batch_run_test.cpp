@@ -31,6 +31,7 @@
 #include "tests/support/lost_output.hpp"
 #include "tests/support/program_run.hpp"
 #include "tests/support/pseudo_terminal.hpp"
+#include "tests/support/text_patterns.hpp"
 #include "tests/tile_batch_fixture.hpp"
 
 namespace terrain {

@@ -507,9 +507,8 @@ std::vector<BuildSignalCase> buildSignalCases() {
   };
 }
 
-// Each signal is a test of its own, in a directory of its own: most of a
-// row's time is spent waiting on the builder, so in a fresh tree, where
-// CTest knows no test's time, the rows wait side by side.
+// Each signal is a test of its own, in a directory of its own, so that the
+// rows wait on their builders side by side.
 class TileBatchSignalTest
     : public TileBatchTest,
       public testing::WithParamInterface<BuildSignalCase> {};

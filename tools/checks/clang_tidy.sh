@@ -10,20 +10,12 @@ tree=$3
 code=$4
 log=$5
 
-# The tests' sources are compiled with a header GCC precompiled, which clang
-# cannot read; clang-tidy reads the commands without it, and each source
-# includes what it uses.
-commands=$(dirname "$log")/clang-tidy-commands
-mkdir -p "$commands"
-sed -E 's# -Winvalid-pch -include (\\"[^"]*/cmake_pch\.hxx\\"|[^ "]*/cmake_pch\.hxx)##g' \
-  "$tree/compile_commands.json" >"$commands/compile_commands.json"
-
 # The driver prints each clang-tidy command line before its findings, and
 # clang-tidy a count of the warnings it was told to hide (those of other
 # checks and of other files); the log keeps both, the output only findings.
 # The driver asks for colours, which are taken out again.
 status=0
-"$run_clang_tidy" -clang-tidy-binary "$clang_tidy" -p "$commands" -quiet \
+"$run_clang_tidy" -clang-tidy-binary "$clang_tidy" -p "$tree" -quiet \
   -header-filter="$code" -extra-arg=-Wno-unknown-warning-option \
   -j "$(nproc)" "$code" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >"$log" || status=$?
 # log_lines AWK-CONDITION: the lines of the log that meet the condition, in

@@ -1,6 +1,7 @@
 # Fails when a test of the tree lacks exactly one of the labels unit, e2e
-# and checks, or the slot that keeps tests to one a core: a test without
-# them is left out of its part of the tests, or runs beyond the cores.
+# and checks, or the slot that keeps as many tests at once as the machine
+# has slots: a test without them is left out of its part of the tests, or
+# runs beyond the slots.
 #   cmake -DCTEST=<ctest> -DTREE=<build tree> -P test_labels.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -49,7 +50,8 @@ endforeach()
 list(JOIN _kinds ", " _kind_list)
 if(_wrong)
   message(FATAL_ERROR "tests without one of the labels ${_kind_list}, or without "
-    "a slot; register them with terrain_test_program or "
-    "terrain_test_properties (cmake/test_registration.cmake):${_wrong}")
+    "a slot; register them with terrain_test_program, terrain_e2e_test "
+    "(tests/CMakeLists.txt) or terrain_test_properties "
+    "(cmake/test_registration.cmake):${_wrong}")
 endif()
 message("ok: every test has one of the labels ${_kind_list} and its slot")
