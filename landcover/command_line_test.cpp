@@ -10,6 +10,20 @@ namespace {
 
 using Action = LookupCommandLine::Action;
 
+// Returns the command line of landcover_lookup with `args` after its name.
+LookupCommandLine parse(const std::vector<const char*>& args) {
+  std::vector<const char*> argv = {"landcover_lookup"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return parseLookupCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+// Returns `args` as a failure names them: each after a space.
+std::string shownArgs(const std::vector<const char*>& args) {
+  std::string shown;
+  for (const char* arg : args) shown.append(" ").append(arg);
+  return shown;
+}
+
 TEST(LookupCommandLineTest, ReadsEachForm) {
   struct Case {
     std::vector<const char*> args;  // after the program name
@@ -57,14 +71,8 @@ TEST(LookupCommandLineTest, ReadsEachForm) {
       {{"--csv", "r.bin", "1", "2"}, Action::kUsage, "", nullptr, nullptr},
   };
   for (const Case& c : kCases) {
-    std::vector<const char*> argv = {"landcover_lookup"};
-    std::string shown;
-    for (const char* arg : c.args) {
-      argv.push_back(arg);
-      shown.append(" ").append(arg);
-    }
-    const LookupCommandLine command =
-        parseLookupCommandLine(static_cast<int>(argv.size()), argv.data());
+    const std::string shown = shownArgs(c.args);
+    const LookupCommandLine command = parse(c.args);
     EXPECT_EQ(command.action, c.action) << shown;
     EXPECT_EQ(command.program, "landcover_lookup") << shown;
     EXPECT_EQ(command.file, c.file) << shown;
@@ -98,14 +106,8 @@ TEST(LookupCommandLineTest, EachRefusalOfTheCsvFormSaysWhy) {
        "landcover_lookup: no raster: give it as --csv <filename>\n"},
   };
   for (const Case& c : kCases) {
-    std::vector<const char*> argv = {"landcover_lookup"};
-    std::string shown;
-    for (const char* arg : c.args) {
-      argv.push_back(arg);
-      shown.append(" ").append(arg);
-    }
-    const LookupCommandLine command =
-        parseLookupCommandLine(static_cast<int>(argv.size()), argv.data());
+    const std::string shown = shownArgs(c.args);
+    const LookupCommandLine command = parse(c.args);
     EXPECT_EQ(command.action, Action::kUsage) << shown;
     EXPECT_EQ(command.problem, c.problem) << shown;
   }

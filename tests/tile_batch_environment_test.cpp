@@ -46,6 +46,7 @@ using testing_support::readFile;
 using testing_support::recordedArgv;
 using testing_support::resumeLine;
 using testing_support::splitLines;
+using testing_support::stoppedInFirstBuild;
 using testing_support::terminalScreen;
 using testing_support::tilePath;
 using testing_support::waitUntil;
@@ -219,12 +220,7 @@ TEST_P(TileBatchEnvironmentSignalTest,
   EXPECT_TRUE(fs::exists(dir() / "ended"));
   EXPECT_EQ(splitLines(result.out),
             (std::vector<std::string>{kFirstTrace, kFirstCommand}));
-  EXPECT_EQ(result.err,
-            std::string("tile_batch: ") + c.name +
-                ": waiting for the builder of tile 452528 to end\n"
-                "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
-                c.name + " during the build of tile 452528\n" +
-                resumeLine("452528"));
+  EXPECT_EQ(result.err, stoppedInFirstBuild(c.name) + resumeLine("452528"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,11 +278,7 @@ TEST_F(TileBatchEnvironmentTest,
     EXPECT_TRUE(fs::exists(dir() / "ended"));
     EXPECT_EQ(splitLines(result.out),
               (std::vector<std::string>{kFirstTrace, kFirstCommand}));
-    const std::string summary =
-        std::string("tile_batch: ") + c.name +
-        ": waiting for the builder of tile 452528 to end\n"
-        "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
-        c.name + " during the build of tile 452528\n";
+    const std::string summary = stoppedInFirstBuild(c.name);
     EXPECT_EQ(result.err.substr(0, summary.size()), summary);
   }
 }

@@ -178,6 +178,16 @@ inline std::string resumeLine(const std::string& from,
          " --from " + from + " " + rest + "\n";
 }
 
+// Returns what a run says on standard error when the signal named `signal`
+// ("SIGTERM") stops it during its first build, that of tile 452528, up to the
+// line that resumes it.
+inline std::string stoppedInFirstBuild(const std::string& signal) {
+  return "tile_batch: " + signal +
+         ": waiting for the builder of tile 452528 to end\n"
+         "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
+         signal + " during the build of tile 452528\n";
+}
+
 // Returns the arguments the record_argv.sh builder last recorded in `dir`.
 inline std::vector<std::string> recordedArgv(const std::filesystem::path& dir) {
   const std::string recorded = readFile(dir / "builder-argv");

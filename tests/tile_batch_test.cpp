@@ -46,6 +46,7 @@ using testing_support::PseudoTerminal;
 using testing_support::readFile;
 using testing_support::resumeLine;
 using testing_support::splitLines;
+using testing_support::stoppedInFirstBuild;
 using testing_support::TileBatchTest;
 using testing_support::tilePath;
 using testing_support::traceCount;
@@ -538,12 +539,7 @@ TEST_P(TileBatchSignalTest, ASignalDuringABuildReachesTheBuilderAndEndsTheRun) {
     const std::vector<std::string> lines = splitLines(result.out);
     EXPECT_EQ(lines, (std::vector<std::string>{kFirstTrace, kFirstCommand}));
     // The builder runs on after the signal: tile_batch says it waits.
-    EXPECT_EQ(result.err,
-              std::string("tile_batch: ") + c.name +
-                  ": waiting for the builder of tile 452528 to end\n"
-                  "tile_batch: 1 bucket visited, 0 tiles built, stopped by " +
-                  c.name + " during the build of tile 452528\n" +
-                  resumeLine("452528"));
+    EXPECT_EQ(result.err, stoppedInFirstBuild(c.name) + resumeLine("452528"));
   }
 }
 
