@@ -1,6 +1,8 @@
 // Runs the recipes of the page on many cores and machines as they stand
 // there, in temporary directories, with GNU parallel and stand-ins for ssh
-// and Slurm's sbatch.
+// and Slurm's sbatch. The stand-ins run everything here, straight away and
+// with the caller's environment; the checks slurm_recipe and ssh_recipe run
+// the same recipes on a real cluster and a real sshd.
 
 #include <gtest/gtest.h>
 
