@@ -101,6 +101,10 @@ logs+=("$scratch/submit.out" "$scratch/submit.err")
 job=$(sed -n 's/^Submitted batch job \([0-9][0-9]*\)$/\1/p' "$scratch/submit.out")
 [[ -n "$job" ]] || fail "sbatch printed no job id"
 cleanups+=("scancel '$job' 2>/dev/null")
+# sbatch took the script when it submitted: a script changed since reaches
+# none of the tasks, also those that have not started yet.
+printf '#!/bin/sh\necho "the script as changed after sbatch ran"\nexit 3\n' \
+  >"$build/build_tile.sh"
 
 # The tasks of the array, one line each: "<task> <state> <exit code>
 # <output file> <working directory>", from the controller.
@@ -136,7 +140,8 @@ expect_each_built_once "$build" "$list" in_tile_dir
 echo "ok: the array built each of the $(wc -l <"$list") listed tiles once, in tiles/<tile>"
 
 # Each task: the tile of its line, its state and exit code as the build
-# ended, its output where --output names it, in the submission's directory.
+# ended (not the changed script's), its output where --output names it, in
+# the submission's directory.
 listed=$(wc -l <"$list")
 (($(wc -l <"$scratch/tasks") == listed)) ||
   fail "the controller knows $(wc -l <"$scratch/tasks") tasks, not $listed"
