@@ -19,6 +19,9 @@ export PATH=/usr/sbin:/sbin:$PATH
 readonly STARTUP_SECONDS=60
 readonly RUN_SECONDS=240
 readonly STOP_SECONDS=20
+# Seconds a single probe of a daemon (a login, a query) may take before it
+# counts as unanswered.
+readonly PROBE_SECONDS=30
 # Seconds after which every daemon ends even when this script could not stop
 # it (killed outright, say): none outlives the check for long.
 readonly LIFETIME_SECONDS=600
@@ -46,7 +49,9 @@ require_root() {
 }
 
 # start_daemon <name> <log> <command>...: starts the command in the
-# background, its output in <log>, and records its pid to stop it by.
+# background, its output in <log>, and records its pid to stop it by. The
+# pid is that of timeout(1), which ends the daemon after LIFETIME_SECONDS,
+# passes a TERM on to it, and leads a process group of the two.
 start_daemon() {
   local name=$1 log=$2
   shift 2
@@ -67,7 +72,8 @@ daemons_alive() {
 
 # wait_for <seconds> <what> <command>...: runs the command until it
 # succeeds, for at most <seconds>, failing with <what> after that or as
-# soon as a daemon has ended.
+# soon as a daemon has ended. The command bounds each try itself, to
+# PROBE_SECONDS.
 wait_for() {
   local seconds=$1 what=$2
   shift 2
@@ -80,7 +86,7 @@ wait_for() {
 }
 
 # stop_daemons: stops every daemon started, last first, by its pid; one
-# that does not stop within STOP_SECONDS is killed.
+# that does not stop within STOP_SECONDS is killed with its process group.
 stop_daemons() {
   local i pid waited
   for ((i = ${#daemon_pids[@]} - 1; i >= 0; i--)); do
@@ -92,7 +98,7 @@ stop_daemons() {
     done
     if kill -0 "$pid" 2>/dev/null; then
       echo "${daemon_names[$i]} did not stop within $STOP_SECONDS s: killed" >&2
-      kill -KILL "$pid" 2>/dev/null || true
+      kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
     fi
     wait "$pid" 2>/dev/null || true
   done

@@ -36,7 +36,7 @@ start_daemon munged "$scratch/log/munged.log" munged --foreground \
   --socket="$socket" --key-file="$run/key/munge.key" \
   --pid-file="$run/munged.pid" --seed-file="$run/key/munged.seed"
 wait_for "$STARTUP_SECONDS" "munged did not answer on $socket" \
-  sh -c "munge -n -S '$socket' | unmunge -S '$socket'"
+  timeout "$PROBE_SECONDS" sh -c "munge -n -S '$socket' | unmunge -S '$socket'"
 
 controller_port=$(free_port)
 node_port=$(free_port)
@@ -84,7 +84,9 @@ start_daemon slurmctld "$scratch/log/slurmctld.out" \
   slurmctld -D -c -f "$SLURM_CONF"
 start_daemon slurmd "$scratch/log/slurmd.out" \
   slurmd -D -N recipe1 -f "$SLURM_CONF"
-node_idle() { [[ "$(sinfo -h -n recipe1 -o %t)" == idle ]]; }
+node_idle() {
+  [[ "$(timeout "$PROBE_SECONDS" sinfo -h -n recipe1 -o %t)" == idle ]]
+}
 wait_for "$STARTUP_SECONDS" "the node did not come up idle" node_idle
 echo "ok: a one-node cluster is up (slurmctld on port $controller_port, slurmd on $node_port)"
 
@@ -109,7 +111,8 @@ printf '#!/bin/sh\necho "the script as changed after sbatch ran"\nexit 3\n' \
 # The tasks of the array, one line each: "<task> <state> <exit code>
 # <output file> <working directory>", from the controller.
 tasks() {
-  scontrol show job -o "$job" | awk '{
+  timeout "$PROBE_SECONDS" scontrol show job -o "$job" | awk '{
+    delete value
     for (i = 1; i <= NF; i++) {
       split($i, field, "=")
       value[field[1]] = substr($i, length(field[1]) + 2)
@@ -124,7 +127,7 @@ array_ended() {
     ! grep -Eq ' (PENDING|CONFIGURING|RUNNING|COMPLETING) ' <<<"$states"
 }
 wait_for "$RUN_SECONDS" "the array did not end" array_ended
-tasks >"$scratch/tasks"
+tasks >"$scratch/tasks" || fail "scontrol show job $job failed"
 logs+=("$scratch/tasks")
 
 lists=("$build"/tiles.??????)

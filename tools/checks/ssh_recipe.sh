@@ -19,9 +19,10 @@ readonly PRIVSEP_DIR=/run/sshd
 rm -rf "$scratch"
 mkdir -p "$scratch"/{log,home}
 scratch=$(cd "$scratch" && pwd)
+# It is made where missing, as the package's service makes it when it
+# starts, and left: another run of the check may be using it.
 if [[ ! -d "$PRIVSEP_DIR" ]]; then
-  mkdir -m 0755 "$PRIVSEP_DIR" || fail "cannot make sshd's $PRIVSEP_DIR"
-  removals+=("$PRIVSEP_DIR")
+  mkdir -p -m 0755 "$PRIVSEP_DIR" || fail "cannot make sshd's $PRIVSEP_DIR"
 fi
 ssh-keygen -q -t ed25519 -N '' -C recipe-host -f "$scratch/host_key" ||
   fail "ssh-keygen could not make the host key"
@@ -69,14 +70,15 @@ start_daemon sshd "$scratch/log/sshd.log" \
   "$(command -v sshd)" -D -e -f "$scratch/sshd_config"
 ssh=(ssh -F "$scratch/ssh_config")
 wait_for "$STARTUP_SECONDS" "no login to node1 over sshd on port $port" \
-  "${ssh[@]}" node1 true
+  timeout "$PROBE_SECONDS" "${ssh[@]}" node1 true
 echo "ok: sshd answers on port $port for node1 and node2"
 
 # What the caller has on its PATH is not the login's: a directory only the
 # caller has stays behind.
 caller_only=$scratch/caller-only-bin
 mkdir -p "$caller_only"
-remote_path=$(PATH="$caller_only:$PATH" "${ssh[@]}" node2 'echo "$PATH"') ||
+remote_path=$(PATH="$caller_only:$PATH" timeout "$PROBE_SECONDS" \
+  "${ssh[@]}" node2 'echo "$PATH"') ||
   fail "no login to node2"
 [[ ":$remote_path:" != *":$caller_only:"* ]] ||
   fail "the login's PATH holds the caller's: $remote_path"
