@@ -7,7 +7,8 @@ source "$(dirname "$0")/common.sh"
 packages=()
 while (($# >= 2)); do
   echo "$1 not found (Debian package $2)" >&2
-  packages+=("$2")
+  # Several tools may come in one package, named once.
+  [[ " ${packages[*]} " == *" $2 "* ]] || packages+=("$2")
   shift 2
 done
 [[ -z "${CI:-}" ]] || fail "this check's tools are missing; .ci/run installs them"
