@@ -52,15 +52,22 @@ struct ReadRecord {
   }
 };
 
+// How the bytes reach the reader: the sizes of the chunks written to the
+// pipe, over and over (all at once when there are none), and the reader's
+// buffer.
+struct Delivery {
+  std::vector<std::size_t> chunkSizes;
+  std::size_t bufferBytes = 0;
+};
+
 // Returns the records of `bytes` as the CSV form reads them: delivered
-// through a pipe in chunks of `chunkSizes` (over and over; all at once when
-// it is empty) to a CsvReader of a buffer of `bufferBytes`, its fields split
-// at `separator` part by part as they come. The one use of the reader and
+// through a pipe to a CsvReader as `delivery` says, its fields split at
+// `separator` part by part as they come. The one use of the reader and
 // splitter in this target, so that a change of their interface changes it
 // alone.
 std::vector<ReadRecord> readCsv(std::string_view bytes,
-                                const std::vector<std::size_t>& chunkSizes,
-                                std::size_t bufferBytes, char separator) {
+                                const Delivery& delivery, char separator) {
+  const std::vector<std::size_t>& chunkSizes = delivery.chunkSizes;
   posix::Pipe pipe;
   fuzzExpect(posix::makePipe(pipe) == 0, "a pipe can be made");
   std::size_t sent = 0;
@@ -80,7 +87,7 @@ std::vector<ReadRecord> readCsv(std::string_view bytes,
     sent += next.size();
     return true;
   };
-  CsvReader reader(pipe.readEnd.get(), bufferBytes, feed);
+  CsvReader reader(pipe.readEnd.get(), delivery.bufferBytes, feed);
   reader.setSeparator(separator);
   CsvFieldSplitter splitter(separator);
   std::vector<ReadRecord> records;
@@ -184,24 +191,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     return static_cast<unsigned char>(input[i]);
   };
   const char separator = kCsvSeparators[head(0) % kCsvSeparators.size()];
-  const std::size_t bufferBytes =
+  terrain::Delivery inChunks;
+  inChunks.bufferBytes =
       CsvReader::kMinimumBufferBytes + head(1) % terrain::kLargestExtraBuffer;
   const std::size_t sizes =
       std::min<std::size_t>(head(2) % (terrain::kMostChunkSizes + 1),
                             input.size() - terrain::kHeadBytes);
-  std::vector<std::size_t> chunkSizes;
   for (std::size_t i = 0; i < sizes; ++i) {
-    chunkSizes.push_back(1 + head(terrain::kHeadBytes + i) %
-                                 terrain::kLargestChunk);
+    inChunks.chunkSizes.push_back(1 + head(terrain::kHeadBytes + i) %
+                                          terrain::kLargestChunk);
   }
   input.remove_prefix(terrain::kHeadBytes + sizes);
   if (input.size() > terrain::kMostCsvBytes) return 0;
 
-  const auto whole = terrain::readCsv(
-      input, {}, input.size() + CsvReader::kMinimumBufferBytes, separator);
+  terrain::Delivery inOnePiece;
+  inOnePiece.bufferBytes = input.size() + CsvReader::kMinimumBufferBytes;
+  const auto whole = terrain::readCsv(input, inOnePiece, separator);
   terrain::checkWhole(input, whole, separator);
-  const auto chunked =
-      terrain::readCsv(input, chunkSizes, bufferBytes, separator);
+  const auto chunked = terrain::readCsv(input, inChunks, separator);
   fuzzExpect(chunked == whole,
              "read in chunks through a small buffer, the records and fields "
              "are those read in one piece");

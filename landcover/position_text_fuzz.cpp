@@ -82,15 +82,16 @@ class Whole {
     }
   }
 
-  // Multiplies the number by `base` to the power `exponent`.
-  void multiplyByPower(std::uint64_t base, std::size_t exponent) {
+  // Multiplies the number by kBase to the power `exponent`.
+  template <std::uint64_t kBase>
+  void multiplyByPower(std::size_t exponent) {
     std::uint64_t factor = 1;
     for (std::size_t i = 0; i < exponent; ++i) {
-      if (factor * base >= kLimbBase) {
+      if (factor * kBase >= kLimbBase) {
         multiply(factor);
         factor = 1;
       }
-      factor *= base;
+      factor *= kBase;
     }
     multiply(factor);
   }
@@ -199,12 +200,21 @@ struct Parts {
   long exponent = 0;
 };
 
-// Reads a mantissa of `digits` and an exponent after one of `markers` (its
-// digits decimal) from the start of `text` into `parts`, each digit after
-// the point counting `placeWeight` off the exponent. Returns whether the
-// whole of `text` is such a number.
-bool readParts(std::string_view text, std::string_view digits,
-               std::string_view markers, long placeWeight, Parts& parts) {
+// How a number is written: the digits of its mantissa, the letters that
+// start its exponent (whose digits are decimal), and what each digit after
+// the point takes off the exponent.
+struct Notation {
+  std::string_view digits;
+  std::string_view markers;
+  long placeWeight;
+};
+
+// Reads a number written in `notation` from `text` into `parts`. Returns
+// whether the whole of `text` is such a number.
+bool readParts(std::string_view text, const Notation& notation, Parts& parts) {
+  const std::string_view digits = notation.digits;
+  const std::string_view markers = notation.markers;
+  const long placeWeight = notation.placeWeight;
   const auto isOf = [](std::string_view set, char c) {
     return set.find(c) != std::string_view::npos;
   };
@@ -324,11 +334,11 @@ Exact hexValue(Parts parts, bool negative) {
     exact.digits.add(digitValue(c));
   }
   if (parts.exponent >= 0) {
-    exact.digits.multiplyByPower(kTwo,
-                                 static_cast<std::size_t>(parts.exponent));
+    exact.digits.multiplyByPower<kTwo>(
+        static_cast<std::size_t>(parts.exponent));
   } else {
     exact.places = static_cast<std::size_t>(-parts.exponent);
-    exact.digits.multiplyByPower(kFive, exact.places);
+    exact.digits.multiplyByPower<kFive>(exact.places);
   }
   return exact;
 }
@@ -346,11 +356,13 @@ Exact readExact(std::string_view text) {
   Parts parts;
   if (startsWithNoCase(text, "0x")) {
     // Without a hex digit after it, the x is garbage after a 0.
-    if (!readParts(text.substr(2), kHexDigits, "pP", kBitsPerHexDigit, parts))
+    if (!readParts(text.substr(2), {kHexDigits, "pP", kBitsPerHexDigit},
+                   parts)) {
       return Exact{};
+    }
     return hexValue(std::move(parts), negative);
   }
-  if (!readParts(text, kDecimalDigits, "eE", 1, parts)) return Exact{};
+  if (!readParts(text, {kDecimalDigits, "eE", 1}, parts)) return Exact{};
   return decimalValue(std::move(parts), negative);
 }
 
@@ -409,6 +421,8 @@ bool within(const Exact& value, std::int64_t edgeCells) {
 class CellRecorder : public LandCover {
  public:
   CellRecorder() : LandCover(posix::ReadOnlyFile()) {}
+  // LandCover's own parameters, which this overrides.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
   std::int32_t cellAt(std::int32_t column, std::int32_t row) override {
     column_ = column;
     row_ = row;
@@ -446,7 +460,8 @@ std::optional<double> strtodReading(std::string_view text) {
 
 bool sameDouble(std::optional<double> a, std::optional<double> b) {
   if (!a || !b) return a.has_value() == b.has_value();
-  return std::memcmp(&*a, &*b, sizeof(double)) == 0;
+  // Finite doubles, told apart by value and by the sign of a zero.
+  return *a == *b && std::signbit(*a) == std::signbit(*b);
 }
 
 // Checks the cell the lookup gives the texts against the exact values.

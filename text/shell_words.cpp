@@ -85,14 +85,13 @@ std::size_t utf8Length(std::string_view text, std::size_t at) {
   return length;
 }
 
-// Returns the code point of the valid UTF-8 sequence of `length` bytes at
-// `at` of `text`.
-char32_t codePoint(std::string_view text, std::size_t at, std::size_t length) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  char32_t point = lead & (kLeadPayloadMask >> length);
-  for (std::size_t i = 1; i < length; ++i) {
+// Returns the code point that `sequence`, a valid UTF-8 sequence, writes.
+char32_t codePoint(std::string_view sequence) {
+  const auto lead = static_cast<unsigned char>(sequence.front());
+  char32_t point = lead & (kLeadPayloadMask >> sequence.size());
+  for (const char c : sequence.substr(1)) {
     point = (point << kContinuationBits) |
-            (static_cast<unsigned char>(text[at + i]) & kContinuationPayload);
+            (static_cast<unsigned char>(c) & kContinuationPayload);
   }
   return point;
 }
@@ -131,7 +130,7 @@ Piece pieceAt(std::string_view text, std::size_t at) {
   if (u < kFirstNonAscii) return {1, false};
   const std::size_t length = utf8Length(text, at);
   if (length == 0) return {1, u < kFirstNonC1};
-  const char32_t point = codePoint(text, at, length);
+  const char32_t point = codePoint(text.substr(at, length));
   return {length, point < kFirstNonC1 || isUnseen(point)};
 }
 

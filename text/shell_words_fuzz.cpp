@@ -85,12 +85,40 @@ std::optional<std::size_t> readDollarQuoted(std::string_view line,
   return std::nullopt;
 }
 
+// Reads the part of a word at `at` of `line`, a word that starts at
+// `start`, into `word`: a '...' text, a $'...' text, a byte escaped by a
+// backslash or a bare byte (kBareBytes, but not "=" first, which zsh
+// expands). Returns where the part ends, or nothing for anything else: an
+// expansion, an operator, a line break or an unclosed quote, which a shell
+// would not read back as the same bytes.
+std::optional<std::size_t> readWordPart(std::string_view line, std::size_t at,
+                                        std::size_t start, std::string& word) {
+  const char c = line[at];
+  if (c == '\'') {
+    const std::size_t close = line.find('\'', at + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    word.append(line.substr(at + 1, close - at - 1));
+    return close + 1;
+  }
+  if (c == '$' && at + 1 < line.size() && line[at + 1] == '\'') {
+    return readDollarQuoted(line, at + 2, word);
+  }
+  if (c == '\\') {
+    if (at + 1 == line.size() || line[at + 1] == '\n') return std::nullopt;
+    word += line[at + 1];
+    return at + 2;
+  }
+  if (kBareBytes.find(c) == std::string_view::npos ||
+      (c == '=' && at == start)) {
+    return std::nullopt;
+  }
+  word += c;
+  return at + 1;
+}
+
 // Reads `line` as a shell reads the arguments of a command: words separated
-// by one blank, each made of bare bytes (kBareBytes, a word not starting
-// with "=", which zsh expands), '...' texts, $'...' texts and bytes escaped
-// by a backslash. Returns nothing for anything else: an expansion, an
-// operator, a line break or an unclosed quote, which a shell would not read
-// back as the same bytes.
+// by one blank, each made of the parts readWordPart reads. Returns nothing
+// for anything else.
 std::optional<std::vector<std::string>> readShellWords(std::string_view line) {
   std::vector<std::string> words;
   std::size_t at = 0;
@@ -102,28 +130,10 @@ std::optional<std::vector<std::string>> readShellWords(std::string_view line) {
     std::string word;
     const std::size_t start = at;
     while (at < line.size() && line[at] != ' ') {
-      const char c = line[at];
-      if (c == '\'') {
-        const std::size_t close = line.find('\'', at + 1);
-        if (close == std::string_view::npos) return std::nullopt;
-        word.append(line.substr(at + 1, close - at - 1));
-        at = close + 1;
-      } else if (c == '$' && at + 1 < line.size() && line[at + 1] == '\'') {
-        const std::optional<std::size_t> end =
-            readDollarQuoted(line, at + 2, word);
-        if (!end) return std::nullopt;
-        at = *end;
-      } else if (c == '\\') {
-        if (at + 1 == line.size() || line[at + 1] == '\n') return std::nullopt;
-        word += line[at + 1];
-        at += 2;
-      } else if (kBareBytes.find(c) != std::string_view::npos &&
-                 !(c == '=' && at == start)) {
-        word += c;
-        ++at;
-      } else {
-        return std::nullopt;
-      }
+      const std::optional<std::size_t> end =
+          readWordPart(line, at, start, word);
+      if (!end) return std::nullopt;
+      at = *end;
     }
     if (at == start) return std::nullopt;  // two blanks, or one at the end
     words.push_back(std::move(word));

@@ -22,8 +22,9 @@ namespace terrain::testing_support {
 // that it saves the input, and what fails the replay of a corpus file.
 inline void fuzzExpect(bool holds, std::string_view what) {
   if (holds) return;
-  std::fprintf(stderr, "fuzz property failed: %.*s\n",
-               static_cast<int>(what.size()), what.data());
+  // Nothing is left to do should standard error fail.
+  static_cast<void>(std::fprintf(stderr, "fuzz property failed: %.*s\n",
+                                 static_cast<int>(what.size()), what.data()));
   std::abort();
 }
 

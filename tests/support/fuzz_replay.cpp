@@ -5,9 +5,9 @@
 // the process right after the line naming its file.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -51,17 +51,18 @@ int main(int argc, char** argv) {
     std::error_code error;
     const std::vector<fs::path> files = corpusFiles(argv[i], error);
     if (error) {
-      std::fprintf(stderr, "cannot list %s: %s\n", argv[i],
-                   error.message().c_str());
+      std::cerr << "cannot list " << argv[i] << ": " << error.message() << '\n';
       return 1;
     }
     for (const fs::path& file : files) {
       std::string bytes;
       if (!readFile(file, bytes)) {
-        std::fprintf(stderr, "cannot read %s\n", file.c_str());
+        std::cerr << "cannot read " << file.string() << '\n';
         return 1;
       }
-      std::fprintf(stderr, "replaying %s\n", file.c_str());
+      // Written out before the target runs, to stand above whatever it
+      // reports before it ends the process.
+      std::cerr << "replaying " << file.string() << std::endl;
       // The target reads the bytes only; it takes them as libFuzzer gives
       // them, unsigned.
       // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
@@ -71,9 +72,9 @@ int main(int argc, char** argv) {
     }
   }
   if (replayed == 0) {
-    std::fprintf(stderr, "no corpus file found in the folders given\n");
+    std::cerr << "no corpus file found in the folders given\n";
     return 1;
   }
-  std::printf("ok: %zu inputs replayed\n", replayed);
+  std::cout << "ok: " << replayed << " inputs replayed\n";
   return 0;
 }
