@@ -208,6 +208,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   inOnePiece.bufferBytes = input.size() + CsvReader::kMinimumBufferBytes;
   const auto whole = terrain::readCsv(input, inOnePiece, separator);
   terrain::checkWhole(input, whole, separator);
+  if (!whole.empty()) {
+    const char chosen = terrain::chooseCsvSeparator(whole.front().text);
+    fuzzExpect(kCsvSeparators.find(chosen) != std::string_view::npos,
+               "the separator chosen from a header is one of the separators");
+  }
   const auto chunked = terrain::readCsv(input, inChunks, separator);
   fuzzExpect(chunked == whole,
              "read in chunks through a small buffer, the records and fields "

@@ -1,9 +1,9 @@
-// Fuzz target of the position text: any line read as a position gives the
-// cell, or the refusal, that exact decimal arithmetic gives for the texts
-// read as rationals: the same cell for texts of up to nine decimals, a cell
-// on either side of an edge only for a text within the lookup's tolerance
-// of it, and on the globe's edges the side the text itself lies on,
-// whatever its digits. Each coordinate reads as strtod reads it, and the
+// Fuzz target of the position text: any line read as a position, or as a
+// WKT point, gives the cell, or the refusal, that exact decimal arithmetic
+// gives for the texts read as rationals: the same cell for texts of up to
+// nine decimals, a cell on either side of an edge only for a text within
+// the lookup's tolerance of it, and on the globe's edges the side the text
+// itself lies on, whatever its digits. Each coordinate reads as strtod reads it, and the
 // fast path of plain decimals gives what the general reading gives.
 #include <algorithm>
 #include <cmath>
@@ -243,18 +243,27 @@ bool readParts(std::string_view text, const Notation& notation, Parts& parts) {
   return i == text.size();
 }
 
-// Returns the exact value of a decimal number: parts.mantissa decimal
-// digits times 10^parts.exponent.
-Exact decimalValue(Parts parts, bool negative) {
-  Exact exact;
-  exact.kind = Exact::Kind::kValue;
-  exact.negative = negative;
+// Drops the zeros before and after the digits of `parts`, each one after
+// them adding `digitWeight` to the exponent, and returns a value of the sign
+// `negative` gives, to be filled in from them.
+Exact trimmed(Parts& parts, bool negative, long digitWeight) {
   std::string& mantissa = parts.mantissa;
   mantissa.erase(0, std::min(mantissa.find_first_not_of('0'), mantissa.size()));
   while (!mantissa.empty() && mantissa.back() == '0') {
     mantissa.pop_back();
-    ++parts.exponent;
+    parts.exponent += digitWeight;
   }
+  Exact exact;
+  exact.kind = Exact::Kind::kValue;
+  exact.negative = negative;
+  return exact;
+}
+
+// Returns the exact value of a decimal number: parts.mantissa decimal
+// digits times 10^parts.exponent.
+Exact decimalValue(Parts parts, bool negative) {
+  Exact exact = trimmed(parts, negative, 1);
+  const std::string& mantissa = parts.mantissa;
   exact.nineDecimals =
       mantissa.empty() || parts.exponent >= -static_cast<long>(kMostDecimals);
   if (mantissa.empty()) return exact;
@@ -284,15 +293,8 @@ Exact decimalValue(Parts parts, bool negative) {
 // digits times 2^parts.exponent, as sign * digits * 5^e / 10^e for a
 // negative exponent -e.
 Exact hexValue(Parts parts, bool negative) {
-  Exact exact;
-  exact.kind = Exact::Kind::kValue;
-  exact.negative = negative;
-  std::string& mantissa = parts.mantissa;
-  mantissa.erase(0, std::min(mantissa.find_first_not_of('0'), mantissa.size()));
-  while (!mantissa.empty() && mantissa.back() == '0') {
-    mantissa.pop_back();
-    parts.exponent += kBitsPerHexDigit;
-  }
+  Exact exact = trimmed(parts, negative, kBitsPerHexDigit);
+  const std::string& mantissa = parts.mantissa;
   if (mantissa.empty()) {
     exact.nineDecimals = true;
     return exact;
@@ -536,6 +538,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::optional<terrain::PlainPosition> plain =
       terrain::readPlainPosition(line);
   fuzzExpect(!plain || text, "a plain position splits as a position");
+  // The same line as the geometry of a CSV record.
+  const terrain::WktPoint point = terrain::readWktPoint(line);
+  if (point.kind == terrain::WktPoint::Kind::kPoint) {
+    terrain::checkCell(point.position, terrain::readPosition(point.position));
+  }
   if (!text) return 0;
 
   for (const std::string_view coordinate : {text->longitude, text->latitude}) {
