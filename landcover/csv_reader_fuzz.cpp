@@ -131,11 +131,8 @@ std::vector<ReadRecord> readCsv(std::string_view bytes,
 std::vector<std::string> wholeFields(std::string_view record, char separator) {
   std::vector<std::string_view> fields;
   splitCsvFields(record, separator, fields);
-  std::vector<std::string> values;
-  values.reserve(fields.size());
-  for (const std::string_view field : fields) {
-    values.push_back(csvFieldValue(field));
-  }
+  std::vector<std::string> values(fields.size());
+  std::transform(fields.begin(), fields.end(), values.begin(), csvFieldValue);
   return values;
 }
 

@@ -3,14 +3,15 @@
 // gives for the texts read as rationals: the same cell for texts of up to
 // nine decimals, a cell on either side of an edge only for a text within
 // the lookup's tolerance of it, and on the globe's edges the side the text
-// itself lies on, whatever its digits. Each coordinate reads as strtod reads it, and the
-// fast path of plain decimals gives what the general reading gives.
+// itself lies on, whatever its digits. Each coordinate reads as strtod reads
+// it, and the fast path of plain decimals gives what the general reading gives.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,11 +37,12 @@ class Whole {
     Whole whole;
     while (!digits.empty()) {
       const std::size_t take = std::min(digits.size(), kLimbDigits);
-      std::uint32_t limb = 0;
-      for (const char c : digits.substr(digits.size() - take)) {
-        limb = limb * kTen + static_cast<std::uint32_t>(c - '0');
-      }
-      whole.limbs_.push_back(limb);
+      const std::string_view group = digits.substr(digits.size() - take);
+      whole.limbs_.push_back(std::accumulate(
+          group.begin(), group.end(), std::uint32_t{0},
+          [](std::uint32_t limb, char c) {
+            return limb * kTen + static_cast<std::uint32_t>(c - '0');
+          }));
       digits.remove_suffix(take);
     }
     whole.trim();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 #include <utility>
 
 namespace terrain {
@@ -88,12 +89,14 @@ std::size_t utf8Length(std::string_view text, std::size_t at) {
 // Returns the code point that `sequence`, a valid UTF-8 sequence, writes.
 char32_t codePoint(std::string_view sequence) {
   const auto lead = static_cast<unsigned char>(sequence.front());
-  char32_t point = lead & (kLeadPayloadMask >> sequence.size());
-  for (const char c : sequence.substr(1)) {
-    point = (point << kContinuationBits) |
-            (static_cast<unsigned char>(c) & kContinuationPayload);
-  }
-  return point;
+  const std::string_view continuation = sequence.substr(1);
+  return std::accumulate(
+      continuation.begin(), continuation.end(),
+      char32_t{lead & (kLeadPayloadMask >> sequence.size())},
+      [](char32_t point, char c) {
+        return (point << kContinuationBits) |
+               (static_cast<unsigned char>(c) & kContinuationPayload);
+      });
 }
 
 // The code points that are no control character to a terminal but change

@@ -3,11 +3,14 @@
 // those bytes through a small model of how a POSIX.1-2024 shell reads quoted
 // words, and neither they nor displayWord's form of the text hold a control
 // character, a format character or a line or paragraph separator raw.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/fuzz_property.hpp"
@@ -188,11 +191,8 @@ std::size_t decodeUtf8(std::string_view text, std::size_t at, char32_t& point) {
 // the C1 controls, the format characters of Unicode (general category Cf,
 // which hide, join or reorder what is around them: soft hyphen, bidi
 // controls, zero-width characters, tags) and the line and paragraph
-// separators.
-struct Range {
-  char32_t first;
-  char32_t last;
-};
+// separators; in ranges, first and last.
+using Range = std::pair<char32_t, char32_t>;
 constexpr Range kRefusedPoints[] = {
     {0x80, 0x9f},       {0xad, 0xad},       {0x600, 0x605},
     {0x61c, 0x61c},     {0x6dd, 0x6dd},     {0x70f, 0x70f},
@@ -226,8 +226,11 @@ bool holdsRawControl(std::string_view text) {
       ++at;
       continue;
     }
-    for (const Range& range : kRefusedPoints) {
-      if (point >= range.first && point <= range.last) return true;
+    if (std::any_of(std::begin(kRefusedPoints), std::end(kRefusedPoints),
+                    [point](const Range& range) {
+                      return point >= range.first && point <= range.second;
+                    })) {
+      return true;
     }
     at += length;
   }

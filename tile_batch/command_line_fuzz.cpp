@@ -147,10 +147,10 @@ std::vector<std::vector<std::vector<std::string>>> reorderings(
                    [](const auto& a, const auto& b) {
                      return optionName(a) < optionName(b);
                    });
-  std::vector<std::vector<std::string>> sorted;
-  std::size_t nextOption = 0;
-  for (std::size_t i = 0; i < units.units.size(); ++i) {
-    sorted.push_back(units.isOption[i] ? byName[nextOption++] : units.units[i]);
+  std::vector<std::vector<std::string>> sorted = units.units;
+  auto nextOption = byName.begin();
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (units.isOption[i]) sorted[i] = *nextOption++;
   }
   orders.push_back(sorted);
   return orders;

@@ -1,6 +1,7 @@
 #ifndef TERRAIN_TESTS_SUPPORT_FUZZ_PROPERTY_HPP_
 #define TERRAIN_TESTS_SUPPORT_FUZZ_PROPERTY_HPP_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,10 +53,9 @@ inline std::vector<std::string> fuzzWords(std::string_view bytes) {
 // pointer; valid while `words` is.
 inline std::vector<const char*> argumentVector(
     const std::vector<std::string>& words) {
-  std::vector<const char*> argv;
-  argv.reserve(words.size() + 1);
-  for (const std::string& word : words) argv.push_back(word.c_str());
-  argv.push_back(nullptr);
+  std::vector<const char*> argv(words.size() + 1, nullptr);
+  std::transform(words.begin(), words.end(), argv.begin(),
+                 [](const std::string& word) { return word.c_str(); });
   return argv;
 }
 
