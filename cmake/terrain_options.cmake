@@ -19,6 +19,16 @@ if(TERRAIN_SANITIZE)
   target_link_options(terrain_options INTERFACE ${_terrain_sanitizers})
 endif()
 
+if(TERRAIN_FUZZ)
+  # libFuzzer's coverage in every source, so that it sees which branches of
+  # the libraries an input reaches; the fuzz targets link its runtime.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TERRAIN_FUZZ needs clang's libFuzzer: configure with "
+      "the fuzz preset, or -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  target_compile_options(terrain_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # The usual distribution hardening, as Debian builds its packages: bounds
 # checks on the C library's string and memory calls where the compiler knows
 # the sizes, stack canaries, position-independent programs (so that the

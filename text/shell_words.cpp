@@ -1,6 +1,9 @@
 #include "text/shell_words.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <numeric>
+#include <utility>
 
 namespace terrain {
 namespace {
@@ -28,6 +31,11 @@ constexpr unsigned char kNoOverlongThree = 0xa0;
 constexpr unsigned char kBelowSurrogates = 0x9f;
 constexpr unsigned char kNoOverlongFour = 0x90;
 constexpr unsigned char kBelowPastUnicode = 0x8f;
+// The bits of a UTF-8 lead byte that are the code point's: the mask, shifted
+// right by the sequence's length; and those of each continuation byte.
+constexpr unsigned kLeadPayloadMask = 0x7f;
+constexpr unsigned kContinuationBits = 6;
+constexpr unsigned kContinuationPayload = 0x3f;
 constexpr unsigned kNibbleBits = 4;
 constexpr unsigned kNibbleMask = 0xf;
 
@@ -78,9 +86,45 @@ std::size_t utf8Length(std::string_view text, std::size_t at) {
   return length;
 }
 
+// Returns the code point that `sequence`, a valid UTF-8 sequence, writes.
+char32_t codePoint(std::string_view sequence) {
+  const auto lead = static_cast<unsigned char>(sequence.front());
+  const std::string_view continuation = sequence.substr(1);
+  return std::accumulate(
+      continuation.begin(), continuation.end(),
+      char32_t{lead & (kLeadPayloadMask >> sequence.size())},
+      [](char32_t point, char c) {
+        return (point << kContinuationBits) |
+               (static_cast<unsigned char>(c) & kContinuationPayload);
+      });
+}
+
+// The code points that are no control character to a terminal but change
+// what it shows around them, unseen: Unicode's format characters (soft
+// hyphen, the bidirectional controls that reorder a line, zero-width
+// characters, tags) and the line and paragraph separators, which some
+// viewers break a line at. Ranges, first and last, in order.
+constexpr std::pair<char32_t, char32_t> kUnseenPoints[] = {
+    {0xad, 0xad},       {0x600, 0x605},     {0x61c, 0x61c},
+    {0x6dd, 0x6dd},     {0x70f, 0x70f},     {0x890, 0x891},
+    {0x8e2, 0x8e2},     {0x180e, 0x180e},   {0x200b, 0x200f},
+    {0x2028, 0x202e},   {0x2060, 0x2064},   {0x2066, 0x206f},
+    {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd},
+    {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3},
+    {0x1d173, 0x1d17a}, {0xe0001, 0xe0001}, {0xe0020, 0xe007f},
+};
+
+bool isUnseen(char32_t point) {
+  return std::any_of(std::begin(kUnseenPoints), std::end(kUnseenPoints),
+                     [point](const std::pair<char32_t, char32_t>& range) {
+                       return point >= range.first && point <= range.second;
+                     });
+}
+
 // Returns the character at `at` of `text`. A control character is a byte
 // below 0x20 or 0x7f; a C1 control, U+0080 to U+009F, as UTF-8 (C2 80 to
-// C2 9F); or a byte 0x80 to 0x9F that is no part of a valid UTF-8
+// C2 9F); a format character or a line or paragraph separator as UTF-8
+// (kUnseenPoints); or a byte 0x80 to 0x9F that is no part of a valid UTF-8
 // sequence, which terminals set to a Latin charset take for a C1 control.
 // Other valid UTF-8 is one character, and any other byte stands alone.
 Piece pieceAt(std::string_view text, std::size_t at) {
@@ -89,9 +133,8 @@ Piece pieceAt(std::string_view text, std::size_t at) {
   if (u < kFirstNonAscii) return {1, false};
   const std::size_t length = utf8Length(text, at);
   if (length == 0) return {1, u < kFirstNonC1};
-  const bool c1 = u == kTwoByteLead &&
-                  static_cast<unsigned char>(text[at + 1]) < kFirstNonC1;
-  return {length, c1};
+  const char32_t point = codePoint(text.substr(at, length));
+  return {length, point < kFirstNonC1 || isUnseen(point)};
 }
 
 // Returns true when `text` holds a control character (see pieceAt).

@@ -12,10 +12,13 @@ namespace terrain {
 // - letters, digits and "_@%+=:,./-" alone (and not empty) stay bare,
 //   unless the first is "=", which zsh expands as a command's path;
 // - an argument holding a control character (a byte below 0x20, 0x7f, a
-//   C1 control U+0080 to U+009F in UTF-8, or a byte 0x80 to 0x9F outside
-//   valid UTF-8) takes the $'...' form, with \n, \t, \r, \', \\ and
-//   \xHH escapes, one \xHH for each byte of a control character; other
-//   valid UTF-8 and other bytes stay as they are;
+//   C1 control U+0080 to U+009F in UTF-8, a byte 0x80 to 0x9F outside
+//   valid UTF-8, or in UTF-8 a format character such as the soft hyphen,
+//   a bidirectional control or a zero-width space, or the line or
+//   paragraph separator, which change unseen how a line shows) takes the
+//   $'...' form, with \n, \t, \r, \', \\ and \xHH escapes, one \xHH for
+//   each byte of a control character; other valid UTF-8 and other bytes
+//   stay as they are;
 // - anything else is put in single quotes, a quote inside as '\''.
 std::string shellWord(std::string_view arg);
 

@@ -62,6 +62,19 @@ TEST(ShellWordTest, ControlCharactersTakeTheDollarQuoteForm) {
        "2J",
        "$'\\x9b'$'2J'"},
       {"\xc2\x85z\xc2\xa0", "$'\\xc2\\x85z\xc2\xa0'"},
+      // Format characters and separators change unseen how the line
+      // shows: a soft hyphen, a right-to-left override, a zero-width
+      // space, a byte order mark, the line separator and a tag.
+      {"a\xc2\xad", "$'a\\xc2\\xad'"},
+      {"x\xe2\x80\xaey", "$'x\\xe2\\x80\\xaey'"},
+      {"\xe2\x80\x8b", "$'\\xe2\\x80\\x8b'"},
+      {"\xef\xbb\xbfid", "$'\\xef\\xbb\\xbfid'"},
+      {"\xe2\x80\xa8", "$'\\xe2\\x80\\xa8'"},
+      {"\xf3\xa0\x80\x81", "$'\\xf3\\xa0\\x80\\x81'"},
+      // Beside them, other characters of the same blocks stay raw: an
+      // en dash, a right single quote, an ideographic space.
+      {"\xe2\x80\x93\xe2\x80\x99\xe3\x80\x80\n",
+       "$'\xe2\x80\x93\xe2\x80\x99\xe3\x80\x80\\n'"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(shellWord(c.arg), c.word);
