@@ -180,7 +180,7 @@ class CsvForm {
         out_(answers.out()),
         command_(command),
         reader_(fd, posix::StreamBuffer::kDefaultCapacity,
-                [this] { return out_.flush(); }) {}
+                [this] { return answers_.beforeWait(); }) {}
 
   // Runs the form to the end of the input. Returns whether every record
   // was answered or had no position; sets `readError` as lookUpCsvRecords

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,18 @@ class LandCover {
   // Closes the raster file.
   virtual ~LandCover();
 
+  // A cell of the grid: its column (0..43199, west to east) and row
+  // (0..21599, north to south).
+  struct Cell {
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+  };
+
+  // Returns the cell holding the position (degrees, east and north
+  // positive) as valueAt finds it, or nothing for NaN or a position off the
+  // globe. Reads nothing.
+  static std::optional<Cell> cellOf(double longitude, double latitude);
+
   // Returns the class code (0..255) of the cell holding the position
   // (degrees, east and north positive), or kNoValue for NaN or a position off
   // the globe. The cell is the one exact decimal arithmetic gives for a
@@ -86,6 +99,17 @@ class LandCover {
   // Throws "Failed to seek to position" or "Failed to read character" as a
   // std::string when the file cannot be positioned or read there.
   virtual std::int32_t cellAt(std::int32_t column, std::int32_t row);
+
+  // Starts loading the cell at `column` and `row` (on the grid) into the
+  // processor's cache, without waiting for it and without a system call,
+  // so that loads of many cells overlap; cellAt then finds it there. Does
+  // nothing here, where each cell is a positioned read.
+  virtual void prefetch(std::int32_t column, std::int32_t row);
+
+  // Tells that a block of input begins: a file cut short since the last
+  // block may show from now on. Does nothing here, where each cell is read
+  // from the file as it is.
+  virtual void startBlock();
 
   // Returns the length of the raster file in bytes as it is now, or -1 when
   // the system cannot tell it.

@@ -17,12 +17,27 @@ std::int32_t MappedLandCover::cellAt(std::int32_t column, std::int32_t row) {
   if (!onGrid(column, row) || !mapping_.valid()) {
     return LandCover::cellAt(column, row);
   }
-  const int byte = posix::guardedLoad(mapping_, cellOffset(column, row));
+  const std::uint64_t offset = cellOffset(column, row);
+  int byte =
+      posix::guardedLoad(mapping_, offset, lengthKnown_ ? provenBytes_ : 0);
+  if (byte == posix::kUnprovenZero && !lengthKnown_) {
+    // One look at the file's length serves every zero cell of the block,
+    // where a positioned read of each would cost a system call apiece on a
+    // raster of zeros.
+    const std::int64_t bytes = fileBytes();
+    provenBytes_ = bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+    lengthKnown_ = true;
+    if (offset < provenBytes_) byte = 0;
+  }
   // Past the end of a file cut short, or a zero that may be: the
   // positioned read tells what the file holds there now, and fails as it
   // fails.
   if (byte < 0) return LandCover::cellAt(column, row);
   return byte;
+}
+
+void MappedLandCover::prefetch(std::int32_t column, std::int32_t row) {
+  if (onGrid(column, row)) mapping_.prefetch(cellOffset(column, row));
 }
 
 }  // namespace terrain

@@ -122,22 +122,52 @@ bool writeAnswer(posix::OutputBuffer& out, const AnswerEnds& ends,
   return true;
 }
 
-// What answering a line as two plain decimals came to.
-enum class PlainAnswer { kNotPlain, kWritten, kOutputFailed };
+// The plain lines of one block, their cells' loads started, waiting to be
+// answered in input order. The lines' texts stay valid until the next read
+// of the input, which comes only after the block is answered.
+class PlainBlock {
+ public:
+  // As many loads as the processor keeps under way at once, and some more:
+  // a longer block would only evict the first lines' cells again.
+  static constexpr std::size_t kLines = 32;
 
-// Answers `line` when it holds two plain decimals on the globe, with
-// nothing to warn of, as nearly every line does; leaves every other line to
-// the general reading. Throws what LandCover::valueAt throws.
-PlainAnswer answerPlainLine(StreamAnswers& answers, const AnswerEnds& ends,
-                            const posix::StreamLineReader::Line& line) {
-  if (line.tooLong) return PlainAnswer::kNotPlain;
-  const std::optional<PlainPosition> plain = readPlainPosition(line.text);
-  if (!plain) return PlainAnswer::kNotPlain;
-  const std::int32_t value = answers.valueAt(plain->longitude, plain->latitude);
-  return writeAnswer(answers.out(), ends, plain->text, value)
-             ? PlainAnswer::kWritten
-             : PlainAnswer::kOutputFailed;
-}
+  explicit PlainBlock(StreamAnswers& answers) : answers_(answers) {}
+
+  // Returns whether the block holds kLines lines.
+  bool full() const { return count_ == kLines; }
+
+  // Adds `plain`, starting the load of its cell.
+  void add(const PlainPosition& plain) {
+    pending_[count_++] = {plain.text,
+                          answers_.prefetch(plain.longitude, plain.latitude)};
+  }
+
+  // Writes the answers of the lines held, in order, and empties the block.
+  // Returns false when the output could not be written. Throws what
+  // LandCover::cellAt throws, after writing the answers before that cell's.
+  bool answer(const AnswerEnds& ends) {
+    const std::size_t count = count_;
+    count_ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Pending& line = pending_[i];
+      if (!writeAnswer(answers_.out(), ends, line.text,
+                       answers_.cellAt(line.cell))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  struct Pending {
+    PositionText text;
+    LandCover::Cell cell;
+  };
+
+  StreamAnswers& answers_;
+  std::array<Pending, kLines> pending_{};
+  std::size_t count_ = 0;
+};
 
 // Returns whether `line`, the first of the input and no position, looks like
 // the header of a CSV file: split at its separator into two fields or more,
@@ -158,13 +188,31 @@ bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
   // waits for input: a script that writes one line and reads its answer
   // gets it.
   posix::StreamLineReader reader(STDIN_FILENO, {kMaxLineBytes},
-                                 [&out] { return out.flush(); });
+                                 [&answers] { return answers.beforeWait(); });
   const AnswerEnds ends;
-  while (std::optional<posix::StreamLineReader::Line> line = reader.next()) {
+  // The lines already read make a block: their loads overlap, and the next
+  // read waits until every one of them is answered.
+  PlainBlock block(answers);
+  for (;;) {
+    std::optional<posix::StreamLineReader::Line> line = reader.buffered();
+    if (!line) {
+      if (!block.answer(ends)) break;
+      line = reader.next();
+      if (!line) break;
+    }
     if (line->number == 1) dropByteOrderMark(line->text);
-    const PlainAnswer plain = answerPlainLine(answers, ends, *line);
-    if (plain == PlainAnswer::kOutputFailed) break;
-    if (plain == PlainAnswer::kWritten) continue;
+    const std::optional<PlainPosition> plain =
+        line->tooLong ? std::nullopt : readPlainPosition(line->text);
+    if (plain && !block.full()) {
+      block.add(*plain);
+      continue;
+    }
+    // What follows is written after the lines before it.
+    if (!block.answer(ends)) break;
+    if (plain) {
+      block.add(*plain);
+      continue;
+    }
     std::string_view reason;
     std::optional<PositionText> position;
     PositionReading reading;

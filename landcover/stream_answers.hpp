@@ -59,6 +59,29 @@ class StreamAnswers {
     return landCover_.valueAt(longitude, latitude);
   }
 
+  // Returns the cell of a position on the globe, as valueAt finds it,
+  // having started its load (LandCover::prefetch): a block of positions
+  // then waits for its loads together rather than one after another.
+  LandCover::Cell prefetch(double longitude, double latitude) {
+    const LandCover::Cell cell =
+        LandCover::cellOf(longitude, latitude).value_or(LandCover::Cell{});
+    landCover_.prefetch(cell.column, cell.row);
+    return cell;
+  }
+
+  // Returns the class code of `cell`. Throws what LandCover::cellAt throws.
+  std::int32_t cellAt(const LandCover::Cell& cell) {
+    return landCover_.cellAt(cell.column, cell.row);
+  }
+
+  // Called by the readers of the input before each read, which may wait:
+  // starts a new block of lookups (LandCover::startBlock) and writes the
+  // answers so far. Returns false when they could not be written.
+  bool beforeWait() {
+    landCover_.startBlock();
+    return console_.out().flush();
+  }
+
   // Warns on standard error, after the answers before it, that the position
   // `reading` of line `line` is off the globe; does nothing for one on it.
   void warn(std::uint64_t line, const PositionReading& reading);

@@ -88,7 +88,8 @@ FaultGuard::~FaultGuard() {
   static_cast<void>(sigaction(SIGBUS, &replaced_, nullptr));
 }
 
-int guardedLoad(const Mapping& mapping, std::size_t offset) {
+int guardedLoad(const Mapping& mapping, std::size_t offset,
+                std::size_t provenBytes) {
   if (offset >= mapping.size()) return kFaultedLoad;
   const unsigned char* const data = mapping.data();
   // Left uninitialised but for the range: clearing the jump buffer's 200
@@ -105,7 +106,7 @@ int guardedLoad(const Mapping& mapping, std::size_t offset) {
   // two stores, which the handler reads.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   int byte = *static_cast<const volatile unsigned char*>(data + offset);
-  if (byte == 0) {
+  if (byte == 0 && offset >= provenBytes) {
     // Cut short within a page, a file shows the rest of that page as zeros
     // instead of faulting. A byte that is not zero after this one, in its
     // page, proves the file reaches past it; patterned or varied data has

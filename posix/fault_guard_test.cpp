@@ -90,6 +90,32 @@ TEST_F(FaultGuardTest,
   EXPECT_EQ(guardedLoad(mapping_, last), code(last));
 }
 
+TEST_F(FaultGuardTest, AZeroBeforeTheProvenLengthIsTheFilesOwn) {
+  const FaultGuard guard;
+  ASSERT_EQ(guard.error(), 0);
+  std::filesystem::resize_file(path_, pageBytes_ + 1);
+  const std::size_t pastTheEnd = pageBytes_ + 1;
+  struct Case {
+    const char* name;
+    std::size_t provenBytes;
+    int expected;
+  };
+  // Only the caller knows how long the file was when it last looked: a zero
+  // before that length is not looked into, one at or after it is.
+  const Case kCases[] = {
+      {"nothing proven", 0, kUnprovenZero},
+      {"proven up to the zero", pastTheEnd, kUnprovenZero},
+      {"proven past the zero", pastTheEnd + 1, 0},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(guardedLoad(mapping_, pastTheEnd, c.provenBytes), c.expected)
+        << c.name;
+  }
+  EXPECT_EQ(guardedLoad(mapping_, 2 * pageBytes_, kPages * pageBytes_),
+            kFaultedLoad)
+      << "a page the file no longer reaches faults whatever is proven";
+}
+
 TEST_F(FaultGuardTest, PutsBackTheDispositionItReplaced) {
   struct sigaction before {};
   ASSERT_EQ(sigaction(SIGBUS, nullptr, &before), 0);
