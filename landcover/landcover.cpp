@@ -137,7 +137,10 @@ std::int32_t LandCover::valueAt(double longitude, double latitude) {
   return cellAt(cell->column, cell->row);
 }
 
-void LandCover::prefetch(std::int32_t /*column*/, std::int32_t /*row*/) {}
+void LandCover::loadCells(const Cell* /*cells*/, std::int32_t* values,
+                          std::size_t count) {
+  std::fill(values, values + count, kNotLoaded);
+}
 
 void LandCover::startBlock() {}
 

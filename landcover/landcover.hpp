@@ -100,11 +100,17 @@ class LandCover {
   // std::string when the file cannot be positioned or read there.
   virtual std::int32_t cellAt(std::int32_t column, std::int32_t row);
 
-  // Starts loading the cell at `column` and `row` (on the grid) into the
-  // processor's cache, without waiting for it and without a system call,
-  // so that loads of many cells overlap; cellAt then finds it there. Does
-  // nothing here, where each cell is a positioned read.
-  virtual void prefetch(std::int32_t column, std::int32_t row);
+  // What loadCells gives for a cell it leaves to cellAt.
+  static constexpr std::int32_t kNotLoaded = -2;
+
+  // Sets values[i] to the class code (0..255) of cells[i], each on the grid,
+  // for each i below `count`, when it can be had without a system call, and
+  // to kNotLoaded when only cellAt can tell it (and throw what it throws):
+  // the loads of many cells then overlap, and a failure is still reported
+  // in order. Here, where each cell is a positioned read, every value is
+  // kNotLoaded.
+  virtual void loadCells(const Cell* cells, std::int32_t* values,
+                         std::size_t count);
 
   // Tells that a block of input begins: a file cut short since the last
   // block may show from now on. Does nothing here, where each cell is read

@@ -1,5 +1,7 @@
 #include "landcover/mapped_land_cover.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <utility>
 
@@ -36,8 +38,27 @@ std::int32_t MappedLandCover::cellAt(std::int32_t column, std::int32_t row) {
   return byte;
 }
 
-void MappedLandCover::prefetch(std::int32_t column, std::int32_t row) {
-  if (onGrid(column, row)) mapping_.prefetch(cellOffset(column, row));
+void MappedLandCover::loadCells(const Cell* cells, std::int32_t* values,
+                                std::size_t count) {
+  if (!mapping_.valid()) {
+    LandCover::loadCells(cells, values, count);
+    return;
+  }
+  // The offsets and bytes of a run of cells, on the stack.
+  constexpr std::size_t kRun = 64;
+  std::array<std::size_t, kRun> offsets;
+  std::array<int, kRun> bytes;
+  for (std::size_t first = 0; first < count; first += kRun) {
+    const std::size_t run = std::min(kRun, count - first);
+    for (std::size_t i = 0; i < run; ++i) {
+      offsets[i] = cellOffset(cells[first + i].column, cells[first + i].row);
+    }
+    posix::guardedLoads(mapping_, offsets.data(), bytes.data(), run,
+                        lengthKnown_ ? provenBytes_ : 0);
+    for (std::size_t i = 0; i < run; ++i) {
+      values[first + i] = bytes[i] >= 0 ? bytes[i] : kNotLoaded;
+    }
+  }
 }
 
 }  // namespace terrain

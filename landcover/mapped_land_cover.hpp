@@ -46,9 +46,11 @@ class MappedLandCover : public LandCover {
   // kNoValue off the grid. Throws as LandCover::cellAt does.
   std::int32_t cellAt(std::int32_t column, std::int32_t row) override;
 
-  // Starts loading the cell's byte from the mapping without waiting for it;
-  // does nothing off the grid or when nothing is mapped.
-  void prefetch(std::int32_t column, std::int32_t row) override;
+  // Loads the cells' bytes from the mapping, one after another without
+  // waiting, as LandCover::loadCells says; a cell whose page faults, or a
+  // zero that may lie past the end of a file cut short, is left to cellAt.
+  void loadCells(const Cell* cells, std::int32_t* values,
+                 std::size_t count) override;
 
   // Forgets the file's length, so that the first zero cell after this
   // checks it again, with one system call.

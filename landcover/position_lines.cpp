@@ -122,24 +122,27 @@ bool writeAnswer(posix::OutputBuffer& out, const AnswerEnds& ends,
   return true;
 }
 
-// The plain lines of one block, their cells' loads started, waiting to be
-// answered in input order. The lines' texts stay valid until the next read
-// of the input, which comes only after the block is answered.
+// The plain lines of one block, waiting to be answered in input order,
+// their cells loaded together: the loads' misses then overlap instead of
+// each waiting for the one before. The lines' texts stay valid until the
+// next read of the input, which comes only after the block is answered.
 class PlainBlock {
  public:
-  // As many loads as the processor keeps under way at once, and some more:
-  // a longer block would only evict the first lines' cells again.
-  static constexpr std::size_t kLines = 32;
+  // Enough lines that the processor keeps as many loads under way as it
+  // can, and few enough that their cells stay in its cache until written.
+  static constexpr std::size_t kLines = 64;
 
   explicit PlainBlock(StreamAnswers& answers) : answers_(answers) {}
 
   // Returns whether the block holds kLines lines.
   bool full() const { return count_ == kLines; }
 
-  // Adds `plain`, starting the load of its cell.
+  // Adds `plain`, a position on the globe.
   void add(const PlainPosition& plain) {
-    pending_[count_++] = {plain.text,
-                          answers_.prefetch(plain.longitude, plain.latitude)};
+    texts_[count_] = plain.text;
+    cells_[count_] = LandCover::cellOf(plain.longitude, plain.latitude)
+                         .value_or(LandCover::Cell{});
+    ++count_;
   }
 
   // Writes the answers of the lines held, in order, and empties the block.
@@ -148,24 +151,21 @@ class PlainBlock {
   bool answer(const AnswerEnds& ends) {
     const std::size_t count = count_;
     count_ = 0;
+    answers_.loadCells(cells_.data(), values_.data(), count);
     for (std::size_t i = 0; i < count; ++i) {
-      const Pending& line = pending_[i];
-      if (!writeAnswer(answers_.out(), ends, line.text,
-                       answers_.cellAt(line.cell))) {
-        return false;
-      }
+      const std::int32_t value = values_[i] == LandCover::kNotLoaded
+                                     ? answers_.cellAt(cells_[i])
+                                     : values_[i];
+      if (!writeAnswer(answers_.out(), ends, texts_[i], value)) return false;
     }
     return true;
   }
 
  private:
-  struct Pending {
-    PositionText text;
-    LandCover::Cell cell;
-  };
-
   StreamAnswers& answers_;
-  std::array<Pending, kLines> pending_{};
+  std::array<PositionText, kLines> texts_{};
+  std::array<LandCover::Cell, kLines> cells_{};
+  std::array<std::int32_t, kLines> values_{};
   std::size_t count_ = 0;
 };
 
@@ -203,16 +203,13 @@ bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
     if (line->number == 1) dropByteOrderMark(line->text);
     const std::optional<PlainPosition> plain =
         line->tooLong ? std::nullopt : readPlainPosition(line->text);
-    if (plain && !block.full()) {
+    if (plain) {
+      if (block.full() && !block.answer(ends)) break;
       block.add(*plain);
       continue;
     }
     // What follows is written after the lines before it.
     if (!block.answer(ends)) break;
-    if (plain) {
-      block.add(*plain);
-      continue;
-    }
     std::string_view reason;
     std::optional<PositionText> position;
     PositionReading reading;

@@ -59,14 +59,11 @@ class StreamAnswers {
     return landCover_.valueAt(longitude, latitude);
   }
 
-  // Returns the cell of a position on the globe, as valueAt finds it,
-  // having started its load (LandCover::prefetch): a block of positions
-  // then waits for its loads together rather than one after another.
-  LandCover::Cell prefetch(double longitude, double latitude) {
-    const LandCover::Cell cell =
-        LandCover::cellOf(longitude, latitude).value_or(LandCover::Cell{});
-    landCover_.prefetch(cell.column, cell.row);
-    return cell;
+  // Returns the class codes of `count` cells of the grid in `values`, as
+  // LandCover::loadCells does: kNotLoaded for one cellAt must read.
+  void loadCells(const LandCover::Cell* cells, std::int32_t* values,
+                 std::size_t count) {
+    landCover_.loadCells(cells, values, count);
   }
 
   // Returns the class code of `cell`. Throws what LandCover::cellAt throws.

@@ -55,6 +55,13 @@ inline constexpr int kUnprovenZero = -2;
 int guardedLoad(const Mapping& mapping, std::size_t offset,
                 std::size_t provenBytes = 0);
 
+// Sets bytes[i] to what guardedLoad would return for offsets[i], for each i
+// below `count`, with one jump buffer for the whole run rather than one a
+// byte: the loads follow one another without waiting, so that their misses
+// overlap. A fault costs that one byte, and the loads go on after it.
+void guardedLoads(const Mapping& mapping, const std::size_t* offsets,
+                  int* bytes, std::size_t count, std::size_t provenBytes = 0);
+
 }  // namespace terrain::posix
 
 #endif  // TERRAIN_POSIX_FAULT_GUARD_HPP_

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "posix/descriptor.hpp"
 #include "posix/mapping.hpp"
@@ -114,6 +115,37 @@ TEST_F(FaultGuardTest, AZeroBeforeTheProvenLengthIsTheFilesOwn) {
   EXPECT_EQ(guardedLoad(mapping_, 2 * pageBytes_, kPages * pageBytes_),
             kFaultedLoad)
       << "a page the file no longer reaches faults whatever is proven";
+}
+
+TEST_F(FaultGuardTest, ARunOfLoadsGoesOnPastEachFault) {
+  const FaultGuard guard;
+  ASSERT_EQ(guard.error(), 0);
+  std::filesystem::resize_file(path_, pageBytes_ + 1);
+  struct Case {
+    const char* name;
+    std::size_t offset;
+    int expected;
+  };
+  // One run, in this order: faults between bytes that read, twice in a
+  // row, and at its last load.
+  const Case kCases[] = {
+      {"the first byte", 0, code(0)},
+      {"the next page", 2 * pageBytes_, kFaultedLoad},
+      {"the file's last byte", pageBytes_, code(pageBytes_)},
+      {"beyond the end, in its page", pageBytes_ + 1, kUnprovenZero},
+      {"the last page", kPages * pageBytes_ - 1, kFaultedLoad},
+      {"the next page again", 2 * pageBytes_ + 7, kFaultedLoad},
+      {"past the mapping", kPages * pageBytes_, kFaultedLoad},
+      {"a zero with bytes after it in its page", 2 * kCodes, 0},
+      {"the last page again", kPages * pageBytes_ - 2, kFaultedLoad},
+  };
+  std::vector<std::size_t> offsets;
+  for (const Case& c : kCases) offsets.push_back(c.offset);
+  std::vector<int> bytes(offsets.size(), 1);
+  guardedLoads(mapping_, offsets.data(), bytes.data(), offsets.size());
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    EXPECT_EQ(bytes[i], kCases[i].expected) << kCases[i].name;
+  }
 }
 
 TEST_F(FaultGuardTest, PutsBackTheDispositionItReplaced) {

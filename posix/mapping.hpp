@@ -36,14 +36,6 @@ class Mapping {
   // Returns the first mapped byte, or nullptr when nothing is mapped.
   const unsigned char* data() const { return data_; }
 
-  // Starts loading the byte at `offset` into the processor's cache without
-  // waiting for it, so that the loads of many bytes overlap. Never faults,
-  // not even on a page the file no longer reaches; does nothing past the
-  // mapping.
-  void prefetch(std::size_t offset) const {
-    if (offset < size_) __builtin_prefetch(data_ + offset);
-  }
-
   // Returns the mapped length in bytes, 0 when nothing is mapped.
   std::size_t size() const { return size_; }
 
