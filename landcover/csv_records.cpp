@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "landcover/byte_order_mark.hpp"
+#include "landcover/column_names.hpp"
 #include "landcover/csv_fields.hpp"
 #include "landcover/csv_reader.hpp"
 #include "landcover/position_text.hpp"
@@ -43,6 +44,23 @@ constexpr std::string_view kNoLatitudeColumn =
 constexpr std::string_view kNoNamedColumn =
     "no column %s in the header split at %s: the separator is set with "
     "--delimiter\n";
+constexpr std::string_view kTwoColumns =
+    "two columns may hold the %s, %s and %s: name the one to read with %s\n";
+constexpr std::string_view kLongitudeWord = "longitude";
+constexpr std::string_view kLatitudeWord = "latitude";
+constexpr std::string_view kLonColumnOption = "--lon-column";
+constexpr std::string_view kLatColumnOption = "--lat-column";
+constexpr std::string_view kHeaderColumns = "the header's columns: %s\n";
+constexpr std::string_view kMoreColumns = ", and %s more";
+constexpr std::string_view kNoHeaderLine =
+    "the first line holds numbers, not column names: the input has no "
+    "header; add one as its first line, such as lon%slat, naming each "
+    "column\n";
+// How many of a header's names a message lists, and how much of each.
+constexpr std::size_t kListedNames = 12;
+constexpr std::size_t kListedNameBytes = 32;
+constexpr std::string_view kNameSeparator = ", ";
+constexpr std::string_view kCutMark = "...";
 constexpr std::string_view kNoHeader =
     "no CSV header: the input is empty or holds only blank lines\n";
 constexpr std::string_view kUtf16Input =
@@ -131,6 +149,32 @@ struct Capture {
   }
 };
 
+// The columns whose names' words name one coordinate (axisOfWords): the
+// first two, which is enough to tell one from more.
+struct WordColumns {
+  std::optional<std::size_t> first;
+  std::string firstName;
+  std::optional<std::size_t> second;
+  std::string secondName;
+
+  void add(std::size_t index, std::string_view name) {
+    if (!first) {
+      first = index;
+      firstName = name;
+    } else if (!second) {
+      second = index;
+      secondName = name;
+    }
+  }
+};
+
+// The first names of a header, as a message lists them.
+struct ListedNames {
+  std::string text;
+  std::size_t listed = 0;
+  std::size_t count = 0;
+};
+
 // The columns a header gives, each the first of its names.
 struct HeaderColumns {
   std::optional<std::size_t> namedLongitude;  // by --lon-column
@@ -139,15 +183,36 @@ struct HeaderColumns {
   std::optional<std::size_t> latitude;
   std::optional<std::size_t> x;
   std::optional<std::size_t> y;
+  std::optional<std::size_t> darwinLongitude;
+  std::optional<std::size_t> darwinLatitude;
+  WordColumns wordLongitude;
+  WordColumns wordLatitude;
   std::optional<std::size_t> geometry;
   std::optional<std::size_t> code;
   std::optional<std::size_t> name;
   std::size_t fields = 0;
+  ListedNames names;
+  // Whether every field that is not empty reads as a number, and one does:
+  // a first line of data rather than a header.
+  bool allNumbers = true;
+  bool anyNumber = false;
 };
 
 // Sets `column` to `index` unless it is set already.
 void takeFirst(std::optional<std::size_t>& column, std::size_t index) {
   if (!column) column = index;
+}
+
+// Adds `name` to the names a message lists, up to kListedNames of them,
+// each cut to kListedNameBytes.
+void listName(std::string_view name, ListedNames& names) {
+  ++names.count;
+  if (names.listed == kListedNames) return;
+  ++names.listed;
+  if (!names.text.empty()) names.text += kNameSeparator;
+  const bool cut = name.size() > kListedNameBytes;
+  names.text += displayWord(name.substr(0, kListedNameBytes));
+  if (cut) names.text += kCutMark;
 }
 
 // What a record is answered with.
@@ -214,8 +279,14 @@ class CsvForm {
                         HeaderColumns& columns) const;
 
   // Decides the columns from what the header holds; returns false after
-  // saying which is missing.
+  // saying which is missing, or which two columns it cannot choose between.
   bool chooseColumns(const HeaderColumns& header);
+
+  // Says which coordinate column the header lacks (the latitude when it
+  // has the longitude) and lists its columns; or, when it looks like a line
+  // of data, that the input has no header.
+  void sayWhatTheHeaderLacks(const HeaderColumns& header,
+                             bool hasLongitude) const;
 
   // Answers one record after the header, written back with its class.
   void answerRecord(const CsvRecord& record);
@@ -328,7 +399,11 @@ void CsvForm::setSeparator(char separator) {
 
 void CsvForm::matchHeaderField(const Capture& field, std::size_t index,
                                HeaderColumns& columns) const {
-  if (field.tooLong) return;
+  if (field.tooLong) {
+    columns.allNumbers = false;
+    listName(field.text, columns.names);
+    return;
+  }
   const std::string name = columnName(field.text);
   if (command_.longitudeColumn &&
       name == columnName(*command_.longitudeColumn)) {
@@ -344,6 +419,29 @@ void CsvForm::matchHeaderField(const Capture& field, std::size_t index,
   if (isOneOf(name, kGeometryNames)) takeFirst(columns.geometry, index);
   if (name == kCodeColumn) takeFirst(columns.code, index);
   if (name == kNameColumn) takeFirst(columns.name, index);
+  if (isDarwinCoreName(name, NameAxis::kLongitude)) {
+    takeFirst(columns.darwinLongitude, index);
+  }
+  if (isDarwinCoreName(name, NameAxis::kLatitude)) {
+    takeFirst(columns.darwinLatitude, index);
+  }
+  const std::string value = csvFieldValue(field.text);
+  switch (axisOfWords(value)) {
+    case NameAxis::kLongitude:
+      columns.wordLongitude.add(index, value);
+      break;
+    case NameAxis::kLatitude:
+      columns.wordLatitude.add(index, value);
+      break;
+    case NameAxis::kNone:
+      break;
+  }
+  listName(value, columns.names);
+  if (!name.empty()) {
+    const bool number = parseCoordinate(withDecimalPoint(name)).has_value();
+    columns.allNumbers = columns.allNumbers && number;
+    columns.anyNumber = columns.anyNumber || number;
+  }
 }
 
 HeaderColumns CsvForm::readHeaderColumns(const CsvRecord& header,
@@ -429,22 +527,42 @@ bool CsvForm::chooseColumns(const HeaderColumns& header) {
   if (command_.latitudeColumn && !header.namedLatitude) {
     return say(kNoNamedColumn, {displayWord(*command_.latitudeColumn), split});
   }
-  const std::optional<std::size_t> longitude =
-      command_.longitudeColumn ? header.namedLongitude
-      : header.longitude       ? header.longitude
-                               : header.x;
-  const std::optional<std::size_t> latitude =
-      command_.latitudeColumn ? header.namedLatitude
-      : header.latitude       ? header.latitude
-                              : header.y;
+  std::optional<std::size_t> longitude = command_.longitudeColumn
+                                             ? header.namedLongitude
+                                         : header.longitude ? header.longitude
+                                                            : header.x;
+  std::optional<std::size_t> latitude = command_.latitudeColumn
+                                            ? header.namedLatitude
+                                        : header.latitude ? header.latitude
+                                                          : header.y;
   if (!longitude && !latitude && header.geometry) {
     wkt_ = true;
     columns_[kGeometry] = *header.geometry;
     // No coordinate column: these never match a field.
     columns_[kLongitude] = columns_[kLatitude] = SIZE_MAX;
   } else {
-    if (!longitude) return say(kNoLongitudeColumn, {split});
-    if (!latitude) return say(kNoLatitudeColumn, {split});
+    // Then Darwin Core's names, and then names with one coordinate word,
+    // which two columns may share.
+    const auto byName = [&](std::optional<std::size_t>& column,
+                            const std::optional<std::size_t>& darwinCore,
+                            const WordColumns& words, std::string_view axis,
+                            std::string_view option) {
+      if (column) return true;
+      column = darwinCore ? darwinCore : words.first;
+      if (darwinCore || !words.second) return true;
+      return say(kTwoColumns, {axis, displayWord(words.firstName),
+                               displayWord(words.secondName), option});
+    };
+    if (!byName(longitude, header.darwinLongitude, header.wordLongitude,
+                kLongitudeWord, kLonColumnOption) ||
+        !byName(latitude, header.darwinLatitude, header.wordLatitude,
+                kLatitudeWord, kLatColumnOption)) {
+      return false;
+    }
+    if (!longitude || !latitude) {
+      sayWhatTheHeaderLacks(header, longitude.has_value());
+      return false;
+    }
     columns_[kLongitude] = *longitude;
     columns_[kLatitude] = *latitude;
     columns_[kGeometry] = SIZE_MAX;
@@ -454,6 +572,26 @@ bool CsvForm::chooseColumns(const HeaderColumns& header) {
   inPlace_ = header.code || header.name;
   headerFields_ = header.fields;
   return true;
+}
+
+void CsvForm::sayWhatTheHeaderLacks(const HeaderColumns& header,
+                                    bool hasLongitude) const {
+  ConsoleStreams& console = answers_.console();
+  // No column of a line of numbers could be named with an option.
+  if (header.allNumbers && header.anyNumber) {
+    console.printError(console.named(fill(kNoHeaderLine, {separatorText_})));
+    return;
+  }
+  console.printError(
+      console.named(fill(hasLongitude ? kNoLatitudeColumn : kNoLongitudeColumn,
+                         {separatorName(separator_)})));
+  std::string listed = header.names.text;
+  if (header.names.count > header.names.listed) {
+    listed +=
+        fill(kMoreColumns, {codeText(static_cast<std::int64_t>(
+                               header.names.count - header.names.listed))});
+  }
+  console.printError(console.named(fill(kHeaderColumns, {listed})));
 }
 
 void CsvForm::capture(const std::vector<std::string_view>& pieces,
@@ -688,7 +826,8 @@ bool isPositionColumn(std::string_view field) {
   const std::string name = columnName(field);
   return isOneOf(name, kLongitudeNames) || isOneOf(name, kLatitudeNames) ||
          name == kLongitudeFallback || name == kLatitudeFallback ||
-         isOneOf(name, kGeometryNames);
+         isOneOf(name, kGeometryNames) ||
+         axisOfWords(csvFieldValue(field)) != NameAxis::kNone;
 }
 
 bool lookUpCsvRecords(StreamAnswers& answers, const LookupCommandLine& command,

@@ -97,6 +97,8 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
             "line 6: warning: longitude 200 is off the globe (-180 to 180)\n"
             "line 7: the longitude is not a finite number of degrees: "
             "5,Bad,abc,37.75\n"
+            "landcover_lookup: 1 position off the globe, answered -1 "
+            "(Unknown)\n"
             "landcover_lookup: 1 record not answered\n");
   EXPECT_EQ(result.exitStatus, kFailureStatus);
 
@@ -118,6 +120,8 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
             "5,Bad,abc,37.75\n"
             "\n"
             "6,Edge,-122.4,37.8,17,Herbaceous Wetland"
+            "landcover_lookup: 1 position off the globe, answered -1 "
+            "(Unknown)\n"
             "landcover_lookup: 1 record not answered\n");
 
   testing_support::writeFile(dir() / "out.csv", result.out);
@@ -132,50 +136,138 @@ TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
     const char* name;
     std::vector<std::string> options;
     std::string header;
-    std::string record;  // -122.5, 37.75 in the columns it names
-    const char* err;     // nullptr: the record is answered
+    std::string record;              // -122.5, 37.75 in the columns it names
+    std::optional<std::string> err;  // none: the record is answered
   };
   const Case kCases[] = {
-      {"x and y", {}, "X,Y", "-122.5,37.75", nullptr},
-      {"long names", {}, "Longitude,Latitude", "-122.5,37.75", nullptr},
-      {"lng", {}, "lng,lat", "-122.5,37.75", nullptr},
-      {"long", {}, "id,LONG,LAT", "7,-122.5,37.75", nullptr},
-      {"blanks and quotes", {}, "\" lat \", Lon\t", "37.75,-122.5", nullptr},
+      {"x and y", {}, "X,Y", "-122.5,37.75", std::nullopt},
+      {"long names", {}, "Longitude,Latitude", "-122.5,37.75", std::nullopt},
+      {"lng", {}, "lng,lat", "-122.5,37.75", std::nullopt},
+      {"long", {}, "id,LONG,LAT", "7,-122.5,37.75", std::nullopt},
+      {"blanks and quotes",
+       {},
+       "\" lat \", Lon\t",
+       "37.75,-122.5",
+       std::nullopt},
       // Projected metres beside the degrees, as QGIS adds them.
       {"lon and lat before x and y",
        {},
        "X,Y,lon,lat",
        "-13636572.5,4544247.9,-122.5,37.75",
-       nullptr},
+       std::nullopt},
       {"the first that matches",
        {},
        "lon,y,longitude,lat",
        "-122.5,0,0,37.75",
-       nullptr},
+       std::nullopt},
       {"named columns",
        {"--lon-column", "E", "--lat-column", "N"},
        "lon,lat,e,n",
        "0,0,-122.5,37.75",
-       nullptr},
+       std::nullopt},
       {"one named column",
        {"--lat-column", "north"},
        "lon,North",
        "-122.5,37.75",
-       nullptr},
+       std::nullopt},
       {"no coordinates",
        {},
        "id,name",
        "1,2",
        "landcover_lookup: no longitude column in the header split at ',' (lon, "
        "lng, long, longitude or x, or a wkt or geometry column of points): "
-       "name it with --lon-column, or the separator with --delimiter\n"},
+       "name it with --lon-column, or the separator with --delimiter\n"
+       "landcover_lookup: the header's columns: id, name\n"},
       {"no latitude",
        {},
        "lon,name",
        "1,2",
        "landcover_lookup: no latitude column in the header split at ',' (lat, "
        "latitude or y): name it with --lat-column, or the separator with "
-       "--delimiter\n"},
+       "--delimiter\n"
+       "landcover_lookup: the header's columns: lon, name\n"},
+      // As GBIF's downloads name them, latitude first.
+      {"Darwin Core",
+       {},
+       "decimalLatitude,decimalLongitude",
+       "37.75,-122.5",
+       std::nullopt},
+      {"Darwin Core before other names",
+       {},
+       "verbatimLongitude,decimalLongitude,decimalLatitude,verbatimLatitude",
+       "0,-122.5,37.75,0",
+       std::nullopt},
+      {"words of a name",
+       {},
+       "longitude_deg,latitude_deg",
+       "-122.5,37.75",
+       std::nullopt},
+      {"capitals and units", {}, "LAT_DD,LON_DD", "37.75,-122.5", std::nullopt},
+      {"a datum",
+       {},
+       "Longitude_WGS84,Latitude_WGS84",
+       "-122.5,37.75",
+       std::nullopt},
+      {"case changes and dashes",
+       {},
+       "gpsLng,gps-lat",
+       "-122.5,37.75",
+       std::nullopt},
+      {"exact names before words",
+       {},
+       "lon_dd,lat_dd,lon,lat",
+       "0,0,-122.5,37.75",
+       std::nullopt},
+      {"x and y before words",
+       {},
+       "x,y,lon_dd,lat_dd",
+       "-122.5,37.75,0,0",
+       std::nullopt},
+      {"two word names",
+       {},
+       "gps_lon,gps_lat,lat_dd",
+       "-122.5,37.75,0",
+       "landcover_lookup: two columns may hold the latitude, gps_lat and "
+       "lat_dd: name the one to read with --lat-column\n"},
+      {"two word names, one chosen",
+       {"--lat-column", "lat_dd"},
+       "gps_lon,gps_lat,lat_dd",
+       "-122.5,0,37.75",
+       std::nullopt},
+      {"a name with both words",
+       {},
+       "lat_lon,lat",
+       "1,37.75",
+       "landcover_lookup: no longitude column in the header split at ',' (lon, "
+       "lng, long, longitude or x, or a wkt or geometry column of points): "
+       "name it with --lon-column, or the separator with --delimiter\n"
+       "landcover_lookup: the header's columns: lat_lon, lat\n"},
+      {"many columns listed, the rest counted",
+       {},
+       "a,b,c,d,e,f,g,h,i,j,k,l,m,n," + std::string(40, 'w'),
+       "1",
+       "landcover_lookup: no longitude column in the header split at ',' (lon, "
+       "lng, long, longitude or x, or a wkt or geometry column of points): "
+       "name it with --lon-column, or the separator with --delimiter\n"
+       "landcover_lookup: the header's columns: a, b, c, d, e, f, g, h, i, j, "
+       "k, l, and 3 more\n"},
+      {"a long name cut, invisible characters escaped",
+       {},
+       std::string(40, 'n') + ",\xe2\x80\xaeid",
+       "1",
+       "landcover_lookup: no longitude column in the header split at ',' (lon, "
+       "lng, long, longitude or x, or a wkt or geometry column of points): "
+       "name it with --lon-column, or the separator with --delimiter\n"
+       "landcover_lookup: the header's columns: " +
+           std::string(32, 'n') + "..., $'\\xe2\\x80\\xaeid'\n"},
+      // A first line of data: no option could name its columns.
+      {"no header",
+       {},
+       "-122.5,37.75",
+       "0,0",
+       "landcover_lookup: the first line holds numbers, not column names: the "
+       "input has no header; add one as its first line, such as lon,lat, "
+       "naming each column\n"},
       {"no column of the name",
        {"--lon-column", "E"},
        "lon,lat",
@@ -190,9 +282,9 @@ TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
     const std::string input =
         c.header.empty() ? "" : c.header + "\n" + c.record + "\n";
     const ProgramResult result = run(args, input);
-    if (c.err != nullptr) {
+    if (c.err) {
       EXPECT_EQ(result.out, "");
-      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(result.err, *c.err);
       EXPECT_EQ(result.exitStatus, kFailureStatus);
       continue;
     }
@@ -346,15 +438,24 @@ TEST_F(LandCoverCsvTest, APositionOffTheGlobeIsSaidWithAHintWhenSwapped) {
     const char* longitude;
     const char* latitude;
     const char* warning;  // after "landcover_lookup: warning: "
+    bool swapped;         // the position on the globe, swapped
   };
   constexpr Case kCases[] = {
       {"37.8", "-122.4",
        "latitude -122.4 is off the globe (-90 to 90): longitude and latitude "
-       "swapped?"},
-      {"-122.4", "95", "latitude 95 is off the globe (-90 to 90)"},
-      {"190", "10", "longitude 190 is off the globe (-180 to 180)"},
-      {"-190", "95", "longitude -190 and latitude 95 are off the globe"},
+       "swapped?",
+       true},
+      {"-122.4", "95", "latitude 95 is off the globe (-90 to 90)", false},
+      {"190", "10", "longitude 190 is off the globe (-180 to 180)", false},
+      {"-190", "95", "longitude -190 and latitude 95 are off the globe", false},
   };
+  const std::string counted =
+      "landcover_lookup: 1 position off the globe, answered -1 (Unknown)\n";
+  const std::string swappedHint =
+      "landcover_lookup: most latitudes are off the globe while their "
+      "longitudes lie within -90 to 90: the longitude and latitude look "
+      "swapped; the longitude comes first, or for a CSV file name the columns "
+      "with --lon-column and --lat-column\n";
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.warning);
     const ProgramResult one = run({"world.bin", c.longitude, c.latitude});
@@ -365,14 +466,18 @@ TEST_F(LandCoverCsvTest, APositionOffTheGlobeIsSaidWithAHintWhenSwapped) {
 
     const std::string position =
         std::string(c.longitude) + " " + c.latitude + "\n";
+    // One position of two off the globe is a slip of its own: no hint.
     const ProgramResult batch = run({"world.bin"}, "0 0\n" + position);
-    EXPECT_EQ(batch.err, std::string("line 2: warning: ") + c.warning + "\n");
+    EXPECT_EQ(batch.err,
+              std::string("line 2: warning: ") + c.warning + "\n" + counted);
     EXPECT_EQ(batch.exitStatus, 0);
 
     const ProgramResult csv =
         run({"--csv", "world.bin"},
             "lon,lat\n" + std::string(c.longitude) + "," + c.latitude + "\n");
-    EXPECT_EQ(csv.err, std::string("line 2: warning: ") + c.warning + "\n");
+    // All of them off: the hint, when swapping puts them on the globe.
+    EXPECT_EQ(csv.err, std::string("line 2: warning: ") + c.warning + "\n" +
+                           counted + (c.swapped ? swappedHint : ""));
     EXPECT_EQ(splitLines(csv.out).back(),
               std::string(c.longitude) + "," + c.latitude + ",-1,Unknown");
     EXPECT_EQ(csv.exitStatus, 0);
@@ -622,7 +727,8 @@ TEST_F(LandCoverCsvTest, TheSeparatorIsTheHeadersOrTheOneGiven) {
        "landcover_lookup: no longitude column in the header split at ',' "
        "(lon, lng, long, longitude or x, or a wkt or geometry column of "
        "points): name it with --lon-column, or the separator with "
-       "--delimiter\n"},
+       "--delimiter\n"
+       "landcover_lookup: the header's columns: lon;lat\n"},
       {"a TAB named in the message",
        {"--delimiter", "tab"},
        "id;lon;lat\n",
@@ -630,7 +736,8 @@ TEST_F(LandCoverCsvTest, TheSeparatorIsTheHeadersOrTheOneGiven) {
        "landcover_lookup: no longitude column in the header split at tab "
        "(lon, lng, long, longitude or x, or a wkt or geometry column of "
        "points): name it with --lon-column, or the separator with "
-       "--delimiter\n"},
+       "--delimiter\n"
+       "landcover_lookup: the header's columns: id;lon;lat\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -336,7 +336,8 @@ TEST_F(LandCoverLookupTest, BatchAnswersEachPositionLine) {
        "line 1: warning: longitude 200 is off the globe (-180 to 180)\n"
        "line 2: warning: latitude -90.5 is off the globe (-90 to 90): "
        "longitude and latitude swapped?\n"
-       "line 3: warning: longitude -180.001 is off the globe (-180 to 180)\n"},
+       "line 3: warning: longitude -180.001 is off the globe (-180 to 180)\n"
+       "landcover_lookup: 3 positions off the globe, answered -1 (Unknown)\n"},
       {"several",
        "-122.5 37.75\r\n0 0\n\n-180, 90",
        {kBayAnswer, "0\t0\t1\tUrban and Built-Up Land",

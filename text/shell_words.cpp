@@ -1,6 +1,7 @@
 #include "text/shell_words.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace terrain {
 namespace {
@@ -78,11 +79,60 @@ std::size_t utf8Length(std::string_view text, std::size_t at) {
   return length;
 }
 
+// The invisible characters that change how a terminal shows the text around
+// them: the Arabic letter mark, the zero-width characters and direction
+// marks, the direction embeddings and overrides, the word joiner and
+// invisible operators, the direction isolates, and the byte order mark (a
+// zero-width no-break space anywhere but at the start of a file).
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+constexpr CodeRange kFormatCharacters[] = {
+    {0x061c, 0x061c}, {0x200b, 0x200f}, {0x202a, 0x202e},
+    {0x2060, 0x2064}, {0x2066, 0x2069}, {0xfeff, 0xfeff},
+};
+constexpr unsigned kContinuationBits = 6;
+constexpr unsigned char kContinuationMask = 0x3f;
+constexpr unsigned char kTwoByteLeadMask = 0x1f;
+constexpr unsigned char kThreeByteLeadMask = 0x0f;
+
+// Returns the code point of the valid two- or three-byte UTF-8 sequence of
+// `length` bytes at `at` of `text`; 0 for a longer one, which names no
+// format character.
+char32_t codePoint(std::string_view text, std::size_t at, std::size_t length) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[at + i]);
+  };
+  if (length == 2) {
+    return (static_cast<char32_t>(byte(0) & kTwoByteLeadMask)
+            << kContinuationBits) |
+           (byte(1) & kContinuationMask);
+  }
+  if (length == 3) {
+    return (static_cast<char32_t>(byte(0) & kThreeByteLeadMask)
+            << (2 * kContinuationBits)) |
+           (static_cast<char32_t>(byte(1) & kContinuationMask)
+            << kContinuationBits) |
+           (byte(2) & kContinuationMask);
+  }
+  return 0;
+}
+
+bool isFormatCharacter(char32_t code) {
+  return std::any_of(std::begin(kFormatCharacters), std::end(kFormatCharacters),
+                     [code](const CodeRange& range) {
+                       return code >= range.first && code <= range.last;
+                     });
+}
+
 // Returns the character at `at` of `text`. A control character is a byte
 // below 0x20 or 0x7f; a C1 control, U+0080 to U+009F, as UTF-8 (C2 80 to
 // C2 9F); or a byte 0x80 to 0x9F that is no part of a valid UTF-8
-// sequence, which terminals set to a Latin charset take for a C1 control.
-// Other valid UTF-8 is one character, and any other byte stands alone.
+// sequence, which terminals set to a Latin charset take for a C1 control;
+// and, shown escaped as control characters are, a format character (see
+// kFormatCharacters). Other valid UTF-8 is one character, and any other
+// byte stands alone.
 Piece pieceAt(std::string_view text, std::size_t at) {
   const auto u = static_cast<unsigned char>(text[at]);
   if (u < kFirstPrintable || u == kDelete) return {1, true};
@@ -91,7 +141,7 @@ Piece pieceAt(std::string_view text, std::size_t at) {
   if (length == 0) return {1, u < kFirstNonC1};
   const bool c1 = u == kTwoByteLead &&
                   static_cast<unsigned char>(text[at + 1]) < kFirstNonC1;
-  return {length, c1};
+  return {length, c1 || isFormatCharacter(codePoint(text, at, length))};
 }
 
 // Returns true when `text` holds a control character (see pieceAt).

@@ -12,16 +12,19 @@ namespace terrain {
 // - letters, digits and "_@%+=:,./-" alone (and not empty) stay bare,
 //   unless the first is "=", which zsh expands as a command's path;
 // - an argument holding a control character (a byte below 0x20, 0x7f, a
-//   C1 control U+0080 to U+009F in UTF-8, or a byte 0x80 to 0x9F outside
-//   valid UTF-8) takes the $'...' form, with \n, \t, \r, \', \\ and
-//   \xHH escapes, one \xHH for each byte of a control character; other
-//   valid UTF-8 and other bytes stay as they are;
+//   C1 control U+0080 to U+009F in UTF-8, a byte 0x80 to 0x9F outside
+//   valid UTF-8, or an invisible format character: a direction mark,
+//   embedding, override or isolate, a zero-width character or a byte order
+//   mark) takes the $'...' form, with \n, \t, \r, \', \\ and \xHH escapes,
+//   one \xHH for each byte of such a character; other valid UTF-8 and other
+//   bytes stay as they are;
 // - anything else is put in single quotes, a quote inside as '\''.
 std::string shellWord(std::string_view arg);
 
-// Returns `text` as it is when it holds no control character, and otherwise
-// in the $'...' form of shellWord(), so that a path or an argument quoted in
-// a message never carries a line break or a terminal escape.
+// Returns `text` as it is when it holds no control or format character, and
+// otherwise in the $'...' form of shellWord(), so that a path or an argument
+// quoted in a message never carries a line break, a terminal escape or a
+// mark that makes the message read backwards.
 std::string displayWord(std::string_view text);
 
 // Returns `args` as one command line of shellWord()s separated by blanks.
