@@ -114,6 +114,25 @@ std::string_view CsvReader::takeRest() {
   return text;
 }
 
+bool CsvReader::endsInCarriageReturn() const {
+  const std::string_view bytes = input_.bytes();
+  return state_ != State::kQuoted && scanned_ + 1 == bytes.size() &&
+         bytes[scanned_] == kCarriageReturn;
+}
+
+std::optional<CsvRecord> CsvReader::takeLineFeedAfterCr() {
+  while (input_.bytes().empty()) {
+    if (!input_.fill()) return std::nullopt;
+  }
+  if (input_.bytes().front() != kLineFeed) return std::nullopt;
+  input_.drop(1);
+  lineEnd_ = kLf;
+  unclosedQuote_ = false;
+  CsvRecord rest{std::string_view(), kLf, linesEnded_, true, false};
+  rest.restOfLineEnd = true;
+  return rest;
+}
+
 std::optional<std::string_view> CsvReader::take(bool& last) {
   const bool first = !inParts_;
   for (;;) {
@@ -122,6 +141,14 @@ std::optional<std::string_view> CsvReader::take(bool& last) {
     if (const std::optional<LineEnd> end = scan(false)) {
       last = true;
       return takeThrough(*end);
+    }
+    // A lone CR ends a record too: a writer that waits for the answer
+    // before it writes more gets it now, and an LF that comes after is
+    // passed on as the rest of the line end.
+    if (endsInCarriageReturn() && input_.wouldWait()) {
+      last = true;
+      lineFeedMayFollow_ = true;
+      return takeThrough(endRecord(scanned_, 1));
     }
     if (input_.bytes().size() >= bufferBytes_) {
       last = false;
@@ -145,6 +172,10 @@ std::optional<std::string_view> CsvReader::take(bool& last) {
 
 std::optional<CsvRecord> CsvReader::next() {
   while (inParts_ && nextPart()) {
+  }
+  if (lineFeedMayFollow_) {
+    lineFeedMayFollow_ = false;
+    if (std::optional<CsvRecord> rest = takeLineFeedAfterCr()) return rest;
   }
   const std::uint64_t line = linesEnded_ + 1;
   unclosedQuote_ = false;

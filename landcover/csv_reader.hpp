@@ -29,6 +29,12 @@ struct CsvRecord {
   // Whether the input ended inside a quoted field of the record; for a
   // record read in parts, known only once its last part is read.
   bool unclosedQuote = false;
+  // Whether this is no record but the LF of a CR LF whose CR ended the
+  // record before it: that record was returned at its CR, no more input
+  // having come, so that a co-process gets its answer at once. Its text is
+  // empty, its lineEnd "\n" (written after the record before it) and its
+  // line that record's.
+  bool restOfLineEnd = false;
 };
 
 // Splits what a descriptor delivers into CSV records, in a fixed buffer:
@@ -40,6 +46,13 @@ struct CsvRecord {
 // LF or a lone CR outside quotes, or at the end of the input, as Python's
 // csv module reads them. A record that does not fit the buffer is returned
 // in parts, so that it can be passed on whole without being held.
+//
+// Bytes in, in any chunking, records out: the records, their parts joined,
+// and their line ends are the same however the input's reads cut it, but
+// for a CR that is the last byte to have come while no more input waits
+// to be read. Such a CR ends its record at once (a lone CR being a line end
+// too), and an LF that follows it comes as a record of its own marked
+// restOfLineEnd.
 class CsvReader {
  public:
   // Reads from the open descriptor `fd`, which stays the caller's, into a
@@ -117,6 +130,15 @@ class CsvReader {
   // and starts scanning afresh.
   std::string_view takeRest();
 
+  // Returns whether the buffer ends in a CR outside quotes that the scan
+  // left for the next byte to tell.
+  bool endsInCarriageReturn() const;
+
+  // Returns the LF that follows a CR that ended the last record at once,
+  // as a restOfLineEnd record, waiting for the next byte if need be; or
+  // nothing when another byte follows, or none.
+  std::optional<CsvRecord> takeLineFeedAfterCr();
+
   // Returns the next piece of the record: one that ends it, the scanned
   // bytes when the buffer is full, or nothing when more must be read first.
   // Sets `last` when the piece ends the record.
@@ -132,6 +154,8 @@ class CsvReader {
   std::string_view lineEnd_;
   bool unclosedQuote_ = false;
   bool inParts_ = false;  // inside a record returned in parts
+  // The last record ended at a CR before its next byte had come.
+  bool lineFeedMayFollow_ = false;
 };
 
 }  // namespace terrain

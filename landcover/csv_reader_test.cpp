@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -155,6 +156,48 @@ TEST(CsvReaderTest, ARecordOfAnyLengthPassesThroughTheBufferInParts) {
   EXPECT_EQ(records[1].text, huge);
   EXPECT_EQ(records[2], (ReadRecord{"last", "\n", 3}));
   EXPECT_EQ(inParts, 1U);
+}
+
+TEST(CsvReaderTest, ALoneCrEndsItsRecordBeforeTheNextByteHasCome) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const posix::Descriptor readEnd(ends[0]);
+  posix::Descriptor writeEnd(ends[1]);
+  const auto write = [&](std::string_view bytes) {
+    ASSERT_EQ(::write(writeEnd.get(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  };
+  CsvReader reader(readEnd.get(), 64, [] { return true; });
+  struct Step {
+    const char* name;
+    const char* written;  // before the record is read
+    ReadRecord record;
+    bool restOfLineEnd;
+  };
+  // The writer waits for each answer before it writes on, so the reader
+  // cannot wait for the byte after a CR: were it an LF, nothing would come.
+  const Step kSteps[] = {
+      {"a lone CR, at once", "a,b\r", {"a,b", "\r", 1}, false},
+      {"the LF after it", "\nc\r", {"", "\n", 1}, true},
+      {"the next record, counted once", "", {"c", "\r", 2}, false},
+      {"no LF after the CR", "d\r\ne", {"d", "\r\n", 3}, false},
+  };
+  for (const Step& step : kSteps) {
+    write(step.written);
+    const std::optional<CsvRecord> record = reader.next();
+    ASSERT_TRUE(record) << step.name;
+    EXPECT_EQ(
+        (ReadRecord{std::string(record->text), std::string(record->lineEnd),
+                    record->line, record->unclosedQuote}),
+        step.record)
+        << step.name;
+    EXPECT_EQ(record->restOfLineEnd, step.restOfLineEnd) << step.name;
+  }
+  writeEnd = posix::Descriptor();
+  const std::optional<CsvRecord> last = reader.next();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->text, "e");
+  EXPECT_FALSE(reader.next());
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ constexpr std::size_t kListedNames = 12;
 constexpr std::size_t kListedNameBytes = 32;
 constexpr std::string_view kNameSeparator = ", ";
 constexpr std::string_view kCutMark = "...";
+constexpr std::string_view kDecimalCommaHint =
+    "a coordinate is written with a decimal comma, which is read as one only "
+    "with ';' or TAB as the separator: save the file with ';' between the "
+    "fields, or name its separator with --delimiter\n";
 constexpr std::string_view kNoHeader =
     "no CSV header: the input is empty or holds only blank lines\n";
 constexpr std::string_view kUtf16Input =
@@ -223,6 +227,9 @@ struct Answer {
   std::string_view reason;
   // For an answered record, what its position read as, for the warning.
   PositionReading reading;
+  // Whether a coordinate not read is a number written with a decimal comma,
+  // under a separator with which the form does not read one.
+  bool decimalComma = false;
 };
 
 Answer rejected(std::string_view reason) {
@@ -367,6 +374,7 @@ class CsvForm {
   CsvFieldSplitter splitter_{','};
   std::vector<std::string_view> pieces_;
   std::uint64_t missing_ = 0;
+  bool hintedDecimalComma_ = false;
 };
 
 std::optional<CsvRecord> CsvForm::findHeader(std::string& before) {
@@ -648,7 +656,16 @@ Answer CsvForm::decideCoordinates(std::uint64_t line, bool warnNow) {
     }
     return missing();
   }
-  return decideFrom(line, {values[kLongitude], values[kLatitude]}, warnNow);
+  Answer answer =
+      decideFrom(line, {values[kLongitude], values[kLatitude]}, warnNow);
+  if (answer.kind == Answer::Kind::kRejected && !decimalComma_) {
+    answer.decimalComma =
+        std::any_of(values.begin(), values.end(), [](const std::string& value) {
+          return !parseCoordinate(value) &&
+                 parseCoordinate(withDecimalPoint(value));
+        });
+  }
+  return answer;
 }
 
 Answer CsvForm::decide(const CsvRecord& record, std::size_t fieldCount,
@@ -715,6 +732,12 @@ void CsvForm::account(const CsvRecord& record, std::string_view shown,
   if (answer.kind == Answer::Kind::kMissing) ++missing_;
   if (answer.kind == Answer::Kind::kRejected) {
     answers_.reject({record.line, answer.reason, shown, tooLong});
+    // Said once: every record of such a file has its decimal commas.
+    if (answer.decimalComma && !hintedDecimalComma_) {
+      hintedDecimalComma_ = true;
+      ConsoleStreams& console = answers_.console();
+      console.printError(console.named(kDecimalCommaHint));
+    }
   }
 }
 
@@ -807,6 +830,11 @@ bool CsvForm::run(int& readError) {
     return false;
   }
   while (const std::optional<CsvRecord> record = reader_.next()) {
+    // The LF of the CR LF that ended the record before, which is answered.
+    if (record->restOfLineEnd) {
+      out_.append(record->lineEnd);
+      continue;
+    }
     answerRecord(*record);
     if (out_.failed()) break;
   }

@@ -17,6 +17,7 @@
 #include "landcover/csv_records.hpp"
 #include "landcover/position_text.hpp"
 #include "posix/stream_line_reader.hpp"
+#include "text/fill.hpp"
 
 namespace terrain {
 namespace {
@@ -26,15 +27,13 @@ constexpr std::string_view kLineTooLong = "too long to be a position";
 constexpr std::string_view kNotAPosition = "not a longitude and a latitude";
 
 constexpr std::string_view kLineUnit = "line";
-// Returns the hint for a CSV file given to this form, naming the form that
-// reads one.
-std::string csvHint() {
-  return std::string(
-             "line 1 looks like the header of a CSV file: for CSV "
-             "input use ") +
-         std::string(kLookupProgramName) + " " + std::string(kCsvOption) +
-         " <filename>\n";
-}
+constexpr std::string_view kCsvHint =
+    "line 1 looks like the header of a CSV file: for CSV input use %s %s "
+    "<filename>%s\n";
+// What the hint adds for a header split at blanks, which the CSV form
+// splits at only when told.
+constexpr std::string_view kBlankDelimiter = " --delimiter ' '";
+constexpr std::string_view kBlanks = " \t";
 
 // A written position is a few dozen bytes; a line beyond this is no
 // position, and the limit keeps every line that may be one whole in the
@@ -169,14 +168,35 @@ class PlainBlock {
   std::size_t count_ = 0;
 };
 
-// Returns whether `line`, the first of the input and no position, looks like
-// the header of a CSV file: split at its separator into two fields or more,
-// one of them a column the CSV form reads a position from.
-bool looksLikeCsvHeader(std::string_view line) {
-  std::vector<std::string_view> fields;
-  splitCsvFields(line, chooseCsvSeparator(line), fields);
+// Returns whether `fields` holds two fields or more, one of them a column the
+// CSV form reads a position from.
+bool namesAPosition(const std::vector<std::string_view>& fields) {
   return fields.size() > 1 &&
          std::any_of(fields.begin(), fields.end(), isPositionColumn);
+}
+
+// Returns the hint for `line`, the first of the input and no position, when
+// it looks like the header of a CSV file: split at its separator, or else
+// at blanks and tabs, into two fields or more, one of them a column the CSV
+// form reads a position from. Returns nothing for any other line.
+std::optional<std::string> csvHeaderHint(std::string_view line) {
+  std::vector<std::string_view> fields;
+  splitCsvFields(line, chooseCsvSeparator(line), fields);
+  const std::string program(kLookupProgramName);
+  const std::string option(kCsvOption);
+  if (namesAPosition(fields)) return fill(kCsvHint, {program, option, ""});
+  fields.clear();
+  for (std::size_t start = line.find_first_not_of(kBlanks);
+       start != std::string_view::npos;) {
+    const std::size_t end =
+        std::min(line.find_first_of(kBlanks, start), line.size());
+    fields.push_back(line.substr(start, end - start));
+    start = line.find_first_not_of(kBlanks, end);
+  }
+  if (namesAPosition(fields)) {
+    return fill(kCsvHint, {program, option, kBlankDelimiter});
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -229,9 +249,10 @@ bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
       }
       // Said once, after the line's own message: the rest of a CSV file
       // would be rejected line by line.
-      if (line->number == 1 && !line->tooLong &&
-          looksLikeCsvHeader(line->text)) {
-        answers.console().printError(answers.console().named(csvHint()));
+      if (line->number == 1 && !line->tooLong) {
+        if (const std::optional<std::string> hint = csvHeaderHint(line->text)) {
+          answers.console().printError(answers.console().named(*hint));
+        }
       }
       continue;
     }

@@ -131,6 +131,44 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
                   "Herbaceous Wetland"});
 }
 
+// The older Mac's line ends, written by a script that waits for each answer
+// before it writes on: a lone CR is a record's end, answered at once, and an
+// LF after it is the same line end, written back after the answer.
+TEST_F(LandCoverCsvTest, ARecordEndingInALoneCrIsAnsweredAtOnce) {
+  LaunchOptions options;
+  options.in = LaunchOptions::Input::kPipe;
+  options.out = LaunchOptions::Output::kPipe;
+  options.err = LaunchOptions::Errors::kPipe;
+  ChildProcess child(argv({"--csv", "world.bin"}), dir(), options);
+  struct Step {
+    const char* written;
+    const char* answer;
+  };
+  const Step kSteps[] = {
+      {"lon,lat\r", "lon,lat,landcover_code,landcover_name"},
+      {"-122.5,37.75\r", "-122.5,37.75,16,Water Bodies"},
+      {"\n0,0\r", "\n0,0,1,Urban and Built-Up Land"},
+  };
+  for (const Step& step : kSteps) {
+    ASSERT_TRUE(child.write(step.written)) << step.written;
+    EXPECT_EQ(child.readUntil('\r'), std::optional<std::string>(step.answer))
+        << step.written;
+  }
+  ASSERT_TRUE(child.write("\nabc,1\r\n"));
+  const ProgramResult result = child.finish();
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.out,
+            "lon,lat,landcover_code,landcover_name\r"
+            "-122.5,37.75,16,Water Bodies\r\n"
+            "0,0,1,Urban and Built-Up Land\r\n"
+            "abc,1,,\r\n");
+  // Each line counted once, the LF after a CR included.
+  EXPECT_EQ(result.err,
+            "line 4: the longitude is not a finite number of degrees: abc,1\n"
+            "landcover_lookup: 1 record not answered\n");
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+}
+
 TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
   struct Case {
     const char* name;
@@ -719,7 +757,11 @@ TEST_F(LandCoverCsvTest, TheSeparatorIsTheHeadersOrTheOneGiven) {
        "lon,lat\n\"-122,5\",\"37,75\"\n",
        "lon,lat,landcover_code,landcover_name\n\"-122,5\",\"37,75\",,\n",
        "line 2: the longitude is not a finite number of degrees: "
-       "\"-122,5\",\"37,75\"\nlandcover_lookup: 1 record not answered\n"},
+       "\"-122,5\",\"37,75\"\n"
+       "landcover_lookup: a coordinate is written with a decimal comma, which "
+       "is read as one only with ';' or TAB as the separator: save the file "
+       "with ';' between the fields, or name its separator with --delimiter\n"
+       "landcover_lookup: 1 record not answered\n"},
       {"the header not split where it is given",
        {"--delimiter", ","},
        "lon;lat\n-122,5;37,75\n",
@@ -1015,6 +1057,73 @@ TEST_F(LandCoverCsvTest, AnInputThatIsAlsoTheOutputIsRefused) {
   }
 }
 
+// A whole input off the globe is read the wrong way: projected metres, or
+// its longitudes and latitudes swapped. The run says so at the end, once;
+// its answers and exit status stay those of positions off the globe.
+TEST_F(LandCoverCsvTest, AnInputMostlyOffTheGlobeGetsAHintAtItsCause) {
+  const std::string projected =
+      "landcover_lookup: most positions are thousands of degrees or more off "
+      "the globe, as projected coordinates in metres are: reproject them to "
+      "longitude and latitude first, such as ogr2ogr -f CSV -s_srs EPSG:3857 "
+      "-t_srs EPSG:4326 -lco GEOMETRY=AS_XY points_4326.csv points.csv (with "
+      "the source's own EPSG code), or gdalwarp -t_srs EPSG:4326 for a raster "
+      "of the points\n";
+  const std::string swapped =
+      "landcover_lookup: most latitudes are off the globe while their "
+      "longitudes lie within -90 to 90: the longitude and latitude look "
+      "swapped; the longitude comes first, or for a CSV file name the columns "
+      "with --lon-column and --lat-column\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string summary;  // the last lines of standard error
+  };
+  const Case kCases[] = {
+      // As ogr2ogr -t_srs EPSG:3857 -lco GEOMETRY=AS_XY writes them.
+      {"metres in a CSV",
+       {"--csv", "world.bin"},
+       "X,Y,name\n-13636572.5,4544247.9,bay\n261845.7,6250566.7,paris\n0,0,"
+       "null island\n",
+       "landcover_lookup: 2 positions off the globe, answered -1 (Unknown)\n" +
+           projected},
+      {"metres in the batch form",
+       {"world.bin"},
+       "-13636572.5 4544247.9\n",
+       "landcover_lookup: 1 position off the globe, answered -1 (Unknown)\n" +
+           projected},
+      {"swapped in the batch form",
+       {"world.bin"},
+       "37.75 -122.5\n48.86,2.35\n10 -100\n",
+       "landcover_lookup: 2 positions off the globe, answered -1 (Unknown)\n" +
+           swapped},
+      {"swapped in a CSV",
+       {"--csv", "world.bin"},
+       "lat,lon\n-122.5,37.75\n",
+       "landcover_lookup: 1 position off the globe, answered -1 (Unknown)\n" +
+           swapped},
+      // Half or fewer off the globe are slips of their own.
+      {"a few off",
+       {"world.bin"},
+       "37.75 -122.5\n0 0\n",
+       "landcover_lookup: 1 position off the globe, answered -1 (Unknown)\n"},
+      {"off, but not as either cause",
+       {"world.bin"},
+       "200 0\n",
+       "landcover_lookup: 1 position off the globe, answered -1 (Unknown)\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result = run(c.args, c.input);
+    ASSERT_GE(result.err.size(), c.summary.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - c.summary.size()),
+              c.summary)
+        << result.err;
+    EXPECT_NE(result.out.find("-1"), std::string::npos) << result.out;
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+}
+
 TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
   // A CSV given to the plain batch form: one hint, after the first line's
   // message, and a count at the end.
@@ -1028,6 +1137,29 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
             "line 3: not a longitude and a latitude: City;1;2;3\n"
             "landcover_lookup: 3 lines not answered\n");
   EXPECT_EQ(csv.exitStatus, kFailureStatus);
+  // A header split at blanks or tabs, as the batch form's own lines are.
+  struct Header {
+    const char* line;
+    const char* option;  // the hint's option for the separator
+  };
+  const Header kHeaders[] = {{"lon lat", " --delimiter ' '"},
+                             {"  Longitude   Latitude", " --delimiter ' '"},
+                             {"lon\tlat", ""},
+                             {"x y", " --delimiter ' '"}};
+  for (const Header& h : kHeaders) {
+    SCOPED_TRACE(h.line);
+    const ProgramResult header =
+        run({"world.bin"}, std::string(h.line) + "\n-122.5 37.75\n");
+    EXPECT_EQ(header.out, "-122.5\t37.75\t16\tWater Bodies\n");
+    EXPECT_NE(header.err.find(
+                  "\nlandcover_lookup: line 1 looks like the header of a CSV "
+                  "file: for CSV input use landcover_lookup --csv "
+                  "<filename>" +
+                  std::string(h.option) +
+                  "\nlandcover_lookup: 1 line not answered\n"),
+              std::string::npos)
+        << header.err;
+  }
   // A first line that is only a wrong position gets no hint.
   const ProgramResult typo = run({"world.bin"}, "1 2 3\n");
   EXPECT_EQ(typo.err,
@@ -1070,6 +1202,14 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
        "landcover_lookup: the positions are read from standard input: " +
            program + " world.bin < points.csv, or for a CSV file: " + program +
            " --csv world.bin points.csv\n"},
+      // Given to the CSV form second, the raster is all that is wrong: its
+      // size is not the points file's fault.
+      {{"--csv", "points.csv", "world.bin"},
+       "landcover_lookup: the raster file comes first: " + program +
+           " --csv world.bin points.csv\n"},
+      {{"--csv", "points.csv", "world.bin", "--delimiter", ","},
+       "landcover_lookup: the raster file comes first: " + program +
+           " --csv world.bin points.csv --delimiter ,\n"},
       // The raster is the file of the grid's size, wherever it stands.
       {{"points.csv", "world.bin"},
        "landcover_lookup: the positions are read from standard input: " +
@@ -1077,12 +1217,15 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
            " --csv world.bin points.csv\n"},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.args.back());
+    SCOPED_TRACE(testing::PrintToString(c.args));
     const ProgramResult slip = run(c.args);
     EXPECT_EQ(slip.out, "");
     ASSERT_GE(slip.err.size(), c.hint.size()) << slip.err;
     EXPECT_EQ(slip.err.substr(slip.err.size() - c.hint.size()), c.hint)
         << slip.err;
+    if (c.args.front() == "--csv") {
+      EXPECT_EQ(slip.err, c.hint);
+    }
     EXPECT_EQ(slip.exitStatus, kFailureStatus);
   }
   // The CSV form's options stand in any order before --csv: a run of it
