@@ -14,8 +14,12 @@ constexpr std::string_view kLatitudeWords[] = {"lat", "latitude"};
 constexpr std::string_view kDarwinCoreLongitude = "decimallongitude";
 constexpr std::string_view kDarwinCoreLatitude = "decimallatitude";
 
-bool isUpper(char c) { return std::isupper(static_cast<unsigned char>(c)); }
-bool isLower(char c) { return std::islower(static_cast<unsigned char>(c)); }
+bool isUpper(char c) {
+  return std::isupper(static_cast<unsigned char>(c)) != 0;
+}
+bool isLower(char c) {
+  return std::islower(static_cast<unsigned char>(c)) != 0;
+}
 
 template <std::size_t kWords>
 bool isOneOf(const std::string& word, const std::string_view (&words)[kWords]) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "landcover/byte_order_mark.hpp"
@@ -289,6 +290,24 @@ class CsvForm {
   // saying which is missing, or which two columns it cannot choose between.
   bool chooseColumns(const HeaderColumns& header);
 
+  // Returns whether the header has the columns the command line names;
+  // says which it lacks when not.
+  bool namedColumnsFound(const HeaderColumns& header) const;
+
+  // A coordinate as a message names it, and its option.
+  struct Coordinate {
+    std::string_view name;
+    std::string_view option;
+  };
+
+  // Sets `column`, unset, to Darwin Core's column or else the one column
+  // whose words name the coordinate. Returns false, having said so, when
+  // two columns' words name it.
+  bool chooseByOtherNames(std::optional<std::size_t>& column,
+                          const std::optional<std::size_t>& darwinCore,
+                          const WordColumns& words,
+                          const Coordinate& coordinate) const;
+
   // Says which coordinate column the header lacks (the latitude when it
   // has the longitude) and lists its columns; or, when it looks like a line
   // of data, that the input has no header.
@@ -521,20 +540,37 @@ bool CsvForm::readHeader() {
   return true;
 }
 
-bool CsvForm::chooseColumns(const HeaderColumns& header) {
-  ConsoleStreams& console = answers_.console();
+bool CsvForm::namedColumnsFound(const HeaderColumns& header) const {
   const std::string split = separatorName(separator_);
-  const auto say = [&](std::string_view pattern,
-                       std::initializer_list<std::string_view> values) {
-    console.printError(console.named(fill(pattern, values)));
-    return false;
-  };
-  if (command_.longitudeColumn && !header.namedLongitude) {
-    return say(kNoNamedColumn, {displayWord(*command_.longitudeColumn), split});
+  ConsoleStreams& console = answers_.console();
+  for (const auto& [name, column] :
+       {std::pair(command_.longitudeColumn, header.namedLongitude),
+        std::pair(command_.latitudeColumn, header.namedLatitude)}) {
+    if (name && !column) {
+      console.printError(
+          console.named(fill(kNoNamedColumn, {displayWord(*name), split})));
+      return false;
+    }
   }
-  if (command_.latitudeColumn && !header.namedLatitude) {
-    return say(kNoNamedColumn, {displayWord(*command_.latitudeColumn), split});
-  }
+  return true;
+}
+
+bool CsvForm::chooseByOtherNames(std::optional<std::size_t>& column,
+                                 const std::optional<std::size_t>& darwinCore,
+                                 const WordColumns& words,
+                                 const Coordinate& coordinate) const {
+  if (column) return true;
+  column = darwinCore ? darwinCore : words.first;
+  if (darwinCore || !words.second) return true;
+  ConsoleStreams& console = answers_.console();
+  console.printError(console.named(
+      fill(kTwoColumns, {coordinate.name, displayWord(words.firstName),
+                         displayWord(words.secondName), coordinate.option})));
+  return false;
+}
+
+bool CsvForm::chooseColumns(const HeaderColumns& header) {
+  if (!namedColumnsFound(header)) return false;
   std::optional<std::size_t> longitude = command_.longitudeColumn
                                              ? header.namedLongitude
                                          : header.longitude ? header.longitude
@@ -551,20 +587,12 @@ bool CsvForm::chooseColumns(const HeaderColumns& header) {
   } else {
     // Then Darwin Core's names, and then names with one coordinate word,
     // which two columns may share.
-    const auto byName = [&](std::optional<std::size_t>& column,
-                            const std::optional<std::size_t>& darwinCore,
-                            const WordColumns& words, std::string_view axis,
-                            std::string_view option) {
-      if (column) return true;
-      column = darwinCore ? darwinCore : words.first;
-      if (darwinCore || !words.second) return true;
-      return say(kTwoColumns, {axis, displayWord(words.firstName),
-                               displayWord(words.secondName), option});
-    };
-    if (!byName(longitude, header.darwinLongitude, header.wordLongitude,
-                kLongitudeWord, kLonColumnOption) ||
-        !byName(latitude, header.darwinLatitude, header.wordLatitude,
-                kLatitudeWord, kLatColumnOption)) {
+    if (!chooseByOtherNames(longitude, header.darwinLongitude,
+                            header.wordLongitude,
+                            {kLongitudeWord, kLonColumnOption}) ||
+        !chooseByOtherNames(latitude, header.darwinLatitude,
+                            header.wordLatitude,
+                            {kLatitudeWord, kLatColumnOption})) {
       return false;
     }
     if (!longitude || !latitude) {

@@ -199,10 +199,49 @@ std::optional<std::string> csvHeaderHint(std::string_view line) {
   return std::nullopt;
 }
 
+// What answering a line that is not two plain decimals came to.
+enum class LineOutcome { kAnswered, kBlank, kRejected, kOutputFailed };
+
+// Answers `line` with the general reading: a position written any way the
+// form reads one, a blank line, or a line it rejects, saying why (and, for
+// the first line, when it looks like a CSV header, how to read one).
+// Throws what LandCover::valueAt throws.
+LineOutcome answerOtherLine(StreamAnswers& answers, const AnswerEnds& ends,
+                            const posix::StreamLineReader::Line& line) {
+  std::string_view reason;
+  std::optional<PositionText> position;
+  PositionReading reading;
+  if (line.tooLong) {
+    reason = kLineTooLong;
+  } else if (isBlankLine(line.text)) {
+    return LineOutcome::kBlank;
+  } else if (!(position = splitPosition(line.text))) {
+    reason = kNotAPosition;
+  } else if (!(reading = readPosition(*position)).isNumber()) {
+    reason = StreamAnswers::reasonFor(reading.outcome);
+  }
+  if (reason.empty()) {
+    const std::int32_t value = answers.lookUp(line.number, reading);
+    return writeAnswer(answers.out(), ends, *position, value)
+               ? LineOutcome::kAnswered
+               : LineOutcome::kOutputFailed;
+  }
+  if (!answers.reject({line.number, reason, line.text, line.tooLong})) {
+    return LineOutcome::kOutputFailed;
+  }
+  // Said once, after the line's own message: the rest of a CSV file would
+  // be rejected line by line.
+  if (line.number == 1 && !line.tooLong) {
+    if (const std::optional<std::string> hint = csvHeaderHint(line.text)) {
+      answers.console().printError(answers.console().named(*hint));
+    }
+  }
+  return LineOutcome::kRejected;
+}
+
 }  // namespace
 
 bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
-  posix::OutputBuffer& out = answers.out();
   bool allAnswered = true;
   // Answers go out in large blocks, and all of them before the program
   // waits for input: a script that writes one line and reads its answer
@@ -230,34 +269,9 @@ bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
     }
     // What follows is written after the lines before it.
     if (!block.answer(ends)) break;
-    std::string_view reason;
-    std::optional<PositionText> position;
-    PositionReading reading;
-    if (line->tooLong) {
-      reason = kLineTooLong;
-    } else if (isBlankLine(line->text)) {
-      continue;
-    } else if (!(position = splitPosition(line->text))) {
-      reason = kNotAPosition;
-    } else if (!(reading = readPosition(*position)).isNumber()) {
-      reason = StreamAnswers::reasonFor(reading.outcome);
-    }
-    if (!reason.empty()) {
-      allAnswered = false;
-      if (!answers.reject({line->number, reason, line->text, line->tooLong})) {
-        break;
-      }
-      // Said once, after the line's own message: the rest of a CSV file
-      // would be rejected line by line.
-      if (line->number == 1 && !line->tooLong) {
-        if (const std::optional<std::string> hint = csvHeaderHint(line->text)) {
-          answers.console().printError(answers.console().named(*hint));
-        }
-      }
-      continue;
-    }
-    const std::int32_t value = answers.lookUp(line->number, reading);
-    if (!writeAnswer(out, ends, *position, value)) break;
+    const LineOutcome outcome = answerOtherLine(answers, ends, *line);
+    if (outcome == LineOutcome::kOutputFailed) break;
+    if (outcome == LineOutcome::kRejected) allAnswered = false;
   }
   readError = reader.error();
   if (readError != 0) return false;

@@ -18,7 +18,7 @@ constexpr std::string_view kCannotTellSize =
     "cannot tell the size of the raster %s: %s\n";
 constexpr std::string_view kWrongSize =
     "%s is %s bytes, not the 933,120,000 of a 43200 \xc3\x97 21600 raster: "
-    "make the raster as docs/data.md shows\n";
+    "make the raster as man landcover_lookup shows in its EXAMPLES\n";
 constexpr std::string_view kWrongSizeWarning =
     "warning: %s is %s bytes, not the 933,120,000 of a 43200 \xc3\x97 21600 "
     "raster\n";

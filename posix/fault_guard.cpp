@@ -168,6 +168,9 @@ std::size_t loadUntilFault(LoadRun& run) {
 
 }  // namespace
 
+// The run writes the bytes through its own copy of the pointer, which the
+// check cannot follow.
+// NOLINTNEXTLINE(readability-non-const-parameter)
 void guardedLoads(const Mapping& mapping, const std::size_t* offsets,
                   int* bytes, std::size_t count, std::size_t provenBytes) {
   LoadRun run{mapping, offsets, bytes, count, provenBytes, 0};

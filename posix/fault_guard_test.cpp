@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -139,8 +141,9 @@ TEST_F(FaultGuardTest, ARunOfLoadsGoesOnPastEachFault) {
       {"a zero with bytes after it in its page", 2 * kCodes, 0},
       {"the last page again", kPages * pageBytes_ - 2, kFaultedLoad},
   };
-  std::vector<std::size_t> offsets;
-  for (const Case& c : kCases) offsets.push_back(c.offset);
+  std::vector<std::size_t> offsets(std::size(kCases));
+  std::transform(std::begin(kCases), std::end(kCases), offsets.begin(),
+                 [](const Case& c) { return c.offset; });
   std::vector<int> bytes(offsets.size(), 1);
   guardedLoads(mapping_, offsets.data(), bytes.data(), offsets.size());
   for (std::size_t i = 0; i < offsets.size(); ++i) {

@@ -584,7 +584,7 @@ TEST_F(LandCoverCsvTest, MessagesShowControlCharactersInsteadOfWritingThem) {
        "",
        "landcover_lookup: $'r\\x1b]0;owned\\x07.bin' is 1 bytes, not the "
        "933,120,000 of a 43200 \xc3\x97 21600 raster: make the raster as "
-       "docs/data.md shows\n"},
+       "man landcover_lookup shows in its EXAMPLES\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -424,7 +424,7 @@ std::string sizeWarning(const std::string& bytes) {
 std::string sizeRefusal(const std::string& bytes) {
   return "landcover_lookup: r.bin is " + bytes +
          " bytes, not the 933,120,000 of a 43200 \xc3\x97 21600 raster: make "
-         "the raster as docs/data.md shows\n";
+         "the raster as man landcover_lookup shows in its EXAMPLES\n";
 }
 
 TEST_F(LandCoverLookupTest, ARasterNotOfTheGridsSizeIsRefusedForManyPositions) {
@@ -482,7 +482,8 @@ TEST_F(LandCoverLookupTest, AFileOfAnotherFormatIsNamedWithTheWayToTheRaster) {
   using namespace std::string_literals;
   const std::string kWarp =
       " not the raw 43200 \xc3\x97 21600 grid: warp it onto the grid with "
-      "gdalwarp, as docs/data.md shows: gdalwarp -t_srs EPSG:4326 -te -180 "
+      "gdalwarp, as man landcover_lookup shows: gdalwarp -t_srs EPSG:4326 -te "
+      "-180 "
       "-90 180 90 -ts 43200 21600 -ot Byte -r near -dstnodata 0 -of ENVI ";
   struct Case {
     const char* file;

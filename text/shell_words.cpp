@@ -97,13 +97,13 @@ constexpr unsigned char kContinuationMask = 0x3f;
 constexpr unsigned char kTwoByteLeadMask = 0x1f;
 constexpr unsigned char kThreeByteLeadMask = 0x0f;
 
-// Returns the code point of the valid two- or three-byte UTF-8 sequence of
-// `length` bytes at `at` of `text`; 0 for a longer one, which names no
-// format character.
-char32_t codePoint(std::string_view text, std::size_t at, std::size_t length) {
+// Returns the code point of `sequence`, a valid two- or three-byte UTF-8
+// sequence; 0 for a longer one, which names no format character.
+char32_t codePoint(std::string_view sequence) {
   const auto byte = [&](std::size_t i) {
-    return static_cast<unsigned char>(text[at + i]);
+    return static_cast<unsigned char>(sequence[i]);
   };
+  const std::size_t length = sequence.size();
   if (length == 2) {
     return (static_cast<char32_t>(byte(0) & kTwoByteLeadMask)
             << kContinuationBits) |
@@ -141,7 +141,7 @@ Piece pieceAt(std::string_view text, std::size_t at) {
   if (length == 0) return {1, u < kFirstNonC1};
   const bool c1 = u == kTwoByteLead &&
                   static_cast<unsigned char>(text[at + 1]) < kFirstNonC1;
-  return {length, c1 || isFormatCharacter(codePoint(text, at, length))};
+  return {length, c1 || isFormatCharacter(codePoint(text.substr(at, length)))};
 }
 
 // Returns true when `text` holds a control character (see pieceAt).
