@@ -23,29 +23,11 @@ CsvReader::CsvReader(int fd, std::size_t bufferBytes,
              std::move(beforeWait)),
       bufferBytes_(std::max(bufferBytes, kMinimumBufferBytes)) {}
 
-CsvReader::State CsvReader::after(State state, char c, char separator) {
-  switch (state) {
-    case State::kFieldStart:
-      return c == kQuote      ? State::kQuoted
-             : c == separator ? State::kFieldStart
-                              : State::kUnquoted;
-    case State::kUnquoted:
-      return c == separator ? State::kFieldStart : State::kUnquoted;
-    case State::kQuoted:
-      return c == kQuote ? State::kQuoteInQuoted : State::kQuoted;
-    case State::kQuoteInQuoted:
-      // A quote after the closing one is a "" inside the field; anything
-      // else but the separator is taken, as readers of CSV commonly take
-      // it, as more of the field.
-      return c == kQuote      ? State::kQuoted
-             : c == separator ? State::kFieldStart
-                              : State::kUnquoted;
-  }
-  return state;
-}
-
 CsvReader::LineEnd CsvReader::endRecord(std::size_t offset, std::size_t size) {
   ++linesEnded_;
+  nextRecordLine_ = linesEnded_ + 1;
+  recordSeparators_ = separatorCount_;
+  separatorCount_ = 0;
   state_ = State::kFieldStart;
   afterCarriageReturn_ = false;
   scanned_ = 0;
@@ -58,27 +40,45 @@ std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
   State state = state_;
   bool afterCarriageReturn = afterCarriageReturn_;
   std::size_t i = scanned_;
+  // One pass over each byte, which finds the record's end and notes its
+  // separators: nothing scans the record again to split it.
   for (; i < bytes.size(); ++i) {
     const char c = bytes[i];
-    if (c != kLineFeed && c != kCarriageReturn) {
-      afterCarriageReturn = false;
-      state = after(state, c, separator);
-      continue;
-    }
     if (state == State::kQuoted) {
-      // Inside quotes a CR LF is one line end too.
-      if (c == kCarriageReturn || !afterCarriageReturn) ++linesEnded_;
-      afterCarriageReturn = c == kCarriageReturn;
+      if (c == kQuote) {
+        state = State::kQuoteInQuoted;
+      } else if (c == kLineFeed || c == kCarriageReturn) {
+        // Inside quotes a CR LF is one line end too.
+        if (c == kCarriageReturn || !afterCarriageReturn) ++linesEnded_;
+        afterCarriageReturn = c == kCarriageReturn;
+        continue;
+      }
+      afterCarriageReturn = false;
       continue;
     }
     if (c == kLineFeed) return endRecord(i, 1);
-    // Whether a CR ends the record alone or with an LF, only the next byte
-    // tells.
-    if (i + 1 < bytes.size()) {
-      return endRecord(i, bytes[i + 1] == kLineFeed ? 2 : 1);
+    if (c == kCarriageReturn) {
+      // Whether a CR ends the record alone or with an LF, only the next
+      // byte tells.
+      if (i + 1 < bytes.size()) {
+        return endRecord(i, bytes[i + 1] == kLineFeed ? 2 : 1);
+      }
+      if (atEnd) return endRecord(i, 1);
+      break;
     }
-    if (atEnd) return endRecord(i, 1);
-    break;
+    afterCarriageReturn = false;
+    if (c == separator) {
+      if (separatorCount_ < kIndexedSeparators) {
+        separators_[separatorCount_] = i;
+      }
+      ++separatorCount_;
+      state = State::kFieldStart;
+    } else if (state != State::kUnquoted) {
+      // A quote opens a field at its start, and after a closing quote is
+      // a "" inside it; anything else after the closing quote is taken, as
+      // readers of CSV commonly take it, as more of the field.
+      state = c == kQuote ? State::kQuoted : State::kUnquoted;
+    }
   }
   state_ = state;
   afterCarriageReturn_ = afterCarriageReturn;
@@ -97,6 +97,8 @@ inline std::string_view CsvReader::takeThrough(const LineEnd& end) {
 }
 
 std::string_view CsvReader::takeScanned() {
+  // The offsets count from the record's start, which this drops.
+  separatorCount_ = kIndexedSeparators + 1;
   const std::string_view text = input_.bytes().substr(0, scanned_);
   input_.drop(scanned_);
   scanned_ = 0;
@@ -104,6 +106,8 @@ std::string_view CsvReader::takeScanned() {
 }
 
 std::string_view CsvReader::takeRest() {
+  recordSeparators_ = separatorCount_;
+  separatorCount_ = 0;
   const std::string_view text = input_.bytes();
   input_.drop(text.size());
   unclosedQuote_ = state_ == State::kQuoted;
@@ -177,14 +181,32 @@ std::optional<CsvRecord> CsvReader::next() {
     lineFeedMayFollow_ = false;
     if (std::optional<CsvRecord> rest = takeLineFeedAfterCr()) return rest;
   }
-  const std::uint64_t line = linesEnded_ + 1;
+  const std::uint64_t line = nextRecordLine_;
   unclosedQuote_ = false;
   lineEnd_ = kNoLineEnd;
   bool last = false;
   const std::optional<std::string_view> text = take(last);
   if (!text) return std::nullopt;
   inParts_ = !last;
-  return CsvRecord{*text, lineEnd_, line, last, unclosedQuote_};
+  return withSeparators(CsvRecord{*text, lineEnd_, line, last, unclosedQuote_});
+}
+
+std::optional<CsvRecord> CsvReader::buffered() {
+  if (inParts_ || lineFeedMayFollow_) return std::nullopt;
+  const std::uint64_t line = nextRecordLine_;
+  const std::optional<LineEnd> end = scan(false);
+  if (!end) return std::nullopt;
+  unclosedQuote_ = false;
+  const std::string_view text = takeThrough(*end);
+  return withSeparators(CsvRecord{text, lineEnd_, line, true, false});
+}
+
+CsvRecord CsvReader::withSeparators(CsvRecord record) const {
+  if (record.whole && recordSeparators_ <= kIndexedSeparators) {
+    record.separators = separators_.data();
+    record.separatorCount = recordSeparators_;
+  }
+  return record;
 }
 
 std::optional<std::string_view> CsvReader::nextPart() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "landcover/csv_fields.hpp"
 #include "posix/descriptor.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -42,9 +43,13 @@ std::ostream& operator<<(std::ostream& out, const ReadRecord& record) {
 // records that came in parts.
 // A separator and a size: no caller has them as two numbers to mix up.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+// With `buffered`, each record is asked of buffered() first and of next()
+// only when the buffer holds none whole, as the CSV form asks. Every whole
+// record's noted separators must split it as splitCsvFields does.
 std::vector<ReadRecord> readAll(const std::string& input, char separator,
                                 std::size_t bufferBytes,
-                                std::size_t* inParts = nullptr) {
+                                std::size_t* inParts = nullptr,
+                                bool buffered = false) {
   const testing_support::TempDir dir;
   testing_support::writeFile(dir.path() / "in.csv", input);
   const posix::Descriptor fd =
@@ -52,7 +57,29 @@ std::vector<ReadRecord> readAll(const std::string& input, char separator,
   CsvReader reader(fd.get(), bufferBytes, [] { return true; });
   reader.setSeparator(separator);
   std::vector<ReadRecord> records;
-  while (const std::optional<CsvRecord> record = reader.next()) {
+  for (;;) {
+    std::optional<CsvRecord> record;
+    if (buffered) record = reader.buffered();
+    if (!record) record = reader.next();
+    if (!record) break;
+    if (record->separators != nullptr) {
+      std::vector<std::string_view> fields;
+      splitCsvFields(record->text, separator, fields);
+      std::vector<std::string_view> noted;
+      std::size_t start = 0;
+      for (std::size_t i = 0; i < record->separatorCount; ++i) {
+        noted.push_back(
+            record->text.substr(start, record->separators[i] - start));
+        start = record->separators[i] + 1;
+      }
+      noted.push_back(record->text.substr(start));
+      EXPECT_EQ(noted, fields) << displayWord(record->text);
+    } else {
+      EXPECT_FALSE(record->whole && !record->unclosedQuote &&
+                   record->text.size() < CsvReader::kIndexedSeparators)
+          << "a short whole record without its separators noted: "
+          << displayWord(record->text);
+    }
     ReadRecord read{std::string(record->text), "", record->line,
                     record->unclosedQuote};
     if (!record->whole && inParts != nullptr) ++*inParts;
@@ -143,6 +170,8 @@ TEST(CsvReaderTest, SplitsRecordsAtLineEndsOutsideQuotes) {
          ++buffer) {
       EXPECT_EQ(readAll(c.input, c.separator, buffer), c.records)
           << c.name << ", buffer of " << buffer;
+      EXPECT_EQ(readAll(c.input, c.separator, buffer, nullptr, true), c.records)
+          << c.name << ", buffer of " << buffer << ", buffered first";
     }
   }
 }

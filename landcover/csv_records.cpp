@@ -14,6 +14,7 @@
 #include "landcover/byte_order_mark.hpp"
 #include "landcover/column_names.hpp"
 #include "landcover/csv_fields.hpp"
+#include "landcover/csv_plain_block.hpp"
 #include "landcover/csv_reader.hpp"
 #include "landcover/position_text.hpp"
 #include "text/fill.hpp"
@@ -857,7 +858,29 @@ bool CsvForm::run(int& readError) {
     readError = reader_.error();
     return false;
   }
-  while (const std::optional<CsvRecord> record = reader_.next()) {
+  // Records written plainly (nearly all) are answered a block at a time:
+  // those already read, whose cells' loads then overlap.
+  std::optional<CsvPlainBlock> block;
+  if (!wkt_ && !inPlace_) {
+    block.emplace(answers_, CsvPlainBlock::Layout{
+                                columns_[kLongitude], columns_[kLatitude],
+                                headerFields_, separatorText_});
+  }
+  const auto flush = [&block] { return !block || block->flush(); };
+  for (;;) {
+    std::optional<CsvRecord> record = reader_.buffered();
+    if (!record) {
+      // The next read may wait, or move the bytes the block's records are.
+      if (!flush()) break;
+      record = reader_.next();
+      if (!record) break;
+    }
+    if (block && !record->restOfLineEnd && block->add(*record)) {
+      if (out_.failed()) break;
+      continue;
+    }
+    // What follows is written after the records before it.
+    if (!flush()) break;
     // The LF of the CR LF that ended the record before, which is answered.
     if (record->restOfLineEnd) {
       out_.append(record->lineEnd);
