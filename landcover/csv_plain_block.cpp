@@ -83,6 +83,8 @@ bool CsvPlainBlock::flush() {
     char* p = start;
     for (const std::string_view piece :
          {record.text, std::string_view(end), record.lineEnd}) {
+      // The last record's line end may be none, with no bytes to copy.
+      if (piece.empty()) continue;
       std::memcpy(p, piece.data(), piece.size());
       p += piece.size();
     }
