@@ -160,6 +160,8 @@ std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
 
 int LandCover::descriptor() const { return input_->descriptor(); }
 
+std::int64_t LandCover::openedBytes() const { return input_->openedBytes(); }
+
 std::int64_t LandCover::fileBytes() const {
   std::int64_t bytes = -1;
   if (input_->size(bytes) != 0) return -1;

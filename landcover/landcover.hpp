@@ -121,6 +121,10 @@ class LandCover {
   // the system cannot tell it.
   std::int64_t fileBytes() const;
 
+  // Returns the length of the raster file in bytes when it was opened,
+  // without a system call.
+  std::int64_t openedBytes() const;
+
   // Returns up to `most` bytes from the start of the raster file, in one
   // positioned read: fewer for a shorter file, none when it cannot be read.
   std::string firstBytes(std::size_t most) const;
