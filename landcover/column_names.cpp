@@ -8,9 +8,6 @@ namespace terrain {
 namespace {
 
 constexpr std::string_view kWordBreaks = "_- \t.";
-constexpr std::string_view kLongitudeWords[] = {"lon", "lng", "long",
-                                                "longitude"};
-constexpr std::string_view kLatitudeWords[] = {"lat", "latitude"};
 constexpr std::string_view kDarwinCoreLongitude = "decimallongitude";
 constexpr std::string_view kDarwinCoreLatitude = "decimallatitude";
 
@@ -21,12 +18,17 @@ bool isLower(char c) {
   return std::islower(static_cast<unsigned char>(c)) != 0;
 }
 
-template <std::size_t kWords>
-bool isOneOf(const std::string& word, const std::string_view (&words)[kWords]) {
-  return std::find(std::begin(words), std::end(words), word) != std::end(words);
+}  // namespace
+
+bool isLongitudeName(std::string_view name) {
+  return std::find(std::begin(kLongitudeNames), std::end(kLongitudeNames),
+                   name) != std::end(kLongitudeNames);
 }
 
-}  // namespace
+bool isLatitudeName(std::string_view name) {
+  return std::find(std::begin(kLatitudeNames), std::end(kLatitudeNames),
+                   name) != std::end(kLatitudeNames);
+}
 
 std::vector<std::string> columnWords(std::string_view name) {
   std::vector<std::string> words;
@@ -59,10 +61,10 @@ NameAxis axisOfWords(std::string_view name) {
   const std::vector<std::string> words = columnWords(name);
   const auto longitudes = std::count_if(
       words.begin(), words.end(),
-      [](const std::string& word) { return isOneOf(word, kLongitudeWords); });
+      [](const std::string& word) { return isLongitudeName(word); });
   const auto latitudes = std::count_if(
       words.begin(), words.end(),
-      [](const std::string& word) { return isOneOf(word, kLatitudeWords); });
+      [](const std::string& word) { return isLatitudeName(word); });
   if (longitudes == 1 && latitudes == 0) return NameAxis::kLongitude;
   if (latitudes == 1 && longitudes == 0) return NameAxis::kLatitude;
   return NameAxis::kNone;

@@ -7,6 +7,18 @@
 
 namespace terrain {
 
+// The names of a longitude and of a latitude column, in lower case: the
+// words a column's name is matched by, whole or as one of its words.
+inline constexpr std::string_view kLongitudeNames[] = {"lon", "lng", "long",
+                                                       "longitude"};
+inline constexpr std::string_view kLatitudeNames[] = {"lat", "latitude"};
+
+// Returns whether `name`, in lower case, is one of kLongitudeNames.
+bool isLongitudeName(std::string_view name);
+
+// Returns whether `name`, in lower case, is one of kLatitudeNames.
+bool isLatitudeName(std::string_view name);
+
 // The coordinate a column's name speaks of.
 enum class NameAxis { kNone, kLongitude, kLatitude };
 

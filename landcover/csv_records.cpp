@@ -83,9 +83,6 @@ constexpr std::string_view kQuotedSeparator = "'%s'";
 // The header names a column is found by when none is given, trimmed and in
 // lower case: a longitude or latitude name wins over x or y, and a WKT
 // column counts only without any of them.
-constexpr std::string_view kLongitudeNames[] = {"lon", "lng", "long",
-                                                "longitude"};
-constexpr std::string_view kLatitudeNames[] = {"lat", "latitude"};
 constexpr std::string_view kLongitudeFallback = "x";
 constexpr std::string_view kLatitudeFallback = "y";
 constexpr std::string_view kGeometryNames[] = {"wkt", "geometry"};
@@ -440,8 +437,8 @@ void CsvForm::matchHeaderField(const Capture& field, std::size_t index,
   if (command_.latitudeColumn && name == columnName(*command_.latitudeColumn)) {
     takeFirst(columns.namedLatitude, index);
   }
-  if (isOneOf(name, kLongitudeNames)) takeFirst(columns.longitude, index);
-  if (isOneOf(name, kLatitudeNames)) takeFirst(columns.latitude, index);
+  if (isLongitudeName(name)) takeFirst(columns.longitude, index);
+  if (isLatitudeName(name)) takeFirst(columns.latitude, index);
   if (name == kLongitudeFallback) takeFirst(columns.x, index);
   if (name == kLatitudeFallback) takeFirst(columns.y, index);
   if (isOneOf(name, kGeometryNames)) takeFirst(columns.geometry, index);
@@ -903,7 +900,7 @@ bool CsvForm::run(int& readError) {
 
 bool isPositionColumn(std::string_view field) {
   const std::string name = columnName(field);
-  return isOneOf(name, kLongitudeNames) || isOneOf(name, kLatitudeNames) ||
+  return isLongitudeName(name) || isLatitudeName(name) ||
          name == kLongitudeFallback || name == kLatitudeFallback ||
          isOneOf(name, kGeometryNames) ||
          axisOfWords(csvFieldValue(field)) != NameAxis::kNone;

@@ -50,6 +50,13 @@ class FaultGuardTest : public testing::Test {
   Mapping mapping_;
 };
 
+// A load at `offset` and what it gives.
+struct LoadCase {
+  const char* name;
+  std::size_t offset;
+  int expected;
+};
+
 TEST_F(FaultGuardTest,
        ALoadPastTheEndOfAFileCutShortFailsAndTheRestStillReads) {
   const FaultGuard guard;
@@ -61,12 +68,7 @@ TEST_F(FaultGuardTest,
       << "past the mapping";
 
   std::filesystem::resize_file(path_, pageBytes_ + 1);
-  struct Case {
-    const char* name;
-    std::size_t offset;
-    int expected;
-  };
-  const Case kCases[] = {
+  const LoadCase kCases[] = {
       {"the first byte", 0, code(0)},
       {"the file's last byte", pageBytes_, code(pageBytes_)},
       {"a zero with bytes after it in its page", 2 * kCodes, 0},
@@ -81,7 +83,7 @@ TEST_F(FaultGuardTest,
       {"the next page again", 2 * pageBytes_ + 7, kFaultedLoad},
       {"the first byte again", 1, code(1)},
   };
-  for (const Case& c : kCases) {
+  for (const LoadCase& c : kCases) {
     EXPECT_EQ(guardedLoad(mapping_, c.offset), c.expected) << c.name;
   }
 
@@ -123,14 +125,9 @@ TEST_F(FaultGuardTest, ARunOfLoadsGoesOnPastEachFault) {
   const FaultGuard guard;
   ASSERT_EQ(guard.error(), 0);
   std::filesystem::resize_file(path_, pageBytes_ + 1);
-  struct Case {
-    const char* name;
-    std::size_t offset;
-    int expected;
-  };
   // One run, in this order: faults between bytes that read, twice in a
   // row, and at its last load.
-  const Case kCases[] = {
+  const LoadCase kCases[] = {
       {"the first byte", 0, code(0)},
       {"the next page", 2 * pageBytes_, kFaultedLoad},
       {"the file's last byte", pageBytes_, code(pageBytes_)},
@@ -143,7 +140,7 @@ TEST_F(FaultGuardTest, ARunOfLoadsGoesOnPastEachFault) {
   };
   std::vector<std::size_t> offsets(std::size(kCases));
   std::transform(std::begin(kCases), std::end(kCases), offsets.begin(),
-                 [](const Case& c) { return c.offset; });
+                 [](const LoadCase& c) { return c.offset; });
   std::vector<int> bytes(offsets.size(), 1);
   guardedLoads(mapping_, offsets.data(), bytes.data(), offsets.size());
   for (std::size_t i = 0; i < offsets.size(); ++i) {
