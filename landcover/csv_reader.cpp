@@ -42,27 +42,44 @@ std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
   std::size_t i = scanned_;
   // One pass over each byte, which finds the record's end and notes its
   // separators: nothing scans the record again to split it.
-  for (; i < bytes.size(); ++i) {
-    const char c = bytes[i];
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  for (; i < size; ++i) {
     if (state == State::kQuoted) {
+      // Inside quotes only a quote, a CR and an LF mean anything: the run
+      // of other bytes is passed in a loop of its own.
+      const std::size_t run = i;
+      while (i < size && data[i] != kQuote && data[i] != kLineFeed &&
+             data[i] != kCarriageReturn) {
+        ++i;
+      }
+      if (i != run) afterCarriageReturn = false;
+      if (i == size) break;
+      const char c = data[i];
       if (c == kQuote) {
         state = State::kQuoteInQuoted;
-      } else if (c == kLineFeed || c == kCarriageReturn) {
+        afterCarriageReturn = false;
+      } else {
         // Inside quotes a CR LF is one line end too.
         if (c == kCarriageReturn || !afterCarriageReturn) ++linesEnded_;
         afterCarriageReturn = c == kCarriageReturn;
-        continue;
       }
-      afterCarriageReturn = false;
       continue;
     }
+    if (state == State::kUnquoted) {
+      // Likewise a separator, a CR and an LF in a field without quotes.
+      while (i < size && data[i] != separator && data[i] != kLineFeed &&
+             data[i] != kCarriageReturn) {
+        ++i;
+      }
+      if (i == size) break;
+    }
+    const char c = data[i];
     if (c == kLineFeed) return endRecord(i, 1);
     if (c == kCarriageReturn) {
       // Whether a CR ends the record alone or with an LF, only the next
       // byte tells.
-      if (i + 1 < bytes.size()) {
-        return endRecord(i, bytes[i + 1] == kLineFeed ? 2 : 1);
-      }
+      if (i + 1 < size) return endRecord(i, data[i + 1] == kLineFeed ? 2 : 1);
       if (atEnd) return endRecord(i, 1);
       break;
     }
@@ -73,11 +90,12 @@ std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
       }
       ++separatorCount_;
       state = State::kFieldStart;
-    } else if (state != State::kUnquoted) {
+    } else {
       // A quote opens a field at its start, and after a closing quote is
       // a "" inside it; anything else after the closing quote is taken, as
       // readers of CSV commonly take it, as more of the field.
-      state = c == kQuote ? State::kQuoted : State::kUnquoted;
+      state = c == kQuote && state != State::kUnquoted ? State::kQuoted
+                                                       : State::kUnquoted;
     }
   }
   state_ = state;
