@@ -34,6 +34,41 @@ CsvReader::LineEnd CsvReader::endRecord(std::size_t offset, std::size_t size) {
   return LineEnd{offset, size};
 }
 
+namespace {
+
+// Returns the index of the first of `a`, `b` and `c` in data[from..size),
+// or `size`: a run of bytes that mean nothing where they stand, passed in a
+// loop of its own.
+// Three bytes to look for: no caller has them in another order to mix up.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+inline std::size_t findAny(const char* data, std::size_t from, std::size_t size,
+                           char a, char b, char c) {
+  while (from < size && data[from] != a && data[from] != b && data[from] != c) {
+    ++from;
+  }
+  return from;
+}
+
+}  // namespace
+
+void CsvReader::noteSeparator(std::size_t offset) {
+  if (separatorCount_ < kIndexedSeparators) {
+    separators_[separatorCount_] = offset;
+  }
+  ++separatorCount_;
+}
+
+CsvReader::State CsvReader::afterInQuotes(char c, bool& afterCarriageReturn) {
+  if (c == kQuote) {
+    afterCarriageReturn = false;
+    return State::kQuoteInQuoted;
+  }
+  // Inside quotes a CR LF is one line end too.
+  if (c == kCarriageReturn || !afterCarriageReturn) ++linesEnded_;
+  afterCarriageReturn = c == kCarriageReturn;
+  return State::kQuoted;
+}
+
 std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
   const std::string_view bytes = input_.bytes();
   const char separator = separator_;
@@ -46,32 +81,17 @@ std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
   const std::size_t size = bytes.size();
   for (; i < size; ++i) {
     if (state == State::kQuoted) {
-      // Inside quotes only a quote, a CR and an LF mean anything: the run
-      // of other bytes is passed in a loop of its own.
+      // Inside quotes only a quote, a CR and an LF mean anything.
       const std::size_t run = i;
-      while (i < size && data[i] != kQuote && data[i] != kLineFeed &&
-             data[i] != kCarriageReturn) {
-        ++i;
-      }
+      i = findAny(data, i, size, kQuote, kLineFeed, kCarriageReturn);
       if (i != run) afterCarriageReturn = false;
       if (i == size) break;
-      const char c = data[i];
-      if (c == kQuote) {
-        state = State::kQuoteInQuoted;
-        afterCarriageReturn = false;
-      } else {
-        // Inside quotes a CR LF is one line end too.
-        if (c == kCarriageReturn || !afterCarriageReturn) ++linesEnded_;
-        afterCarriageReturn = c == kCarriageReturn;
-      }
+      state = afterInQuotes(data[i], afterCarriageReturn);
       continue;
     }
+    // Likewise a separator, a CR and an LF in a field without quotes.
     if (state == State::kUnquoted) {
-      // Likewise a separator, a CR and an LF in a field without quotes.
-      while (i < size && data[i] != separator && data[i] != kLineFeed &&
-             data[i] != kCarriageReturn) {
-        ++i;
-      }
+      i = findAny(data, i, size, separator, kLineFeed, kCarriageReturn);
       if (i == size) break;
     }
     const char c = data[i];
@@ -85,10 +105,7 @@ std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
     }
     afterCarriageReturn = false;
     if (c == separator) {
-      if (separatorCount_ < kIndexedSeparators) {
-        separators_[separatorCount_] = i;
-      }
-      ++separatorCount_;
+      noteSeparator(i);
       state = State::kFieldStart;
     } else {
       // A quote opens a field at its start, and after a closing quote is

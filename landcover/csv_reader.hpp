@@ -122,6 +122,13 @@ class CsvReader {
     std::size_t size;    // 1 or 2
   };
 
+  // Notes the separator at `offset` of the record under way.
+  void noteSeparator(std::size_t offset);
+
+  // Returns where scanning stands after `c`, a quote, CR or LF inside
+  // quotes, counting a line end there.
+  State afterInQuotes(char c, bool& afterCarriageReturn);
+
   // Counts the line end at `offset`, of `size` bytes, that ends a record,
   // starts scanning afresh and returns it.
   LineEnd endRecord(std::size_t offset, std::size_t size);

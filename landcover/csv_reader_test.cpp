@@ -40,12 +40,12 @@ std::ostream& operator<<(std::ostream& out, const ReadRecord& record) {
 
 // Returns every record of `input`, split at `separator` and read through a
 // buffer of `bufferBytes`, the parts of each joined; counts in `inParts` the
-// records that came in parts.
+// records that came in parts. With `buffered`, each record is asked of
+// buffered() first and of next() only when the buffer holds none whole, as
+// the CSV form asks. Every whole record's noted separators must split it as
+// splitCsvFields does.
 // A separator and a size: no caller has them as two numbers to mix up.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-// With `buffered`, each record is asked of buffered() first and of next()
-// only when the buffer holds none whole, as the CSV form asks. Every whole
-// record's noted separators must split it as splitCsvFields does.
 std::vector<ReadRecord> readAll(const std::string& input, char separator,
                                 std::size_t bufferBytes,
                                 std::size_t* inParts = nullptr,

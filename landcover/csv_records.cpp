@@ -312,6 +312,11 @@ class CsvForm {
   void sayWhatTheHeaderLacks(const HeaderColumns& header,
                              bool hasLongitude) const;
 
+  // Returns the next record: one the buffer holds, or else, the records of
+  // `block` written first, the next one read, which may wait. Returns
+  // nothing at the end of the input or when they could not be written.
+  std::optional<CsvRecord> nextRecord(std::optional<CsvPlainBlock>& block);
+
   // Answers one record after the header, written back with its class.
   void answerRecord(const CsvRecord& record);
 
@@ -850,6 +855,14 @@ void CsvForm::answerRecordInParts(const CsvRecord& record) {
   account(record, excerpt, true, settled);
 }
 
+std::optional<CsvRecord> CsvForm::nextRecord(
+    std::optional<CsvPlainBlock>& block) {
+  if (std::optional<CsvRecord> record = reader_.buffered()) return record;
+  // The next read may wait, or move the bytes the block's records are.
+  if (block && !block->flush()) return std::nullopt;
+  return reader_.next();
+}
+
 bool CsvForm::run(int& readError) {
   if (!readHeader()) {
     readError = reader_.error();
@@ -863,21 +876,13 @@ bool CsvForm::run(int& readError) {
                                 columns_[kLongitude], columns_[kLatitude],
                                 headerFields_, separatorText_});
   }
-  const auto flush = [&block] { return !block || block->flush(); };
-  for (;;) {
-    std::optional<CsvRecord> record = reader_.buffered();
-    if (!record) {
-      // The next read may wait, or move the bytes the block's records are.
-      if (!flush()) break;
-      record = reader_.next();
-      if (!record) break;
-    }
+  while (const std::optional<CsvRecord> record = nextRecord(block)) {
     if (block && !record->restOfLineEnd && block->add(*record)) {
       if (out_.failed()) break;
       continue;
     }
     // What follows is written after the records before it.
-    if (!flush()) break;
+    if (block && !block->flush()) break;
     // The LF of the CR LF that ended the record before, which is answered.
     if (record->restOfLineEnd) {
       out_.append(record->lineEnd);

@@ -239,6 +239,19 @@ LineOutcome answerOtherLine(StreamAnswers& answers, const AnswerEnds& ends,
   return LineOutcome::kRejected;
 }
 
+// Returns the next line of `reader`: one the buffer holds, or else, the
+// block's answers written first, the next one read, which may wait. Returns
+// nothing at the end of the input or when the answers could not be written.
+std::optional<posix::StreamLineReader::Line> nextLine(
+    posix::StreamLineReader& reader, PlainBlock& block,
+    const AnswerEnds& ends) {
+  if (std::optional<posix::StreamLineReader::Line> line = reader.buffered()) {
+    return line;
+  }
+  if (!block.answer(ends)) return std::nullopt;
+  return reader.next();
+}
+
 }  // namespace
 
 bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
@@ -252,13 +265,8 @@ bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
   // The lines already read make a block: their loads overlap, and the next
   // read waits until every one of them is answered.
   PlainBlock block(answers);
-  for (;;) {
-    std::optional<posix::StreamLineReader::Line> line = reader.buffered();
-    if (!line) {
-      if (!block.answer(ends)) break;
-      line = reader.next();
-      if (!line) break;
-    }
+  while (std::optional<posix::StreamLineReader::Line> line =
+             nextLine(reader, block, ends)) {
     if (line->number == 1) dropByteOrderMark(line->text);
     const std::optional<PlainPosition> plain =
         line->tooLong ? std::nullopt : readPlainPosition(line->text);

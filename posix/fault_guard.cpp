@@ -170,12 +170,13 @@ std::size_t loadUntilFault(LoadRun& run) {
 
 // The run writes the bytes through its own copy of the pointer, which the
 // check cannot follow.
-// NOLINTNEXTLINE(readability-non-const-parameter)
+// NOLINTBEGIN(readability-non-const-parameter)
 void guardedLoads(const Mapping& mapping, const std::size_t* offsets,
                   int* bytes, std::size_t count, std::size_t provenBytes) {
   LoadRun run{mapping, offsets, bytes, count, provenBytes, 0};
   while (run.at < count) run.at = loadUntilFault(run);
 }
+// NOLINTEND(readability-non-const-parameter)
 
 int guardedLoad(const Mapping& mapping, std::size_t offset,
                 std::size_t provenBytes) {
