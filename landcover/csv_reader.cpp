@@ -69,6 +69,32 @@ CsvReader::State CsvReader::afterInQuotes(char c, bool& afterCarriageReturn) {
   return State::kQuoted;
 }
 
+std::optional<CsvReader::LineEnd> CsvReader::lineEndAt(std::size_t offset,
+                                                       bool atEnd) {
+  const std::string_view bytes = input_.bytes();
+  if (bytes[offset] == kLineFeed) return endRecord(offset, 1);
+  // Whether a CR ends the record alone or with an LF, only the next byte
+  // tells.
+  if (offset + 1 < bytes.size()) {
+    return endRecord(offset, bytes[offset + 1] == kLineFeed ? 2 : 1);
+  }
+  if (atEnd) return endRecord(offset, 1);
+  return std::nullopt;
+}
+
+CsvReader::State CsvReader::afterOutsideQuotes(char c, State state,
+                                               std::size_t offset) {
+  if (c == separator_) {
+    noteSeparator(offset);
+    return State::kFieldStart;
+  }
+  // A quote opens a field at its start, and after a closing quote is a ""
+  // inside it; anything else after the closing quote is taken, as readers
+  // of CSV commonly take it, as more of the field.
+  return c == kQuote && state != State::kUnquoted ? State::kQuoted
+                                                  : State::kUnquoted;
+}
+
 std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
   const std::string_view bytes = input_.bytes();
   const char separator = separator_;
@@ -95,25 +121,12 @@ std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
       if (i == size) break;
     }
     const char c = data[i];
-    if (c == kLineFeed) return endRecord(i, 1);
-    if (c == kCarriageReturn) {
-      // Whether a CR ends the record alone or with an LF, only the next
-      // byte tells.
-      if (i + 1 < size) return endRecord(i, data[i + 1] == kLineFeed ? 2 : 1);
-      if (atEnd) return endRecord(i, 1);
+    if (c == kLineFeed || c == kCarriageReturn) {
+      if (std::optional<LineEnd> end = lineEndAt(i, atEnd)) return end;
       break;
     }
     afterCarriageReturn = false;
-    if (c == separator) {
-      noteSeparator(i);
-      state = State::kFieldStart;
-    } else {
-      // A quote opens a field at its start, and after a closing quote is
-      // a "" inside it; anything else after the closing quote is taken, as
-      // readers of CSV commonly take it, as more of the field.
-      state = c == kQuote && state != State::kUnquoted ? State::kQuoted
-                                                       : State::kUnquoted;
-    }
+    state = afterOutsideQuotes(c, state, i);
   }
   state_ = state;
   afterCarriageReturn_ = afterCarriageReturn;

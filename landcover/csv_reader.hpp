@@ -122,6 +122,15 @@ class CsvReader {
     std::size_t size;    // 1 or 2
   };
 
+  // Returns the line end that the LF or CR at `offset` makes, outside
+  // quotes; nothing for a CR last in the buffer unless `atEnd` tells that no
+  // byte follows it.
+  std::optional<LineEnd> lineEndAt(std::size_t offset, bool atEnd);
+
+  // Returns where scanning stands after `c`, no line end, at `offset` in
+  // `state` outside quotes, noting a separator.
+  State afterOutsideQuotes(char c, State state, std::size_t offset);
+
   // Notes the separator at `offset` of the record under way.
   void noteSeparator(std::size_t offset);
 
