@@ -51,14 +51,16 @@ inline std::size_t findAny(const char* data, std::size_t from, std::size_t size,
 
 }  // namespace
 
-void CsvReader::noteSeparator(std::size_t offset) {
+// The parts of the scan are inline: they run at every byte or field.
+inline void CsvReader::noteSeparator(std::size_t offset) {
   if (separatorCount_ < kIndexedSeparators) {
     separators_[separatorCount_] = offset;
   }
   ++separatorCount_;
 }
 
-CsvReader::State CsvReader::afterInQuotes(char c, bool& afterCarriageReturn) {
+inline CsvReader::State CsvReader::afterInQuotes(char c,
+                                                 bool& afterCarriageReturn) {
   if (c == kQuote) {
     afterCarriageReturn = false;
     return State::kQuoteInQuoted;
@@ -69,8 +71,8 @@ CsvReader::State CsvReader::afterInQuotes(char c, bool& afterCarriageReturn) {
   return State::kQuoted;
 }
 
-std::optional<CsvReader::LineEnd> CsvReader::lineEndAt(std::size_t offset,
-                                                       bool atEnd) {
+inline std::optional<CsvReader::LineEnd> CsvReader::lineEndAt(
+    std::size_t offset, bool atEnd) {
   const std::string_view bytes = input_.bytes();
   if (bytes[offset] == kLineFeed) return endRecord(offset, 1);
   // Whether a CR ends the record alone or with an LF, only the next byte
@@ -82,8 +84,8 @@ std::optional<CsvReader::LineEnd> CsvReader::lineEndAt(std::size_t offset,
   return std::nullopt;
 }
 
-CsvReader::State CsvReader::afterOutsideQuotes(char c, State state,
-                                               std::size_t offset) {
+inline CsvReader::State CsvReader::afterOutsideQuotes(char c, State state,
+                                                      std::size_t offset) {
   if (c == separator_) {
     noteSeparator(offset);
     return State::kFieldStart;
