@@ -46,6 +46,8 @@ readonly PARALLEL_WARMUP=0 PARALLEL_RUNS=2 PARALLEL_ROUNDS=2
 readonly SWEEP_WARMUP=1 SWEEP_RUNS=5 SWEEP_ROUNDS=4
 readonly DRIVER_WARMUP=0 DRIVER_RUNS=2 DRIVER_ROUNDS=4
 readonly SPREAD_WARMUP=0 SPREAD_RUNS=2 SPREAD_ROUNDS=2
+# Each cold run reads the raster's pages from the disk anew.
+readonly COLD_RUNS=2 COLD_ROUNDS=2
 
 readonly BATCH_POSITIONS=1000000    # the batch form's own rows
 readonly GIS_POSITIONS=100000       # GDAL and rasterio: 15-75 us a position
@@ -67,6 +69,7 @@ readonly RSS_LIMIT_KIB=$((4 * MIB_KIB))
 # The raster of make_raster.c: cell (column, row) holds
 # (column + RASTER_ROW_STEP * row) mod RASTER_CODES.
 readonly RASTER_ROW_STEP=7 RASTER_CODES=29
+readonly RASTER_BYTES=933120000
 # System calls of one build under strace -f, as measured on the code that
 # truncated the report in place: tile_batch's own calls, those of its
 # spawned child before the exec (122 of them sigaction calls, posix_spawn
@@ -139,7 +142,7 @@ while IFS='=' read -r name path; do
 done <"$build/bench/programs.txt"
 for name in tile_batch landcover_lookup landcover_lookup_shared_runtime \
   ref_lookup ref_batch_lookup ref_sweep ref_driver success_builder \
-  make_raster make_positions peak_rss; do
+  make_raster make_positions evict peak_rss; do
   [[ -x ${program[$name]:-} ]] || die "$name was not built"
 done
 tile_batch=${program[tile_batch]}
@@ -366,6 +369,8 @@ compare() {
   local -a options=(--style basic --warmup "$warmup" --runs "$runs"
     --output "$output")
   [[ $mode == direct ]] && options+=(-N)
+  # A command run before each timed run, such as evicting the raster.
+  [[ -n ${compare_prepare:-} ]] && options+=(--prepare "$compare_prepare")
   rm -f "$tmp"/round-*.json
   for ((round = 1; round <= rounds; round++)); do
     local -a order=("${named[@]}")
@@ -711,7 +716,7 @@ fi
 # ---------------------------------------------------------- lookup timing
 section=landcover_lookup
 case="one position per process"
-if can_time "$case" "ref_lookup" "<= 1.3" "$timing_missing" "$single_problem"; then
+if can_time "$case" "ref_lookup" "<= 1.05" "$timing_missing" "$single_problem"; then
   progress "timing one lookup per process"
   compare direct "$LOOKUP_WARMUP" "$LOOKUP_RUNS" "$LOOKUP_ROUNDS" null \
     ref_lookup "$(quoted "$ref_lookup" "$raster" "$timed_lon" "$timed_lat")" \
@@ -721,7 +726,7 @@ if can_time "$case" "ref_lookup" "<= 1.3" "$timing_missing" "$single_problem"; t
   lookup_time=${seconds[lookup]}
   r=$(fixed "${ratio[lookup]}")
   row "$case" "ref_lookup" "$(show "$lookup_time")" \
-    "$(show "${seconds[ref_lookup]}")" "$r" "<= 1.3" "$(at_most "$r" 1.3)"
+    "$(show "${seconds[ref_lookup]}")" "$r" "<= 1.05" "$(at_most "$r" 1.05)"
   row "same, shared C++ runtime" "ref_lookup" \
     "$(show "${seconds[lookup_shared]}")" "$(show "${seconds[ref_lookup]}")" \
     "$(fixed "${ratio[lookup_shared]}")" "none" -
@@ -763,7 +768,7 @@ if can_time "$case" "pread loop" "<= 2.5" "$valueat_missing" ""; then
 fi
 
 case="batch, $(grouped "$BATCH_POSITIONS") random positions"
-if can_time "$case" "ref_batch_lookup" "<= 0.45" \
+if can_time "$case" "ref_batch_lookup" "<= 0.2" \
   "$(first "$batch_missing" "$timing_missing")" "$batch_problem"; then
   progress "timing the batch form on $BATCH_POSITIONS positions"
   compare shell "$BATCH_WARMUP" "$BATCH_RUNS" "$BATCH_ROUNDS" "$tmp/timed.out" \
@@ -771,7 +776,7 @@ if can_time "$case" "ref_batch_lookup" "<= 0.45" \
     batch "$(quoted "$lookup" "$raster") < $(quoted "$positions")"
   r=$(fixed "${ratio[batch]}")
   row "$case" "ref_batch_lookup" "$(show "${seconds[batch]}")" \
-    "$(show "${seconds[ref_batch]}")" "$r" "<= 0.45" "$(at_most "$r" 0.45)"
+    "$(show "${seconds[ref_batch]}")" "$r" "<= 0.2" "$(at_most "$r" 0.2)"
   cost "landcover_lookup, batch|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[batch]}" "$BATCH_POSITIONS")")"
   cost "ref_batch_lookup, batch|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[ref_batch]}" "$BATCH_POSITIONS")")"
 fi
@@ -779,7 +784,7 @@ fi
 # The same positions against what a Python user does with the raw raster,
 # which writes nothing, and against GDAL, whose own block cache grows over a
 # batch this large.
-if can_time "$case" "numpy.memmap gather" "<= 1.3" \
+if can_time "$case" "numpy.memmap gather" "<= 0.6" \
   "$(first "$batch_missing" "$timing_missing" "$numpy_missing")" \
   "$(first "$batch_problem" "$numpy_problem")"; then
   progress "timing the batch form against a numpy.memmap gather on $BATCH_POSITIONS positions"
@@ -788,7 +793,7 @@ if can_time "$case" "numpy.memmap gather" "<= 1.3" \
     batch "$(quoted "$lookup" "$raster") < $(quoted "$positions")"
   r=$(fixed "${ratio[batch]}")
   row "$case" "numpy.memmap gather" "$(show "${seconds[batch]}")" \
-    "$(show "${seconds[numpy]}")" "$r" "<= 1.3" "$(at_most "$r" 1.3)"
+    "$(show "${seconds[numpy]}")" "$r" "<= 0.6" "$(at_most "$r" 0.6)"
   cost "numpy.memmap gather, no output|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[numpy]}" "$BATCH_POSITIONS")")"
 fi
 if can_time "$case" "gdallocationinfo" "<= 1/4" \
@@ -806,7 +811,7 @@ if can_time "$case" "gdallocationinfo" "<= 1/4" \
 fi
 
 case="CSV, $(grouped "$BATCH_POSITIONS") records"
-if can_time "$case" "batch form" "<= 1.5" \
+if can_time "$case" "batch form" "<= 1.2" \
   "$(first "$batch_missing" "$csv_missing" "$timing_missing")" \
   "$(first "$batch_problem" "$csv_problem")"; then
   progress "timing the CSV form on $BATCH_POSITIONS records"
@@ -815,7 +820,7 @@ if can_time "$case" "batch form" "<= 1.5" \
     csv "$(quoted "$lookup" --csv "$raster") < $(quoted "$csv_positions")"
   r=$(fixed "${ratio[csv]}")
   row "$case" "batch form" "$(show "${seconds[csv]}")" \
-    "$(show "${seconds[plain]}")" "$r" "<= 1.5" "$(at_most "$r" 1.5)"
+    "$(show "${seconds[plain]}")" "$r" "<= 1.2" "$(at_most "$r" 1.2)"
   cost "landcover_lookup --csv|$(grouped "$BATCH_POSITIONS")|$(show "$(per "${seconds[csv]}" "$BATCH_POSITIONS")")"
 fi
 
@@ -927,6 +932,109 @@ if can_time "$case" "one batch process" "$parallel_target" \
     "$(show "${seconds[one_process]}")" "$(fraction "$r")" "$parallel_target" \
     "$(at_most "$r" "$parallel_limit")"
   cost "landcover_lookup, batch, $parallel_jobs jobs on parts|$(grouped "$PARALLEL_POSITIONS")|$(show "$(per "${seconds[parts]}" "$PARALLEL_POSITIONS")")"
+fi
+
+# ------------------------------------ zeros, named CSV records, a cold cache
+# A raster of zeros, as gdalwarp -dstnodata 0 makes one from a regional
+# source, must cost what any raster costs: no system call a position. A CSV
+# with a quoted name beside the coordinates, as exports have, must cost
+# little more than the plain batch form. With the raster out of the page
+# cache, the batch form must keep up with the numpy gather.
+section=landcover_lookup
+readonly ZEROS_CALLS_PER_THOUSAND=1
+if [[ -z $batch_missing$batch_problem ]]; then
+  progress "making a raster of zeros and CSV files with a quoted name"
+  zeros=$tmp/zeros.raster
+  head -c "$RASTER_BYTES" /dev/zero >"$zeros" || die "cannot make the raster of zeros"
+  named_csv=$tmp/named.csv
+  named_box_csv=$tmp/named_box.csv
+  # shellcheck disable=SC2016 # an awk program, expanded by awk
+  name_records='{ printf "%d,\"Point %d, somewhere\",%s,%s\n", NR, NR, $1, $2 }'
+  { echo 'id,name,lon,lat'; awk "$name_records" "$positions"; } >"$named_csv"
+  { echo 'id,name,lon,lat'; awk "$name_records" "$box_positions"; } >"$named_box_csv"
+fi
+zeros_problem="" named_problem=""
+if [[ -z $batch_missing$batch_problem ]]; then
+  "$lookup" "$zeros" <"$positions" >"$tmp/zeros.ours" 2>>"$log" || true
+  if [[ $(cut -f3 "$tmp/zeros.ours" | sort -u) == 0 &&
+    $(wc -l <"$tmp/zeros.ours") -eq $BATCH_POSITIONS ]]; then
+    checked "landcover_lookup's batch form reads 0 at all $(grouped "$BATCH_POSITIONS") positions of the raster of zeros"
+  else
+    zeros_problem="the batch form does not read 0 at every position of the raster of zeros"
+  fi
+  "$lookup" --csv "$raster" <"$named_csv" >"$tmp/named.ours" 2>>"$log" || true
+  if cmp -s <(tail -n +2 "$tmp/named.ours" | awk -F, '{ print $(NF - 1) }') \
+    <(cut -f3 "$tmp/batch.ref"); then
+    checked "landcover_lookup --csv adds the codes ref_batch_lookup reads to $(grouped "$BATCH_POSITIONS") records with a quoted name"
+  else
+    named_problem="its records with a quoted name differ from ref_batch_lookup's codes"
+  fi
+fi
+# zeros_row <case> <positions> <count>: the raster of zeros against the
+# patterned one, on the same positions.
+zeros_row() {
+  can_time "$1" "pattern raster" "<= 1.3" \
+    "$(first "$batch_missing" "$timing_missing")" \
+    "$(first "$batch_problem" "$zeros_problem")" || return 0
+  progress "timing the batch form on a raster of zeros ($3 positions)"
+  compare shell "$BATCH_WARMUP" "$BATCH_RUNS" "$BATCH_ROUNDS" "$tmp/timed.out" \
+    pattern "$(quoted "$lookup" "$raster") < $(quoted "$2")" \
+    zeros "$(quoted "$lookup" "$zeros") < $(quoted "$2")"
+  local r
+  r=$(fixed "${ratio[zeros]}")
+  row "$1" "pattern raster" "$(show "${seconds[zeros]}")" \
+    "$(show "${seconds[pattern]}")" "$r" "<= 1.3" "$(at_most "$r" 1.3)"
+}
+zeros_row "raster of zeros, $(grouped "$BOX_POSITIONS") in a box" "$box_positions" "$BOX_POSITIONS"
+zeros_row "raster of zeros, $(grouped "$BATCH_POSITIONS") random positions" "$positions" "$BATCH_POSITIONS"
+case="raster of zeros: system calls, $(grouped "$BATCH_POSITIONS") random"
+calls_target="<= $ZEROS_CALLS_PER_THOUSAND per 1,000 positions"
+if can_time "$case" "-" "$calls_target" \
+  "$(first "$batch_missing" "$(why_missing strace strace)")" \
+  "$(first "$batch_problem" "$zeros_problem")"; then
+  progress "counting the system calls of the batch form on the raster of zeros"
+  # Reading the input and writing the answers aside: a block of each is the
+  # least any batch costs.
+  strace -f -c -o "$tmp/zeros.calls" "$lookup" "$zeros" <"$positions" >/dev/null 2>>"$log" || true
+  other_calls=$(awk '$NF != "read" && $NF != "write" && $NF != "total" && $4 ~ /^[0-9]+$/ { n += $4 } END { print n + 0 }' "$tmp/zeros.calls")
+  cat "$tmp/zeros.calls" >>"$log"
+  limit=$((BATCH_POSITIONS * ZEROS_CALLS_PER_THOUSAND / 1000))
+  row "$case" "-" "$other_calls besides read and write" - - "$calls_target" \
+    "$( ((other_calls <= limit)) && echo yes || echo no)"
+fi
+# named_row <case> <positions> <CSV> <target> <limit>
+named_row() {
+  can_time "$1" "batch form" "$4" \
+    "$(first "$batch_missing" "$csv_missing" "$timing_missing")" \
+    "$(first "$batch_problem" "$named_problem")" || return 0
+  progress "timing the CSV form with a quoted name ($1)"
+  compare shell "$BATCH_WARMUP" "$BATCH_RUNS" "$BATCH_ROUNDS" "$tmp/timed.out" \
+    plain "$(quoted "$lookup" "$raster") < $(quoted "$2")" \
+    named "$(quoted "$lookup" --csv "$raster") < $(quoted "$3")"
+  local r
+  r=$(fixed "${ratio[named]}")
+  row "$1" "batch form" "$(show "${seconds[named]}")" \
+    "$(show "${seconds[plain]}")" "$r" "$4" "$(at_most "$r" "$5")"
+}
+named_row "CSV with a quoted name, $(grouped "$BATCH_POSITIONS") random" \
+  "$positions" "$named_csv" "<= 1.2" 1.2
+named_row "CSV with a quoted name, $(grouped "$BOX_POSITIONS") in a box" \
+  "$box_positions" "$named_box_csv" "<= 2.0" 2.0
+case="batch, $(grouped "$BATCH_POSITIONS") random positions, cold cache"
+if can_time "$case" "numpy.memmap gather" "<= 1.0" \
+  "$(first "$batch_missing" "$timing_missing" "$numpy_missing")" \
+  "$(first "$batch_problem" "$numpy_problem")"; then
+  progress "timing the batch form against the numpy gather, the raster evicted before each run"
+  compare_prepare=$(quoted "${program[evict]}" "$raster")
+  compare shell 0 "$COLD_RUNS" "$COLD_ROUNDS" "$tmp/timed.out" \
+    numpy "$(quoted "$numpy_python" "$root/bench/numpy_gather.py" "$raster") < $(quoted "$positions")" \
+    batch "$(quoted "$lookup" "$raster") < $(quoted "$positions")"
+  compare_prepare=""
+  r=$(fixed "${ratio[batch]}")
+  row "$case" "numpy.memmap gather" "$(show "${seconds[batch]}")" \
+    "$(show "${seconds[numpy]}")" "$r" "<= 1.0" "$(at_most "$r" 1.0)"
+  # The page cache holds the raster again for what follows.
+  cat "$raster" >/dev/null
 fi
 
 # ----------------------------------------------------------- sweep timing

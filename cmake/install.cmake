@@ -78,6 +78,16 @@ add_custom_command(OUTPUT ${_terrain_changelog}.gz
 
 add_custom_target(installed_docs ALL
   DEPENDS ${_terrain_man_outputs} ${_terrain_changelog}.gz)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/README ${_terrain_copyright}
-              ${_terrain_changelog}.gz
+install(FILES ${_terrain_copyright} ${_terrain_changelog}.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README names the VRT where this installation puts it: under the prefix
+# given to cmake --install, which is known only when the install runs.
+install(CODE "
+  set(_vrt \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/${TERRAIN_PACKAGE_NAME}/landcover.vrt\")
+  file(READ \"${PROJECT_SOURCE_DIR}/packaging/README\" _readme)
+  string(REPLACE \"@TERRAIN_VRT_PATH@\" \"\${_vrt}\" _readme \"\${_readme}\")
+  set(_readme_path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/README\")
+  message(STATUS \"Installing: \${_readme_path}\")
+  file(WRITE \"\${_readme_path}\" \"\${_readme}\")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_readme_path}\")
+")

@@ -23,33 +23,78 @@ CsvReader::CsvReader(int fd, std::size_t bufferBytes,
              std::move(beforeWait)),
       bufferBytes_(std::max(bufferBytes, kMinimumBufferBytes)) {}
 
-CsvReader::State CsvReader::after(State state, char c, char separator) {
-  switch (state) {
-    case State::kFieldStart:
-      return c == kQuote      ? State::kQuoted
-             : c == separator ? State::kFieldStart
-                              : State::kUnquoted;
-    case State::kUnquoted:
-      return c == separator ? State::kFieldStart : State::kUnquoted;
-    case State::kQuoted:
-      return c == kQuote ? State::kQuoteInQuoted : State::kQuoted;
-    case State::kQuoteInQuoted:
-      // A quote after the closing one is a "" inside the field; anything
-      // else but the separator is taken, as readers of CSV commonly take
-      // it, as more of the field.
-      return c == kQuote      ? State::kQuoted
-             : c == separator ? State::kFieldStart
-                              : State::kUnquoted;
-  }
-  return state;
-}
-
 CsvReader::LineEnd CsvReader::endRecord(std::size_t offset, std::size_t size) {
   ++linesEnded_;
+  nextRecordLine_ = linesEnded_ + 1;
+  recordSeparators_ = separatorCount_;
+  separatorCount_ = 0;
   state_ = State::kFieldStart;
   afterCarriageReturn_ = false;
   scanned_ = 0;
   return LineEnd{offset, size};
+}
+
+namespace {
+
+// Returns the index of the first of `a`, `b` and `c` in data[from..size),
+// or `size`: a run of bytes that mean nothing where they stand, passed in a
+// loop of its own.
+// Three bytes to look for: no caller has them in another order to mix up.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+inline std::size_t findAny(const char* data, std::size_t from, std::size_t size,
+                           char a, char b, char c) {
+  while (from < size && data[from] != a && data[from] != b && data[from] != c) {
+    ++from;
+  }
+  return from;
+}
+
+}  // namespace
+
+// The parts of the scan are inline: they run at every byte or field.
+inline void CsvReader::noteSeparator(std::size_t offset) {
+  if (separatorCount_ < kIndexedSeparators) {
+    separators_[separatorCount_] = offset;
+  }
+  ++separatorCount_;
+}
+
+inline CsvReader::State CsvReader::afterInQuotes(char c,
+                                                 bool& afterCarriageReturn) {
+  if (c == kQuote) {
+    afterCarriageReturn = false;
+    return State::kQuoteInQuoted;
+  }
+  // Inside quotes a CR LF is one line end too.
+  if (c == kCarriageReturn || !afterCarriageReturn) ++linesEnded_;
+  afterCarriageReturn = c == kCarriageReturn;
+  return State::kQuoted;
+}
+
+inline std::optional<CsvReader::LineEnd> CsvReader::lineEndAt(
+    std::size_t offset, bool atEnd) {
+  const std::string_view bytes = input_.bytes();
+  if (bytes[offset] == kLineFeed) return endRecord(offset, 1);
+  // Whether a CR ends the record alone or with an LF, only the next byte
+  // tells.
+  if (offset + 1 < bytes.size()) {
+    return endRecord(offset, bytes[offset + 1] == kLineFeed ? 2 : 1);
+  }
+  if (atEnd) return endRecord(offset, 1);
+  return std::nullopt;
+}
+
+inline CsvReader::State CsvReader::afterOutsideQuotes(char c, State state,
+                                                      std::size_t offset) {
+  if (c == separator_) {
+    noteSeparator(offset);
+    return State::kFieldStart;
+  }
+  // A quote opens a field at its start, and after a closing quote is a ""
+  // inside it; anything else after the closing quote is taken, as readers
+  // of CSV commonly take it, as more of the field.
+  return c == kQuote && state != State::kUnquoted ? State::kQuoted
+                                                  : State::kUnquoted;
 }
 
 std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
@@ -58,27 +103,32 @@ std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
   State state = state_;
   bool afterCarriageReturn = afterCarriageReturn_;
   std::size_t i = scanned_;
-  for (; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c != kLineFeed && c != kCarriageReturn) {
-      afterCarriageReturn = false;
-      state = after(state, c, separator);
-      continue;
-    }
+  // One pass over each byte, which finds the record's end and notes its
+  // separators: nothing scans the record again to split it.
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  for (; i < size; ++i) {
     if (state == State::kQuoted) {
-      // Inside quotes a CR LF is one line end too.
-      if (c == kCarriageReturn || !afterCarriageReturn) ++linesEnded_;
-      afterCarriageReturn = c == kCarriageReturn;
+      // Inside quotes only a quote, a CR and an LF mean anything.
+      const std::size_t run = i;
+      i = findAny(data, i, size, kQuote, kLineFeed, kCarriageReturn);
+      if (i != run) afterCarriageReturn = false;
+      if (i == size) break;
+      state = afterInQuotes(data[i], afterCarriageReturn);
       continue;
     }
-    if (c == kLineFeed) return endRecord(i, 1);
-    // Whether a CR ends the record alone or with an LF, only the next byte
-    // tells.
-    if (i + 1 < bytes.size()) {
-      return endRecord(i, bytes[i + 1] == kLineFeed ? 2 : 1);
+    // Likewise a separator, a CR and an LF in a field without quotes.
+    if (state == State::kUnquoted) {
+      i = findAny(data, i, size, separator, kLineFeed, kCarriageReturn);
+      if (i == size) break;
     }
-    if (atEnd) return endRecord(i, 1);
-    break;
+    const char c = data[i];
+    if (c == kLineFeed || c == kCarriageReturn) {
+      if (std::optional<LineEnd> end = lineEndAt(i, atEnd)) return end;
+      break;
+    }
+    afterCarriageReturn = false;
+    state = afterOutsideQuotes(c, state, i);
   }
   state_ = state;
   afterCarriageReturn_ = afterCarriageReturn;
@@ -97,6 +147,8 @@ inline std::string_view CsvReader::takeThrough(const LineEnd& end) {
 }
 
 std::string_view CsvReader::takeScanned() {
+  // The offsets count from the record's start, which this drops.
+  separatorCount_ = kIndexedSeparators + 1;
   const std::string_view text = input_.bytes().substr(0, scanned_);
   input_.drop(scanned_);
   scanned_ = 0;
@@ -104,6 +156,8 @@ std::string_view CsvReader::takeScanned() {
 }
 
 std::string_view CsvReader::takeRest() {
+  recordSeparators_ = separatorCount_;
+  separatorCount_ = 0;
   const std::string_view text = input_.bytes();
   input_.drop(text.size());
   unclosedQuote_ = state_ == State::kQuoted;
@@ -114,6 +168,25 @@ std::string_view CsvReader::takeRest() {
   return text;
 }
 
+bool CsvReader::endsInCarriageReturn() const {
+  const std::string_view bytes = input_.bytes();
+  return state_ != State::kQuoted && scanned_ + 1 == bytes.size() &&
+         bytes[scanned_] == kCarriageReturn;
+}
+
+std::optional<CsvRecord> CsvReader::takeLineFeedAfterCr() {
+  while (input_.bytes().empty()) {
+    if (!input_.fill()) return std::nullopt;
+  }
+  if (input_.bytes().front() != kLineFeed) return std::nullopt;
+  input_.drop(1);
+  lineEnd_ = kLf;
+  unclosedQuote_ = false;
+  CsvRecord rest{std::string_view(), kLf, linesEnded_, true, false};
+  rest.restOfLineEnd = true;
+  return rest;
+}
+
 std::optional<std::string_view> CsvReader::take(bool& last) {
   const bool first = !inParts_;
   for (;;) {
@@ -122,6 +195,14 @@ std::optional<std::string_view> CsvReader::take(bool& last) {
     if (const std::optional<LineEnd> end = scan(false)) {
       last = true;
       return takeThrough(*end);
+    }
+    // A lone CR ends a record too: a writer that waits for the answer
+    // before it writes more gets it now, and an LF that comes after is
+    // passed on as the rest of the line end.
+    if (endsInCarriageReturn() && input_.wouldWait()) {
+      last = true;
+      lineFeedMayFollow_ = true;
+      return takeThrough(endRecord(scanned_, 1));
     }
     if (input_.bytes().size() >= bufferBytes_) {
       last = false;
@@ -146,14 +227,36 @@ std::optional<std::string_view> CsvReader::take(bool& last) {
 std::optional<CsvRecord> CsvReader::next() {
   while (inParts_ && nextPart()) {
   }
-  const std::uint64_t line = linesEnded_ + 1;
+  if (lineFeedMayFollow_) {
+    lineFeedMayFollow_ = false;
+    if (std::optional<CsvRecord> rest = takeLineFeedAfterCr()) return rest;
+  }
+  const std::uint64_t line = nextRecordLine_;
   unclosedQuote_ = false;
   lineEnd_ = kNoLineEnd;
   bool last = false;
   const std::optional<std::string_view> text = take(last);
   if (!text) return std::nullopt;
   inParts_ = !last;
-  return CsvRecord{*text, lineEnd_, line, last, unclosedQuote_};
+  return withSeparators(CsvRecord{*text, lineEnd_, line, last, unclosedQuote_});
+}
+
+std::optional<CsvRecord> CsvReader::buffered() {
+  if (inParts_ || lineFeedMayFollow_) return std::nullopt;
+  const std::uint64_t line = nextRecordLine_;
+  const std::optional<LineEnd> end = scan(false);
+  if (!end) return std::nullopt;
+  unclosedQuote_ = false;
+  const std::string_view text = takeThrough(*end);
+  return withSeparators(CsvRecord{text, lineEnd_, line, true, false});
+}
+
+CsvRecord CsvReader::withSeparators(CsvRecord record) const {
+  if (record.whole && recordSeparators_ <= kIndexedSeparators) {
+    record.separators = separators_.data();
+    record.separatorCount = recordSeparators_;
+  }
+  return record;
 }
 
 std::optional<std::string_view> CsvReader::nextPart() {

@@ -1,6 +1,7 @@
 #ifndef TERRAIN_LANDCOVER_CSV_READER_HPP_
 #define TERRAIN_LANDCOVER_CSV_READER_HPP_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,18 @@ struct CsvRecord {
   // Whether the input ended inside a quoted field of the record; for a
   // record read in parts, known only once its last part is read.
   bool unclosedQuote = false;
+  // Whether this is no record but the LF of a CR LF whose CR ended the
+  // record before it: that record was returned at its CR, no more input
+  // having come, so that a co-process gets its answer at once. Its text is
+  // empty, its lineEnd "\n" (written after the record before it) and its
+  // line that record's.
+  bool restOfLineEnd = false;
+  // For a whole record of at most CsvReader::kIndexedSeparators separators
+  // outside quotes, their offsets in `text`, in order, found by the same
+  // scan that found the record's end; nullptr for any other record. Valid
+  // until the next read.
+  const std::size_t* separators = nullptr;
+  std::size_t separatorCount = 0;
 };
 
 // Splits what a descriptor delivers into CSV records, in a fixed buffer:
@@ -40,6 +53,13 @@ struct CsvRecord {
 // LF or a lone CR outside quotes, or at the end of the input, as Python's
 // csv module reads them. A record that does not fit the buffer is returned
 // in parts, so that it can be passed on whole without being held.
+//
+// Bytes in, in any chunking, records out: the records, their parts joined,
+// and their line ends are the same however the input's reads cut it, but
+// for a CR that is the last byte to have come while no more input waits
+// to be read. Such a CR ends its record at once (a lone CR being a line end
+// too), and an LF that follows it comes as a record of its own marked
+// restOfLineEnd.
 class CsvReader {
  public:
   // Reads from the open descriptor `fd`, which stays the caller's, into a
@@ -51,6 +71,10 @@ class CsvReader {
   // The least buffer: a CR LF must fit it whole.
   static constexpr std::size_t kMinimumBufferBytes = 4;
 
+  // How many separators of a record the reader notes where they stand: the
+  // fields of nearly every export, and few enough to note at no cost.
+  static constexpr std::size_t kIndexedSeparators = 62;
+
   // Sets the separator the records after the next are split by; quotes
   // count only at the start of a field, which the separator decides.
   void setSeparator(char separator) { separator_ = separator; }
@@ -59,6 +83,12 @@ class CsvReader {
   // read failed, which error() then tells; the parts of a record returned
   // in parts that were not read are skipped.
   std::optional<CsvRecord> next();
+
+  // Returns the next record when the buffer holds it whole, reading
+  // nothing; otherwise nothing, and next() then reads (and returns the
+  // records in parts, the rest of a line end and the last record). The
+  // records it returns stay valid together until the next read.
+  std::optional<CsvRecord> buffered();
 
   // Returns the next part of the record that next() returned in parts, or
   // nothing once it has all been returned; lineEnd() and unclosedQuote()
@@ -92,9 +122,21 @@ class CsvReader {
     std::size_t size;    // 1 or 2
   };
 
-  // Returns where scanning stands after the byte `c`, no line end, read in
-  // `state`, fields being separated by `separator`.
-  static State after(State state, char c, char separator);
+  // Returns the line end that the LF or CR at `offset` makes, outside
+  // quotes; nothing for a CR last in the buffer unless `atEnd` tells that no
+  // byte follows it.
+  std::optional<LineEnd> lineEndAt(std::size_t offset, bool atEnd);
+
+  // Returns where scanning stands after `c`, no line end, at `offset` in
+  // `state` outside quotes, noting a separator.
+  State afterOutsideQuotes(char c, State state, std::size_t offset);
+
+  // Notes the separator at `offset` of the record under way.
+  void noteSeparator(std::size_t offset);
+
+  // Returns where scanning stands after `c`, a quote, CR or LF inside
+  // quotes, counting a line end there.
+  State afterInQuotes(char c, bool& afterCarriageReturn);
 
   // Counts the line end at `offset`, of `size` bytes, that ends a record,
   // starts scanning afresh and returns it.
@@ -117,6 +159,19 @@ class CsvReader {
   // and starts scanning afresh.
   std::string_view takeRest();
 
+  // Returns `record` with the separators the scan noted in it, when it is
+  // whole and they were all noted.
+  CsvRecord withSeparators(CsvRecord record) const;
+
+  // Returns whether the buffer ends in a CR outside quotes that the scan
+  // left for the next byte to tell.
+  bool endsInCarriageReturn() const;
+
+  // Returns the LF that follows a CR that ended the last record at once,
+  // as a restOfLineEnd record, waiting for the next byte if need be; or
+  // nothing when another byte follows, or none.
+  std::optional<CsvRecord> takeLineFeedAfterCr();
+
   // Returns the next piece of the record: one that ends it, the scanned
   // bytes when the buffer is full, or nothing when more must be read first.
   // Sets `last` when the piece ends the record.
@@ -129,9 +184,20 @@ class CsvReader {
   State state_ = State::kFieldStart;
   bool afterCarriageReturn_ = false;  // the last byte scanned was a CR
   std::uint64_t linesEnded_ = 0;      // line ends scanned so far
+  // The first line of the record under way: a scan that stops inside it
+  // counts the line ends inside its quotes.
+  std::uint64_t nextRecordLine_ = 1;
   std::string_view lineEnd_;
   bool unclosedQuote_ = false;
   bool inParts_ = false;  // inside a record returned in parts
+  // The last record ended at a CR before its next byte had come.
+  bool lineFeedMayFollow_ = false;
+  // The separators outside quotes scanned in the record under way, and
+  // how many; their offsets past kIndexedSeparators are not kept.
+  std::array<std::size_t, kIndexedSeparators> separators_{};
+  std::size_t separatorCount_ = 0;
+  // Those of the record last returned.
+  std::size_t recordSeparators_ = 0;
 };
 
 }  // namespace terrain

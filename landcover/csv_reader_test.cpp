@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "landcover/csv_fields.hpp"
 #include "posix/descriptor.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -38,12 +40,16 @@ std::ostream& operator<<(std::ostream& out, const ReadRecord& record) {
 
 // Returns every record of `input`, split at `separator` and read through a
 // buffer of `bufferBytes`, the parts of each joined; counts in `inParts` the
-// records that came in parts.
+// records that came in parts. With `buffered`, each record is asked of
+// buffered() first and of next() only when the buffer holds none whole, as
+// the CSV form asks. Every whole record's noted separators must split it as
+// splitCsvFields does.
 // A separator and a size: no caller has them as two numbers to mix up.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::vector<ReadRecord> readAll(const std::string& input, char separator,
                                 std::size_t bufferBytes,
-                                std::size_t* inParts = nullptr) {
+                                std::size_t* inParts = nullptr,
+                                bool buffered = false) {
   const testing_support::TempDir dir;
   testing_support::writeFile(dir.path() / "in.csv", input);
   const posix::Descriptor fd =
@@ -51,7 +57,29 @@ std::vector<ReadRecord> readAll(const std::string& input, char separator,
   CsvReader reader(fd.get(), bufferBytes, [] { return true; });
   reader.setSeparator(separator);
   std::vector<ReadRecord> records;
-  while (const std::optional<CsvRecord> record = reader.next()) {
+  for (;;) {
+    std::optional<CsvRecord> record;
+    if (buffered) record = reader.buffered();
+    if (!record) record = reader.next();
+    if (!record) break;
+    if (record->separators != nullptr) {
+      std::vector<std::string_view> fields;
+      splitCsvFields(record->text, separator, fields);
+      std::vector<std::string_view> noted;
+      std::size_t start = 0;
+      for (std::size_t i = 0; i < record->separatorCount; ++i) {
+        noted.push_back(
+            record->text.substr(start, record->separators[i] - start));
+        start = record->separators[i] + 1;
+      }
+      noted.push_back(record->text.substr(start));
+      EXPECT_EQ(noted, fields) << displayWord(record->text);
+    } else {
+      EXPECT_FALSE(record->whole && !record->unclosedQuote &&
+                   record->text.size() < CsvReader::kIndexedSeparators)
+          << "a short whole record without its separators noted: "
+          << displayWord(record->text);
+    }
     ReadRecord read{std::string(record->text), "", record->line,
                     record->unclosedQuote};
     if (!record->whole && inParts != nullptr) ++*inParts;
@@ -142,6 +170,8 @@ TEST(CsvReaderTest, SplitsRecordsAtLineEndsOutsideQuotes) {
          ++buffer) {
       EXPECT_EQ(readAll(c.input, c.separator, buffer), c.records)
           << c.name << ", buffer of " << buffer;
+      EXPECT_EQ(readAll(c.input, c.separator, buffer, nullptr, true), c.records)
+          << c.name << ", buffer of " << buffer << ", buffered first";
     }
   }
 }
@@ -155,6 +185,48 @@ TEST(CsvReaderTest, ARecordOfAnyLengthPassesThroughTheBufferInParts) {
   EXPECT_EQ(records[1].text, huge);
   EXPECT_EQ(records[2], (ReadRecord{"last", "\n", 3}));
   EXPECT_EQ(inParts, 1U);
+}
+
+TEST(CsvReaderTest, ALoneCrEndsItsRecordBeforeTheNextByteHasCome) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const posix::Descriptor readEnd(ends[0]);
+  posix::Descriptor writeEnd(ends[1]);
+  const auto write = [&](std::string_view bytes) {
+    ASSERT_EQ(::write(writeEnd.get(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  };
+  CsvReader reader(readEnd.get(), 64, [] { return true; });
+  struct Step {
+    const char* name;
+    const char* written;  // before the record is read
+    ReadRecord record;
+    bool restOfLineEnd;
+  };
+  // The writer waits for each answer before it writes on, so the reader
+  // cannot wait for the byte after a CR: were it an LF, nothing would come.
+  const Step kSteps[] = {
+      {"a lone CR, at once", "a,b\r", {"a,b", "\r", 1}, false},
+      {"the LF after it", "\nc\r", {"", "\n", 1}, true},
+      {"the next record, counted once", "", {"c", "\r", 2}, false},
+      {"no LF after the CR", "d\r\ne", {"d", "\r\n", 3}, false},
+  };
+  for (const Step& step : kSteps) {
+    write(step.written);
+    const std::optional<CsvRecord> record = reader.next();
+    ASSERT_TRUE(record) << step.name;
+    EXPECT_EQ(
+        (ReadRecord{std::string(record->text), std::string(record->lineEnd),
+                    record->line, record->unclosedQuote}),
+        step.record)
+        << step.name;
+    EXPECT_EQ(record->restOfLineEnd, step.restOfLineEnd) << step.name;
+  }
+  writeEnd = posix::Descriptor();
+  const std::optional<CsvRecord> last = reader.next();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->text, "e");
+  EXPECT_FALSE(reader.next());
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "landcover/byte_order_mark.hpp"
+#include "landcover/column_names.hpp"
 #include "landcover/csv_fields.hpp"
+#include "landcover/csv_plain_block.hpp"
 #include "landcover/csv_reader.hpp"
 #include "landcover/position_text.hpp"
 #include "text/fill.hpp"
@@ -43,6 +46,27 @@ constexpr std::string_view kNoLatitudeColumn =
 constexpr std::string_view kNoNamedColumn =
     "no column %s in the header split at %s: the separator is set with "
     "--delimiter\n";
+constexpr std::string_view kTwoColumns =
+    "two columns may hold the %s, %s and %s: name the one to read with %s\n";
+constexpr std::string_view kLongitudeWord = "longitude";
+constexpr std::string_view kLatitudeWord = "latitude";
+constexpr std::string_view kLonColumnOption = "--lon-column";
+constexpr std::string_view kLatColumnOption = "--lat-column";
+constexpr std::string_view kHeaderColumns = "the header's columns: %s\n";
+constexpr std::string_view kMoreColumns = ", and %s more";
+constexpr std::string_view kNoHeaderLine =
+    "the first line holds numbers, not column names: the input has no "
+    "header; add one as its first line, such as lon%slat, naming each "
+    "column\n";
+// How many of a header's names a message lists, and how much of each.
+constexpr std::size_t kListedNames = 12;
+constexpr std::size_t kListedNameBytes = 32;
+constexpr std::string_view kNameSeparator = ", ";
+constexpr std::string_view kCutMark = "...";
+constexpr std::string_view kDecimalCommaHint =
+    "a coordinate is written with a decimal comma, which is read as one only "
+    "with ';' or TAB as the separator: save the file with ';' between the "
+    "fields, or name its separator with --delimiter\n";
 constexpr std::string_view kNoHeader =
     "no CSV header: the input is empty or holds only blank lines\n";
 constexpr std::string_view kUtf16Input =
@@ -59,9 +83,6 @@ constexpr std::string_view kQuotedSeparator = "'%s'";
 // The header names a column is found by when none is given, trimmed and in
 // lower case: a longitude or latitude name wins over x or y, and a WKT
 // column counts only without any of them.
-constexpr std::string_view kLongitudeNames[] = {"lon", "lng", "long",
-                                                "longitude"};
-constexpr std::string_view kLatitudeNames[] = {"lat", "latitude"};
 constexpr std::string_view kLongitudeFallback = "x";
 constexpr std::string_view kLatitudeFallback = "y";
 constexpr std::string_view kGeometryNames[] = {"wkt", "geometry"};
@@ -131,6 +152,32 @@ struct Capture {
   }
 };
 
+// The columns whose names' words name one coordinate (axisOfWords): the
+// first two, which is enough to tell one from more.
+struct WordColumns {
+  std::optional<std::size_t> first;
+  std::string firstName;
+  std::optional<std::size_t> second;
+  std::string secondName;
+
+  void add(std::size_t index, std::string_view name) {
+    if (!first) {
+      first = index;
+      firstName = name;
+    } else if (!second) {
+      second = index;
+      secondName = name;
+    }
+  }
+};
+
+// The first names of a header, as a message lists them.
+struct ListedNames {
+  std::string text;
+  std::size_t listed = 0;
+  std::size_t count = 0;
+};
+
 // The columns a header gives, each the first of its names.
 struct HeaderColumns {
   std::optional<std::size_t> namedLongitude;  // by --lon-column
@@ -139,15 +186,36 @@ struct HeaderColumns {
   std::optional<std::size_t> latitude;
   std::optional<std::size_t> x;
   std::optional<std::size_t> y;
+  std::optional<std::size_t> darwinLongitude;
+  std::optional<std::size_t> darwinLatitude;
+  WordColumns wordLongitude;
+  WordColumns wordLatitude;
   std::optional<std::size_t> geometry;
   std::optional<std::size_t> code;
   std::optional<std::size_t> name;
   std::size_t fields = 0;
+  ListedNames names;
+  // Whether every field that is not empty reads as a number, and one does:
+  // a first line of data rather than a header.
+  bool allNumbers = true;
+  bool anyNumber = false;
 };
 
 // Sets `column` to `index` unless it is set already.
 void takeFirst(std::optional<std::size_t>& column, std::size_t index) {
   if (!column) column = index;
+}
+
+// Adds `name` to the names a message lists, up to kListedNames of them,
+// each cut to kListedNameBytes.
+void listName(std::string_view name, ListedNames& names) {
+  ++names.count;
+  if (names.listed == kListedNames) return;
+  ++names.listed;
+  if (!names.text.empty()) names.text += kNameSeparator;
+  const bool cut = name.size() > kListedNameBytes;
+  names.text += displayWord(name.substr(0, kListedNameBytes));
+  if (cut) names.text += kCutMark;
 }
 
 // What a record is answered with.
@@ -158,6 +226,9 @@ struct Answer {
   std::string_view reason;
   // For an answered record, what its position read as, for the warning.
   PositionReading reading;
+  // Whether a coordinate not read is a number written with a decimal comma,
+  // under a separator with which the form does not read one.
+  bool decimalComma = false;
 };
 
 Answer rejected(std::string_view reason) {
@@ -180,7 +251,7 @@ class CsvForm {
         out_(answers.out()),
         command_(command),
         reader_(fd, posix::StreamBuffer::kDefaultCapacity,
-                [this] { return out_.flush(); }) {}
+                [this] { return answers_.beforeWait(); }) {}
 
   // Runs the form to the end of the input. Returns whether every record
   // was answered or had no position; sets `readError` as lookUpCsvRecords
@@ -214,8 +285,37 @@ class CsvForm {
                         HeaderColumns& columns) const;
 
   // Decides the columns from what the header holds; returns false after
-  // saying which is missing.
+  // saying which is missing, or which two columns it cannot choose between.
   bool chooseColumns(const HeaderColumns& header);
+
+  // Returns whether the header has the columns the command line names;
+  // says which it lacks when not.
+  bool namedColumnsFound(const HeaderColumns& header) const;
+
+  // A coordinate as a message names it, and its option.
+  struct Coordinate {
+    std::string_view name;
+    std::string_view option;
+  };
+
+  // Sets `column`, unset, to Darwin Core's column or else the one column
+  // whose words name the coordinate. Returns false, having said so, when
+  // two columns' words name it.
+  bool chooseByOtherNames(std::optional<std::size_t>& column,
+                          const std::optional<std::size_t>& darwinCore,
+                          const WordColumns& words,
+                          const Coordinate& coordinate) const;
+
+  // Says which coordinate column the header lacks (the latitude when it
+  // has the longitude) and lists its columns; or, when it looks like a line
+  // of data, that the input has no header.
+  void sayWhatTheHeaderLacks(const HeaderColumns& header,
+                             bool hasLongitude) const;
+
+  // Returns the next record: one the buffer holds, or else, the records of
+  // `block` written first, the next one read, which may wait. Returns
+  // nothing at the end of the input or when they could not be written.
+  std::optional<CsvRecord> nextRecord(std::optional<CsvPlainBlock>& block);
 
   // Answers one record after the header, written back with its class.
   void answerRecord(const CsvRecord& record);
@@ -296,6 +396,7 @@ class CsvForm {
   CsvFieldSplitter splitter_{','};
   std::vector<std::string_view> pieces_;
   std::uint64_t missing_ = 0;
+  bool hintedDecimalComma_ = false;
 };
 
 std::optional<CsvRecord> CsvForm::findHeader(std::string& before) {
@@ -328,7 +429,11 @@ void CsvForm::setSeparator(char separator) {
 
 void CsvForm::matchHeaderField(const Capture& field, std::size_t index,
                                HeaderColumns& columns) const {
-  if (field.tooLong) return;
+  if (field.tooLong) {
+    columns.allNumbers = false;
+    listName(field.text, columns.names);
+    return;
+  }
   const std::string name = columnName(field.text);
   if (command_.longitudeColumn &&
       name == columnName(*command_.longitudeColumn)) {
@@ -337,13 +442,36 @@ void CsvForm::matchHeaderField(const Capture& field, std::size_t index,
   if (command_.latitudeColumn && name == columnName(*command_.latitudeColumn)) {
     takeFirst(columns.namedLatitude, index);
   }
-  if (isOneOf(name, kLongitudeNames)) takeFirst(columns.longitude, index);
-  if (isOneOf(name, kLatitudeNames)) takeFirst(columns.latitude, index);
+  if (isLongitudeName(name)) takeFirst(columns.longitude, index);
+  if (isLatitudeName(name)) takeFirst(columns.latitude, index);
   if (name == kLongitudeFallback) takeFirst(columns.x, index);
   if (name == kLatitudeFallback) takeFirst(columns.y, index);
   if (isOneOf(name, kGeometryNames)) takeFirst(columns.geometry, index);
   if (name == kCodeColumn) takeFirst(columns.code, index);
   if (name == kNameColumn) takeFirst(columns.name, index);
+  if (isDarwinCoreName(name, NameAxis::kLongitude)) {
+    takeFirst(columns.darwinLongitude, index);
+  }
+  if (isDarwinCoreName(name, NameAxis::kLatitude)) {
+    takeFirst(columns.darwinLatitude, index);
+  }
+  const std::string value = csvFieldValue(field.text);
+  switch (axisOfWords(value)) {
+    case NameAxis::kLongitude:
+      columns.wordLongitude.add(index, value);
+      break;
+    case NameAxis::kLatitude:
+      columns.wordLatitude.add(index, value);
+      break;
+    case NameAxis::kNone:
+      break;
+  }
+  listName(value, columns.names);
+  if (!name.empty()) {
+    const bool number = parseCoordinate(withDecimalPoint(name)).has_value();
+    columns.allNumbers = columns.allNumbers && number;
+    columns.anyNumber = columns.anyNumber || number;
+  }
 }
 
 HeaderColumns CsvForm::readHeaderColumns(const CsvRecord& header,
@@ -415,36 +543,65 @@ bool CsvForm::readHeader() {
   return true;
 }
 
-bool CsvForm::chooseColumns(const HeaderColumns& header) {
-  ConsoleStreams& console = answers_.console();
+bool CsvForm::namedColumnsFound(const HeaderColumns& header) const {
   const std::string split = separatorName(separator_);
-  const auto say = [&](std::string_view pattern,
-                       std::initializer_list<std::string_view> values) {
-    console.printError(console.named(fill(pattern, values)));
-    return false;
-  };
-  if (command_.longitudeColumn && !header.namedLongitude) {
-    return say(kNoNamedColumn, {displayWord(*command_.longitudeColumn), split});
+  ConsoleStreams& console = answers_.console();
+  for (const auto& [name, column] :
+       {std::pair(command_.longitudeColumn, header.namedLongitude),
+        std::pair(command_.latitudeColumn, header.namedLatitude)}) {
+    if (name && !column) {
+      console.printError(
+          console.named(fill(kNoNamedColumn, {displayWord(*name), split})));
+      return false;
+    }
   }
-  if (command_.latitudeColumn && !header.namedLatitude) {
-    return say(kNoNamedColumn, {displayWord(*command_.latitudeColumn), split});
-  }
-  const std::optional<std::size_t> longitude =
-      command_.longitudeColumn ? header.namedLongitude
-      : header.longitude       ? header.longitude
-                               : header.x;
-  const std::optional<std::size_t> latitude =
-      command_.latitudeColumn ? header.namedLatitude
-      : header.latitude       ? header.latitude
-                              : header.y;
+  return true;
+}
+
+bool CsvForm::chooseByOtherNames(std::optional<std::size_t>& column,
+                                 const std::optional<std::size_t>& darwinCore,
+                                 const WordColumns& words,
+                                 const Coordinate& coordinate) const {
+  if (column) return true;
+  column = darwinCore ? darwinCore : words.first;
+  if (darwinCore || !words.second) return true;
+  ConsoleStreams& console = answers_.console();
+  console.printError(console.named(
+      fill(kTwoColumns, {coordinate.name, displayWord(words.firstName),
+                         displayWord(words.secondName), coordinate.option})));
+  return false;
+}
+
+bool CsvForm::chooseColumns(const HeaderColumns& header) {
+  if (!namedColumnsFound(header)) return false;
+  std::optional<std::size_t> longitude = command_.longitudeColumn
+                                             ? header.namedLongitude
+                                         : header.longitude ? header.longitude
+                                                            : header.x;
+  std::optional<std::size_t> latitude = command_.latitudeColumn
+                                            ? header.namedLatitude
+                                        : header.latitude ? header.latitude
+                                                          : header.y;
   if (!longitude && !latitude && header.geometry) {
     wkt_ = true;
     columns_[kGeometry] = *header.geometry;
     // No coordinate column: these never match a field.
     columns_[kLongitude] = columns_[kLatitude] = SIZE_MAX;
   } else {
-    if (!longitude) return say(kNoLongitudeColumn, {split});
-    if (!latitude) return say(kNoLatitudeColumn, {split});
+    // Then Darwin Core's names, and then names with one coordinate word,
+    // which two columns may share.
+    if (!chooseByOtherNames(longitude, header.darwinLongitude,
+                            header.wordLongitude,
+                            {kLongitudeWord, kLonColumnOption}) ||
+        !chooseByOtherNames(latitude, header.darwinLatitude,
+                            header.wordLatitude,
+                            {kLatitudeWord, kLatColumnOption})) {
+      return false;
+    }
+    if (!longitude || !latitude) {
+      sayWhatTheHeaderLacks(header, longitude.has_value());
+      return false;
+    }
     columns_[kLongitude] = *longitude;
     columns_[kLatitude] = *latitude;
     columns_[kGeometry] = SIZE_MAX;
@@ -454,6 +611,26 @@ bool CsvForm::chooseColumns(const HeaderColumns& header) {
   inPlace_ = header.code || header.name;
   headerFields_ = header.fields;
   return true;
+}
+
+void CsvForm::sayWhatTheHeaderLacks(const HeaderColumns& header,
+                                    bool hasLongitude) const {
+  ConsoleStreams& console = answers_.console();
+  // No column of a line of numbers could be named with an option.
+  if (header.allNumbers && header.anyNumber) {
+    console.printError(console.named(fill(kNoHeaderLine, {separatorText_})));
+    return;
+  }
+  console.printError(
+      console.named(fill(hasLongitude ? kNoLatitudeColumn : kNoLongitudeColumn,
+                         {separatorName(separator_)})));
+  std::string listed = header.names.text;
+  if (header.names.count > header.names.listed) {
+    listed +=
+        fill(kMoreColumns, {codeText(static_cast<std::int64_t>(
+                               header.names.count - header.names.listed))});
+  }
+  console.printError(console.named(fill(kHeaderColumns, {listed})));
 }
 
 void CsvForm::capture(const std::vector<std::string_view>& pieces,
@@ -510,7 +687,16 @@ Answer CsvForm::decideCoordinates(std::uint64_t line, bool warnNow) {
     }
     return missing();
   }
-  return decideFrom(line, {values[kLongitude], values[kLatitude]}, warnNow);
+  Answer answer =
+      decideFrom(line, {values[kLongitude], values[kLatitude]}, warnNow);
+  if (answer.kind == Answer::Kind::kRejected && !decimalComma_) {
+    answer.decimalComma =
+        std::any_of(values.begin(), values.end(), [](const std::string& value) {
+          return !parseCoordinate(value) &&
+                 parseCoordinate(withDecimalPoint(value));
+        });
+  }
+  return answer;
 }
 
 Answer CsvForm::decide(const CsvRecord& record, std::size_t fieldCount,
@@ -577,6 +763,12 @@ void CsvForm::account(const CsvRecord& record, std::string_view shown,
   if (answer.kind == Answer::Kind::kMissing) ++missing_;
   if (answer.kind == Answer::Kind::kRejected) {
     answers_.reject({record.line, answer.reason, shown, tooLong});
+    // Said once: every record of such a file has its decimal commas.
+    if (answer.decimalComma && !hintedDecimalComma_) {
+      hintedDecimalComma_ = true;
+      ConsoleStreams& console = answers_.console();
+      console.printError(console.named(kDecimalCommaHint));
+    }
   }
 }
 
@@ -663,12 +855,39 @@ void CsvForm::answerRecordInParts(const CsvRecord& record) {
   account(record, excerpt, true, settled);
 }
 
+std::optional<CsvRecord> CsvForm::nextRecord(
+    std::optional<CsvPlainBlock>& block) {
+  if (std::optional<CsvRecord> record = reader_.buffered()) return record;
+  // The next read may wait, or move the bytes the block's records are.
+  if (block && !block->flush()) return std::nullopt;
+  return reader_.next();
+}
+
 bool CsvForm::run(int& readError) {
   if (!readHeader()) {
     readError = reader_.error();
     return false;
   }
-  while (const std::optional<CsvRecord> record = reader_.next()) {
+  // Records written plainly (nearly all) are answered a block at a time:
+  // those already read, whose cells' loads then overlap.
+  std::optional<CsvPlainBlock> block;
+  if (!wkt_ && !inPlace_) {
+    block.emplace(answers_, CsvPlainBlock::Layout{
+                                columns_[kLongitude], columns_[kLatitude],
+                                headerFields_, separatorText_});
+  }
+  while (const std::optional<CsvRecord> record = nextRecord(block)) {
+    if (block && !record->restOfLineEnd && block->add(*record)) {
+      if (out_.failed()) break;
+      continue;
+    }
+    // What follows is written after the records before it.
+    if (block && !block->flush()) break;
+    // The LF of the CR LF that ended the record before, which is answered.
+    if (record->restOfLineEnd) {
+      out_.append(record->lineEnd);
+      continue;
+    }
     answerRecord(*record);
     if (out_.failed()) break;
   }
@@ -686,9 +905,10 @@ bool CsvForm::run(int& readError) {
 
 bool isPositionColumn(std::string_view field) {
   const std::string name = columnName(field);
-  return isOneOf(name, kLongitudeNames) || isOneOf(name, kLatitudeNames) ||
+  return isLongitudeName(name) || isLatitudeName(name) ||
          name == kLongitudeFallback || name == kLatitudeFallback ||
-         isOneOf(name, kGeometryNames);
+         isOneOf(name, kGeometryNames) ||
+         axisOfWords(csvFieldValue(field)) != NameAxis::kNone;
 }
 
 bool lookUpCsvRecords(StreamAnswers& answers, const LookupCommandLine& command,

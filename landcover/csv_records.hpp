@@ -10,7 +10,8 @@ namespace terrain {
 
 // Returns whether the header field `field` names a column the CSV form reads
 // a position from: lon, lng, long, longitude, lat, latitude, x, y, wkt or
-// geometry, in any case, blanks and quotes around it allowed.
+// geometry, in any case, blanks and quotes around it allowed, or a name whose
+// words name one coordinate, such as longitude_deg or decimalLatitude.
 bool isPositionColumn(std::string_view field);
 
 // `landcover_lookup --csv <filename> [<points.csv>]`: writes every CSV record
@@ -18,9 +19,11 @@ bool isPositionColumn(std::string_view field);
 // landcover_code and landcover_name, filled in place where the header has
 // them and added at the end where it does not. The separator is the one of
 // , ; TAB | that splits the header into the most fields, or the command
-// line's. The position is the longitude and latitude columns or, without
-// them, a wkt or geometry column of POINTs. Returns false when there is no
-// header or it lacks the columns (said on standard error) or a record was
+// line's. The position is the longitude and latitude columns (by their
+// exact names, then x and y, then Darwin Core's, then a name with one
+// coordinate word) or, without the first two kinds, a wkt or geometry column
+// of POINTs. Returns false when there is no header, it lacks the columns or
+// has two of one word-named coordinate (said on standard error) or a record was
 // rejected; a record without a position gets empty class fields and changes
 // nothing. Sets `readError` to the error number of a failed read of `fd`.
 // Throws what LandCover::valueAt throws.

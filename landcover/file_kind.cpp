@@ -63,11 +63,13 @@ constexpr std::uint32_t kLastAscii = 0x7f;
 constexpr std::string_view kDataExtensions[] = {"",     ".bin", ".img", ".dat",
                                                 ".raw", ".bil", ".bsq"};
 
-// The messages, one per kind and case. The TIFF's is the recipe of
-// docs/data.md with the file's own name in it.
+// The messages, one per kind and case. The TIFF's is the recipe of the
+// manual page's EXAMPLES with the file's own name in it: the page is
+// installed wherever the program is, which the project's docs are not.
 constexpr std::string_view kTiffMessage =
     "%s is a %s, not the raw 43200 \xc3\x97 21600 grid: warp it onto the grid "
-    "with gdalwarp, as docs/data.md shows: gdalwarp -t_srs EPSG:4326 -te -180 "
+    "with gdalwarp, as man landcover_lookup shows: gdalwarp -t_srs EPSG:4326 "
+    "-te -180 "
     "-90 180 90 -ts 43200 21600 -ot Byte -r near -dstnodata 0 -of ENVI %s "
     "landcover.bin";
 constexpr std::string_view kTiffName = "GeoTIFF";

@@ -109,13 +109,14 @@ LandCover::LandCover(posix::ReadOnlyFile file)
 
 LandCover::~LandCover() = default;
 
-std::int32_t LandCover::valueAt(double longitude, double latitude) {
+std::optional<LandCover::Cell> LandCover::cellOf(double longitude,
+                                                 double latitude) {
   // NaN fails every comparison, so the range test below would let it through
   // to a conversion whose result is undefined.
-  if (std::isnan(longitude) || std::isnan(latitude)) return kNoValue;
+  if (std::isnan(longitude) || std::isnan(latitude)) return std::nullopt;
   if (longitude < kWestEdge || longitude > kEastEdge || latitude < kSouthEdge ||
       latitude > kNorthEdge) {
-    return kNoValue;
+    return std::nullopt;
   }
   // Both distances lie in 0..columns and 0..rows cells, so the conversions
   // are defined. The eastern edge is the western one again; a longitude short
@@ -127,8 +128,21 @@ std::int32_t LandCover::valueAt(double longitude, double latitude) {
       std::floor((kNorthEdge - latitude) * kCellsPerDegree + kEdgeTolerance));
   const std::int32_t wrappedColumn =
       longitude == kEastEdge ? 0 : std::min(column, kColumns - 1);
-  return cellAt(wrappedColumn, std::min(row, kRows - 1));
+  return Cell{wrappedColumn, std::min(row, kRows - 1)};
 }
+
+std::int32_t LandCover::valueAt(double longitude, double latitude) {
+  const std::optional<Cell> cell = cellOf(longitude, latitude);
+  if (!cell) return kNoValue;
+  return cellAt(cell->column, cell->row);
+}
+
+void LandCover::loadCells(const Cell* /*cells*/, std::int32_t* values,
+                          std::size_t count) {
+  std::fill(values, values + count, kNotLoaded);
+}
+
+void LandCover::startBlock() {}
 
 std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
   if (!onGrid(column, row)) return kNoValue;
@@ -145,6 +159,8 @@ std::int32_t LandCover::cellAt(std::int32_t column, std::int32_t row) {
 }
 
 int LandCover::descriptor() const { return input_->descriptor(); }
+
+std::int64_t LandCover::openedBytes() const { return input_->openedBytes(); }
 
 std::int64_t LandCover::fileBytes() const {
   std::int64_t bytes = -1;

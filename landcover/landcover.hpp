@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,18 @@ class LandCover {
   // Closes the raster file.
   virtual ~LandCover();
 
+  // A cell of the grid: its column (0..43199, west to east) and row
+  // (0..21599, north to south).
+  struct Cell {
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+  };
+
+  // Returns the cell holding the position (degrees, east and north
+  // positive) as valueAt finds it, or nothing for NaN or a position off the
+  // globe. Reads nothing.
+  static std::optional<Cell> cellOf(double longitude, double latitude);
+
   // Returns the class code (0..255) of the cell holding the position
   // (degrees, east and north positive), or kNoValue for NaN or a position off
   // the globe. The cell is the one exact decimal arithmetic gives for a
@@ -87,9 +100,30 @@ class LandCover {
   // std::string when the file cannot be positioned or read there.
   virtual std::int32_t cellAt(std::int32_t column, std::int32_t row);
 
+  // What loadCells gives for a cell it leaves to cellAt.
+  static constexpr std::int32_t kNotLoaded = -2;
+
+  // Sets values[i] to the class code (0..255) of cells[i], each on the grid,
+  // for each i below `count`, when it can be had without a system call, and
+  // to kNotLoaded when only cellAt can tell it (and throw what it throws):
+  // the loads of many cells then overlap, and a failure is still reported
+  // in order. Here, where each cell is a positioned read, every value is
+  // kNotLoaded.
+  virtual void loadCells(const Cell* cells, std::int32_t* values,
+                         std::size_t count);
+
+  // Tells that a block of input begins: a file cut short since the last
+  // block may show from now on. Does nothing here, where each cell is read
+  // from the file as it is.
+  virtual void startBlock();
+
   // Returns the length of the raster file in bytes as it is now, or -1 when
   // the system cannot tell it.
   std::int64_t fileBytes() const;
+
+  // Returns the length of the raster file in bytes when it was opened,
+  // without a system call.
+  std::int64_t openedBytes() const;
 
   // Returns up to `most` bytes from the start of the raster file, in one
   // positioned read: fewer for a shorter file, none when it cannot be read.

@@ -43,6 +43,24 @@ constexpr std::string_view kPositionsOnInput =
     "the positions are read from standard input: %s < %s, or for a CSV "
     "file: %s\n";
 
+// Returns whether `path` names a file of the grid's size, as a raster.
+bool isGridSized(const std::string& path) {
+  posix::ReadOnlyFile file;
+  std::int64_t bytes = 0;
+  return file.open(path) == 0 && file.size(bytes) == 0 &&
+         bytes == LandCover::kFileBytes;
+}
+
+// Returns whether the CSV form was given its points file first and the
+// raster second: the points file `points` (open) is of the grid's size and
+// the named raster is not.
+bool rasterGivenSecond(const LookupCommandLine& command, int points) {
+  off_t bytes = 0;
+  return command.action == LookupCommandLine::Action::kCsv &&
+         posix::fileSize(points, bytes) == 0 &&
+         bytes == LandCover::kFileBytes && !isGridSized(command.file);
+}
+
 // `<program> <filename>` and `<program> --csv <filename> [<points.csv>]`:
 // answers every position of the input. Returns the exit status.
 int lookUpStream(const LookupCommandLine& command, ConsoleStreams& console) {
@@ -67,6 +85,9 @@ int lookUpStream(const LookupCommandLine& command, ConsoleStreams& console) {
     console.printError(console.named(fill(kInputIsOutput, {inputName})));
     return kExitLookupFailure;
   }
+  // The order is all that is wrong: hintAtTheOrder says so, with the
+  // command put right, where the raster's size would mislead.
+  if (named && rasterGivenSecond(command, input)) return kExitLookupFailure;
   bool allAnswered = true;
   int readError = 0;
   std::optional<posix::ReadOnlyFile> file =
@@ -116,24 +137,32 @@ int runForm(const LookupCommandLine& command, ConsoleStreams& console) {
   return kExitLookupFailure;
 }
 
-// Returns whether `path` names a file of the grid's size, as a raster.
-bool isGridSized(const std::string& path) {
-  posix::ReadOnlyFile file;
-  std::int64_t bytes = 0;
-  return file.open(path) == 0 && file.size(bytes) == 0 &&
-         bytes == LandCover::kFileBytes;
-}
-
 // After a failed run, says in one line how the command most likely reads:
 // with --csv first, when it was given after the raster; with the raster
 // first, when the first argument reads as a number and the last names a
 // file; with the positions on standard input, when a file of them was named
-// after the raster of the batch form.
+// after the raster of the batch form; with the raster first, when the CSV
+// form was given it second.
 void hintAtTheOrder(int argc, const char* const* argv,
-                    ConsoleStreams& console) {
+                    const LookupCommandLine& command, ConsoleStreams& console) {
   constexpr int kLeastArguments = 3;  // the program and two words
   if (argc < kLeastArguments) return;
   const std::vector<std::string> args(argv, argv + argc);
+  if (command.action == LookupCommandLine::Action::kCsv &&
+      command.points != kStandardInputName && isGridSized(command.points) &&
+      !isGridSized(command.file)) {
+    // The two file names trade places, the options staying where they are.
+    std::vector<std::string> reordered = args;
+    const auto raster =
+        std::find(reordered.begin() + 1, reordered.end(), command.file);
+    const auto points = std::find(raster, reordered.end(), command.points);
+    if (raster != reordered.end() && points != reordered.end()) {
+      std::iter_swap(raster, points);
+      console.printError(
+          console.named(fill(kRasterFirst, {shellCommandLine(reordered)})));
+    }
+    return;
+  }
   // An option first makes it the CSV form, whose options stand in any order.
   const bool optionFirst = args[1].rfind('-', 0) == 0;
   const auto csv = std::find(args.begin() + 2, args.end(), kCsvOption);
@@ -173,7 +202,7 @@ int runLookup(int argc, char** argv) {
   ConsoleStreams console(kLookupProgramName);
   const LookupCommandLine command = parseLookupCommandLine(argc, argv);
   const int status = runForm(command, console);
-  if (status != EXIT_SUCCESS) hintAtTheOrder(argc, argv, console);
+  if (status != EXIT_SUCCESS) hintAtTheOrder(argc, argv, command, console);
   return console.finish(status, kExitLookupFailure);
 }
 

@@ -17,12 +17,17 @@ namespace terrain {
 // one read before costs nothing more. The mapping shows the file as it is at
 // each lookup, so a raster written during the run is read as written.
 //
-// Its answers are LandCover's own, cell for cell. A cell whose page the file
-// no longer reaches (it was cut short during the run) is read by LandCover,
-// which throws what it throws; so is every cell when the file cannot be
-// mapped at all. The process's resident size counts the raster's pages it
-// has loaded, which stay the page cache's, shared and never copied: up to
-// the whole raster on a large batch of random positions.
+// Its answers are LandCover's own, cell for cell, for the file as it is at
+// the start of each block of lookups (startBlock). A cell whose page the
+// file no longer reaches (it was cut short during the run) is read by
+// LandCover, which throws what it throws; so is every cell when the file
+// cannot be mapped at all. A zero cell is the file's own when it lies within
+// the length the file had at the block's start, checked once a block at its
+// first zero cell: the rest of the page in which a cut file ends shows as
+// zeros, and the cells past that end are read by LandCover too. The process's
+// resident size counts the raster's pages it has loaded, which stay the page
+// cache's, shared and never copied: up to the whole raster on a large batch of
+// random positions.
 class MappedLandCover : public LandCover {
  public:
   // Opens the raster file at `path` as LandCover does, ending the process
@@ -41,9 +46,22 @@ class MappedLandCover : public LandCover {
   // kNoValue off the grid. Throws as LandCover::cellAt does.
   std::int32_t cellAt(std::int32_t column, std::int32_t row) override;
 
+  // Loads the cells' bytes from the mapping, one after another without
+  // waiting, as LandCover::loadCells says; a cell whose page faults, or a
+  // zero that may lie past the end of a file cut short, is left to cellAt.
+  void loadCells(const Cell* cells, std::int32_t* values,
+                 std::size_t count) override;
+
+  // Forgets the file's length, so that the first zero cell after this
+  // checks it again, with one system call.
+  void startBlock() override { lengthKnown_ = false; }
+
  private:
   posix::Mapping mapping_;
   posix::FaultGuard guard_;
+  // The file's length at the current block's first zero cell, once found.
+  std::uint64_t provenBytes_ = 0;
+  bool lengthKnown_ = false;
 };
 
 }  // namespace terrain

@@ -193,7 +193,7 @@ TEST(MappedLandCoverTest, AnswersAsTheUncachedReadsDoOverAPatternRaster) {
 }
 
 // A raster written, cut short and grown again while a reader holds it: each
-// lookup reads the file as it is then, as the positioned read does.
+// block of lookups reads the file as it is then, as the positioned read does.
 TEST(MappedLandCoverTest, ReadsTheRasterAsItIsAtEachLookup) {
   const TempDir dir;
   const fs::path raster = dir.path() / "changing.bin";
@@ -252,6 +252,9 @@ TEST(MappedLandCoverTest, ReadsTheRasterAsItIsAtEachLookup) {
   ASSERT_TRUE(mapped.mapped());
   for (const Case& c : kCases) {
     c.change();
+    // Each change falls between blocks, as a change made while the program
+    // waits for input does.
+    mapped.startBlock();
     EXPECT_EQ(answer(mapped, c.cell), c.answer) << c.name;
     EXPECT_EQ(answer(uncached, c.cell), c.answer) << c.name;
   }

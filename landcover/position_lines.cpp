@@ -17,6 +17,7 @@
 #include "landcover/csv_records.hpp"
 #include "landcover/position_text.hpp"
 #include "posix/stream_line_reader.hpp"
+#include "text/fill.hpp"
 
 namespace terrain {
 namespace {
@@ -26,15 +27,13 @@ constexpr std::string_view kLineTooLong = "too long to be a position";
 constexpr std::string_view kNotAPosition = "not a longitude and a latitude";
 
 constexpr std::string_view kLineUnit = "line";
-// Returns the hint for a CSV file given to this form, naming the form that
-// reads one.
-std::string csvHint() {
-  return std::string(
-             "line 1 looks like the header of a CSV file: for CSV "
-             "input use ") +
-         std::string(kLookupProgramName) + " " + std::string(kCsvOption) +
-         " <filename>\n";
-}
+constexpr std::string_view kCsvHint =
+    "line 1 looks like the header of a CSV file: for CSV input use %s %s "
+    "<filename>%s\n";
+// What the hint adds for a header split at blanks, which the CSV form
+// splits at only when told.
+constexpr std::string_view kBlankDelimiter = " --delimiter ' '";
+constexpr std::string_view kBlanks = " \t";
 
 // A written position is a few dozen bytes; a line beyond this is no
 // position, and the limit keeps every line that may be one whole in the
@@ -122,76 +121,165 @@ bool writeAnswer(posix::OutputBuffer& out, const AnswerEnds& ends,
   return true;
 }
 
-// What answering a line as two plain decimals came to.
-enum class PlainAnswer { kNotPlain, kWritten, kOutputFailed };
+// The plain lines of one block, waiting to be answered in input order,
+// their cells loaded together: the loads' misses then overlap instead of
+// each waiting for the one before. The lines' texts stay valid until the
+// next read of the input, which comes only after the block is answered.
+class PlainBlock {
+ public:
+  // Enough lines that the processor keeps as many loads under way as it
+  // can, and few enough that their cells stay in its cache until written.
+  static constexpr std::size_t kLines = 64;
 
-// Answers `line` when it holds two plain decimals on the globe, with
-// nothing to warn of, as nearly every line does; leaves every other line to
-// the general reading. Throws what LandCover::valueAt throws.
-PlainAnswer answerPlainLine(StreamAnswers& answers, const AnswerEnds& ends,
-                            const posix::StreamLineReader::Line& line) {
-  if (line.tooLong) return PlainAnswer::kNotPlain;
-  const std::optional<PlainPosition> plain = readPlainPosition(line.text);
-  if (!plain) return PlainAnswer::kNotPlain;
-  const std::int32_t value = answers.valueAt(plain->longitude, plain->latitude);
-  return writeAnswer(answers.out(), ends, plain->text, value)
-             ? PlainAnswer::kWritten
-             : PlainAnswer::kOutputFailed;
-}
+  explicit PlainBlock(StreamAnswers& answers) : answers_(answers) {}
 
-// Returns whether `line`, the first of the input and no position, looks like
-// the header of a CSV file: split at its separator into two fields or more,
-// one of them a column the CSV form reads a position from.
-bool looksLikeCsvHeader(std::string_view line) {
-  std::vector<std::string_view> fields;
-  splitCsvFields(line, chooseCsvSeparator(line), fields);
+  // Returns whether the block holds kLines lines.
+  bool full() const { return count_ == kLines; }
+
+  // Adds `plain`, a position on the globe.
+  void add(const PlainPosition& plain) {
+    texts_[count_] = plain.text;
+    cells_[count_] = LandCover::cellOf(plain.longitude, plain.latitude)
+                         .value_or(LandCover::Cell{});
+    ++count_;
+  }
+
+  // Writes the answers of the lines held, in order, and empties the block.
+  // Returns false when the output could not be written. Throws what
+  // LandCover::cellAt throws, after writing the answers before that cell's.
+  bool answer(const AnswerEnds& ends) {
+    const std::size_t count = count_;
+    count_ = 0;
+    answers_.loadCells(cells_.data(), values_.data(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::int32_t value = values_[i] == LandCover::kNotLoaded
+                                     ? answers_.cellAt(cells_[i])
+                                     : values_[i];
+      if (!writeAnswer(answers_.out(), ends, texts_[i], value)) return false;
+    }
+    return true;
+  }
+
+ private:
+  StreamAnswers& answers_;
+  std::array<PositionText, kLines> texts_{};
+  std::array<LandCover::Cell, kLines> cells_{};
+  std::array<std::int32_t, kLines> values_{};
+  std::size_t count_ = 0;
+};
+
+// Returns whether `fields` holds two fields or more, one of them a column the
+// CSV form reads a position from.
+bool namesAPosition(const std::vector<std::string_view>& fields) {
   return fields.size() > 1 &&
          std::any_of(fields.begin(), fields.end(), isPositionColumn);
+}
+
+// Returns the hint for `line`, the first of the input and no position, when
+// it looks like the header of a CSV file: split at its separator, or else
+// at blanks and tabs, into two fields or more, one of them a column the CSV
+// form reads a position from. Returns nothing for any other line.
+std::optional<std::string> csvHeaderHint(std::string_view line) {
+  std::vector<std::string_view> fields;
+  splitCsvFields(line, chooseCsvSeparator(line), fields);
+  const std::string program(kLookupProgramName);
+  const std::string option(kCsvOption);
+  if (namesAPosition(fields)) return fill(kCsvHint, {program, option, ""});
+  fields.clear();
+  for (std::size_t start = line.find_first_not_of(kBlanks);
+       start != std::string_view::npos;) {
+    const std::size_t end =
+        std::min(line.find_first_of(kBlanks, start), line.size());
+    fields.push_back(line.substr(start, end - start));
+    start = line.find_first_not_of(kBlanks, end);
+  }
+  if (namesAPosition(fields)) {
+    return fill(kCsvHint, {program, option, kBlankDelimiter});
+  }
+  return std::nullopt;
+}
+
+// What answering a line that is not two plain decimals came to.
+enum class LineOutcome { kAnswered, kBlank, kRejected, kOutputFailed };
+
+// Answers `line` with the general reading: a position written any way the
+// form reads one, a blank line, or a line it rejects, saying why (and, for
+// the first line, when it looks like a CSV header, how to read one).
+// Throws what LandCover::valueAt throws.
+LineOutcome answerOtherLine(StreamAnswers& answers, const AnswerEnds& ends,
+                            const posix::StreamLineReader::Line& line) {
+  std::string_view reason;
+  std::optional<PositionText> position;
+  PositionReading reading;
+  if (line.tooLong) {
+    reason = kLineTooLong;
+  } else if (isBlankLine(line.text)) {
+    return LineOutcome::kBlank;
+  } else if (!(position = splitPosition(line.text))) {
+    reason = kNotAPosition;
+  } else if (!(reading = readPosition(*position)).isNumber()) {
+    reason = StreamAnswers::reasonFor(reading.outcome);
+  }
+  if (reason.empty()) {
+    const std::int32_t value = answers.lookUp(line.number, reading);
+    return writeAnswer(answers.out(), ends, *position, value)
+               ? LineOutcome::kAnswered
+               : LineOutcome::kOutputFailed;
+  }
+  if (!answers.reject({line.number, reason, line.text, line.tooLong})) {
+    return LineOutcome::kOutputFailed;
+  }
+  // Said once, after the line's own message: the rest of a CSV file would
+  // be rejected line by line.
+  if (line.number == 1 && !line.tooLong) {
+    if (const std::optional<std::string> hint = csvHeaderHint(line.text)) {
+      answers.console().printError(answers.console().named(*hint));
+    }
+  }
+  return LineOutcome::kRejected;
+}
+
+// Returns the next line of `reader`: one the buffer holds, or else, the
+// block's answers written first, the next one read, which may wait. Returns
+// nothing at the end of the input or when the answers could not be written.
+std::optional<posix::StreamLineReader::Line> nextLine(
+    posix::StreamLineReader& reader, PlainBlock& block,
+    const AnswerEnds& ends) {
+  if (std::optional<posix::StreamLineReader::Line> line = reader.buffered()) {
+    return line;
+  }
+  if (!block.answer(ends)) return std::nullopt;
+  return reader.next();
 }
 
 }  // namespace
 
 bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
-  posix::OutputBuffer& out = answers.out();
   bool allAnswered = true;
   // Answers go out in large blocks, and all of them before the program
   // waits for input: a script that writes one line and reads its answer
   // gets it.
   posix::StreamLineReader reader(STDIN_FILENO, {kMaxLineBytes},
-                                 [&out] { return out.flush(); });
+                                 [&answers] { return answers.beforeWait(); });
   const AnswerEnds ends;
-  while (std::optional<posix::StreamLineReader::Line> line = reader.next()) {
+  // The lines already read make a block: their loads overlap, and the next
+  // read waits until every one of them is answered.
+  PlainBlock block(answers);
+  while (std::optional<posix::StreamLineReader::Line> line =
+             nextLine(reader, block, ends)) {
     if (line->number == 1) dropByteOrderMark(line->text);
-    const PlainAnswer plain = answerPlainLine(answers, ends, *line);
-    if (plain == PlainAnswer::kOutputFailed) break;
-    if (plain == PlainAnswer::kWritten) continue;
-    std::string_view reason;
-    std::optional<PositionText> position;
-    PositionReading reading;
-    if (line->tooLong) {
-      reason = kLineTooLong;
-    } else if (isBlankLine(line->text)) {
-      continue;
-    } else if (!(position = splitPosition(line->text))) {
-      reason = kNotAPosition;
-    } else if (!(reading = readPosition(*position)).isNumber()) {
-      reason = StreamAnswers::reasonFor(reading.outcome);
-    }
-    if (!reason.empty()) {
-      allAnswered = false;
-      if (!answers.reject({line->number, reason, line->text, line->tooLong})) {
-        break;
-      }
-      // Said once, after the line's own message: the rest of a CSV file
-      // would be rejected line by line.
-      if (line->number == 1 && !line->tooLong &&
-          looksLikeCsvHeader(line->text)) {
-        answers.console().printError(answers.console().named(csvHint()));
-      }
+    const std::optional<PlainPosition> plain =
+        line->tooLong ? std::nullopt : readPlainPosition(line->text);
+    if (plain) {
+      if (block.full() && !block.answer(ends)) break;
+      block.add(*plain);
       continue;
     }
-    const std::int32_t value = answers.lookUp(line->number, reading);
-    if (!writeAnswer(out, ends, *position, value)) break;
+    // What follows is written after the lines before it.
+    if (!block.answer(ends)) break;
+    const LineOutcome outcome = answerOtherLine(answers, ends, *line);
+    if (outcome == LineOutcome::kOutputFailed) break;
+    if (outcome == LineOutcome::kRejected) allAnswered = false;
   }
   readError = reader.error();
   if (readError != 0) return false;

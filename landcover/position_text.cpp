@@ -202,6 +202,23 @@ std::optional<PlainPosition> readPlainPosition(std::string_view line) {
   return position;
 }
 
+std::optional<PlainPosition> readPlainCoordinates(std::string_view longitude,
+                                                  std::string_view latitude) {
+  PlainPosition position;
+  if (longitude.empty() || latitude.empty() ||
+      readPlainDecimal(longitude, position.longitude) != longitude.size() ||
+      readPlainDecimal(latitude, position.latitude) != latitude.size()) {
+    return std::nullopt;
+  }
+  // As readPlainPosition: the edges and beyond are readPosition's.
+  if (!(std::fabs(position.longitude) < LandCover::kEastEdge &&
+        std::fabs(position.latitude) < LandCover::kNorthEdge)) {
+    return std::nullopt;
+  }
+  position.text = {longitude, latitude};
+  return position;
+}
+
 bool isBlankLine(std::string_view line) {
   return dropLeadingBlanks(line).empty();
 }

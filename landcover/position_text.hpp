@@ -47,6 +47,13 @@ struct PlainPosition {
 // other line, which those two then read.
 std::optional<PlainPosition> readPlainPosition(std::string_view line);
 
+// Returns the position of the texts `longitude` and `latitude` when each is
+// a plain decimal as readPlainPosition reads one, nothing before or after
+// it, and the position lies on the globe short of its edges: its values are
+// then the ones readPosition gives. Returns nothing for any other texts.
+std::optional<PlainPosition> readPlainCoordinates(std::string_view longitude,
+                                                  std::string_view latitude);
+
 // Returns whether `line` holds nothing but blanks and tabs.
 bool isBlankLine(std::string_view line);
 

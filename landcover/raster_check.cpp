@@ -1,7 +1,6 @@
 #include "landcover/raster_check.hpp"
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -14,11 +13,9 @@ namespace terrain {
 namespace {
 
 constexpr std::string_view kCannotOpen = "cannot open the raster %s: %s\n";
-constexpr std::string_view kCannotTellSize =
-    "cannot tell the size of the raster %s: %s\n";
 constexpr std::string_view kWrongSize =
     "%s is %s bytes, not the 933,120,000 of a 43200 \xc3\x97 21600 raster: "
-    "make the raster as docs/data.md shows\n";
+    "make the raster as man landcover_lookup shows in its EXAMPLES\n";
 constexpr std::string_view kWrongSizeWarning =
     "warning: %s is %s bytes, not the 933,120,000 of a 43200 \xc3\x97 21600 "
     "raster\n";
@@ -45,12 +42,8 @@ std::optional<posix::ReadOnlyFile> openWholeRaster(const std::string& path,
         console.named(fill(kCannotOpen, {shown, openFailureReason(error)})));
     return std::nullopt;
   }
-  std::int64_t bytes = 0;
-  if (const int error = file.size(bytes); error != 0) {
-    console.printError(
-        console.named(fill(kCannotTellSize, {shown, std::strerror(error)})));
-    return std::nullopt;
-  }
+  // Its length as opening found it, a moment ago.
+  const std::int64_t bytes = file.openedBytes();
   if (bytes == LandCover::kFileBytes) return file;
   // Read as the grid, such a file would give wrong answers, or fail only
   // at the first position beyond its end: it is refused before any input
@@ -67,7 +60,9 @@ std::optional<posix::ReadOnlyFile> openWholeRaster(const std::string& path,
 
 void warnOfWrongRaster(const LandCover& landCover, const std::string& path,
                        ConsoleStreams& console) {
-  const std::int64_t bytes = landCover.fileBytes();
+  // The length found at opening, a moment ago: a second look would cost a
+  // system call at every one-position lookup.
+  const std::int64_t bytes = landCover.openedBytes();
   if (bytes < 0 || bytes == LandCover::kFileBytes) return;
   console.printError(console.named(
       fill(kWrongSizeWarning, {displayWord(path), codeText(bytes)})));

@@ -59,6 +59,28 @@ class StreamAnswers {
     return landCover_.valueAt(longitude, latitude);
   }
 
+  // Returns the class codes of `count` cells of the grid in `values`, as
+  // LandCover::loadCells does: kNotLoaded for one cellAt must read. Counts
+  // them as positions answered.
+  void loadCells(const LandCover::Cell* cells, std::int32_t* values,
+                 std::size_t count) {
+    answered_ += count;
+    landCover_.loadCells(cells, values, count);
+  }
+
+  // Returns the class code of `cell`. Throws what LandCover::cellAt throws.
+  std::int32_t cellAt(const LandCover::Cell& cell) {
+    return landCover_.cellAt(cell.column, cell.row);
+  }
+
+  // Called by the readers of the input before each read, which may wait:
+  // starts a new block of lookups (LandCover::startBlock) and writes the
+  // answers so far. Returns false when they could not be written.
+  bool beforeWait() {
+    landCover_.startBlock();
+    return console_.out().flush();
+  }
+
   // Warns on standard error, after the answers before it, that the position
   // `reading` of line `line` is off the globe; does nothing for one on it.
   void warn(std::uint64_t line, const PositionReading& reading);
@@ -72,15 +94,28 @@ class StreamAnswers {
   // Returns the reason a position that is not isNumber() is not answered.
   static std::string_view reasonFor(PositionReading::Outcome outcome);
 
-  // Ends the run of the form: says on standard error how many of its
-  // `unit`s ("line", "record") were rejected, when any were. Returns whether
-  // none was.
+  // Ends the run of the form: says on standard error how many positions
+  // were off the globe, with a hint at the likely cause when most were,
+  // then how many of its `unit`s ("line", "record") were rejected, when any
+  // were. Returns whether none was.
   bool finish(std::string_view unit);
 
  private:
+  // Says how many positions were off the globe and, when most were, why
+  // that may be.
+  void sumUpOffTheGlobe();
+
   LandCover& landCover_;
   ConsoleStreams& console_;
   std::uint64_t rejected_ = 0;
+  // Positions looked up, and of them those off the globe: all of them, those
+  // with a coordinate in the thousands of degrees or more (metres, not
+  // degrees), and those that would lie on it with their coordinates
+  // swapped.
+  std::uint64_t answered_ = 0;
+  std::uint64_t offTheGlobe_ = 0;
+  std::uint64_t farOff_ = 0;
+  std::uint64_t swapped_ = 0;
 };
 
 // Returns "<count> <unit>" with the unit made plural for any count but 1:

@@ -88,40 +88,100 @@ FaultGuard::~FaultGuard() {
   static_cast<void>(sigaction(SIGBUS, &replaced_, nullptr));
 }
 
-int guardedLoad(const Mapping& mapping, std::size_t offset) {
-  if (offset >= mapping.size()) return kFaultedLoad;
+namespace {
+
+// Returns kUnprovenZero when the zero byte at `offset` of `mapping` has
+// only zeros after it in its page, and 0 otherwise. Cut short within a
+// page, a file shows the rest of that page as zeros instead of faulting. A
+// byte that is not zero after this one, in its page, proves the file
+// reaches past it; patterned or varied data has one within a few bytes.
+int zeroOrUnproven(const Mapping& mapping, std::size_t offset) {
   const unsigned char* const data = mapping.data();
+  const std::size_t page = offset / mapping.pageBytes();
+  const std::size_t pageEnd =
+      std::min(mapping.size(), (page + 1) * mapping.pageBytes());
+  const unsigned char* const rest = data + offset + 1;
+  const unsigned char* const restEnd = data + pageEnd;
+  return std::find_if(rest, restEnd, [](unsigned char c) { return c != 0; }) ==
+                 restEnd
+             ? kUnprovenZero
+             : 0;
+}
+
+// A run of loads under way: what guardedLoads was given, and how far it
+// has come.
+struct LoadRun {
+  const Mapping& mapping;
+  const std::size_t* offsets;
+  int* bytes;
+  std::size_t count;
+  std::size_t provenBytes;
+  // The load under way. Volatile: the handler's jump leaves the frame that
+  // reads it as it was at sigsetjmp.
+  volatile std::size_t at;
+};
+
+// Loads the bytes of `run` from run.at on, setting run.at before each load.
+// Out of line, so that its locals lie in no frame the handler jumps into.
+[[gnu::noinline]] void loadBytes(LoadRun& run) {
+  const unsigned char* const data = run.mapping.data();
+  const std::size_t size = run.mapping.size();
+  for (std::size_t i = run.at; i < run.count; ++i) {
+    run.at = i;
+    const std::size_t offset = run.offsets[i];
+    // No load waits for the one before it, so the processor overlaps
+    // their misses.
+    int byte = offset < size
+                   ? *static_cast<const volatile unsigned char*>(data + offset)
+                   : kFaultedLoad;
+    if (byte == 0 && offset >= run.provenBytes) {
+      byte = zeroOrUnproven(run.mapping, offset);
+    }
+    run.bytes[i] = byte;
+  }
+}
+
+// Loads the bytes of `run` from run.at on, under one jump buffer, until a
+// load faults. Returns the index after the last byte loaded, the faulted
+// one included, which is then kFaultedLoad.
+std::size_t loadUntilFault(LoadRun& run) {
   // Left uninitialised but for the range: clearing the jump buffer's 200
-  // bytes at every load would cost more than the load.
+  // bytes at every run would cost more than a short run's loads.
   ActiveLoad load;
-  load.begin = reinterpret_cast<std::uintptr_t>(data);
-  load.end = load.begin + mapping.size();
+  load.begin = reinterpret_cast<std::uintptr_t>(run.mapping.data());
+  load.end = load.begin + run.mapping.size();
   if (sigsetjmp(load.resume, 0) != 0) {
     activeLoad.store(nullptr, std::memory_order_relaxed);
-    return kFaultedLoad;
+    const std::size_t faulted = run.at;
+    run.bytes[faulted] = kFaultedLoad;
+    return faulted + 1;
   }
   activeLoad.store(&load, std::memory_order_relaxed);
   // The fences keep the compiler from moving the loads out from between the
   // two stores, which the handler reads.
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  int byte = *static_cast<const volatile unsigned char*>(data + offset);
-  if (byte == 0) {
-    // Cut short within a page, a file shows the rest of that page as zeros
-    // instead of faulting. A byte that is not zero after this one, in its
-    // page, proves the file reaches past it; patterned or varied data has
-    // one within a few bytes.
-    const std::size_t page = offset / mapping.pageBytes();
-    const std::size_t pageEnd =
-        std::min(mapping.size(), (page + 1) * mapping.pageBytes());
-    const unsigned char* const rest = data + offset + 1;
-    const unsigned char* const restEnd = data + pageEnd;
-    if (std::find_if(rest, restEnd, [](unsigned char c) { return c != 0; }) ==
-        restEnd) {
-      byte = kUnprovenZero;
-    }
-  }
+  loadBytes(run);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   activeLoad.store(nullptr, std::memory_order_relaxed);
+  return run.count;
+}
+
+}  // namespace
+
+// The run writes the bytes through its own copy of the pointer, which the
+// check cannot follow.
+// NOLINTBEGIN(readability-non-const-parameter)
+void guardedLoads(const Mapping& mapping, const std::size_t* offsets,
+                  int* bytes, std::size_t count, std::size_t provenBytes) {
+  LoadRun run{mapping, offsets, bytes, count, provenBytes, 0};
+  while (run.at < count) run.at = loadUntilFault(run);
+}
+// NOLINTEND(readability-non-const-parameter)
+
+int guardedLoad(const Mapping& mapping, std::size_t offset,
+                std::size_t provenBytes) {
+  int byte = kFaultedLoad;
+  guardedLoads(mapping, &offset, &byte, 1, provenBytes);
   return byte;
 }
 

@@ -46,11 +46,21 @@ inline constexpr int kUnprovenZero = -2;
 // Returns the byte at `offset` of `mapping` (0..255), with one load and no
 // system call; kFaultedLoad when the offset lies beyond the mapping or the
 // load raised a bus error because the file no longer reaches that far; and
-// kUnprovenZero for a zero byte whose page holds only zeros after it. The
-// kernel shows the rest of the page in which a file now ends as zeros
-// rather than faulting, so such a zero may be no byte of the file at all.
-// Without a live FaultGuard, a fault ends the process.
-int guardedLoad(const Mapping& mapping, std::size_t offset);
+// kUnprovenZero for a zero byte at or past `provenBytes` whose page holds
+// only zeros after it. The kernel shows the rest of the page in which a file
+// now ends as zeros rather than faulting, so such a zero may be no byte of
+// the file at all; a zero before `provenBytes`, the length the caller last
+// found the file to have, is taken as the file's own without a look at its
+// page. Without a live FaultGuard, a fault ends the process.
+int guardedLoad(const Mapping& mapping, std::size_t offset,
+                std::size_t provenBytes = 0);
+
+// Sets bytes[i] to what guardedLoad would return for offsets[i], for each i
+// below `count`, with one jump buffer for the whole run rather than one a
+// byte: the loads follow one another without waiting, so that their misses
+// overlap. A fault costs that one byte, and the loads go on after it.
+void guardedLoads(const Mapping& mapping, const std::size_t* offsets,
+                  int* bytes, std::size_t count, std::size_t provenBytes = 0);
 
 }  // namespace terrain::posix
 

@@ -5,9 +5,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "posix/descriptor.hpp"
 #include "posix/mapping.hpp"
@@ -47,6 +50,13 @@ class FaultGuardTest : public testing::Test {
   Mapping mapping_;
 };
 
+// A load at `offset` and what it gives.
+struct LoadCase {
+  const char* name;
+  std::size_t offset;
+  int expected;
+};
+
 TEST_F(FaultGuardTest,
        ALoadPastTheEndOfAFileCutShortFailsAndTheRestStillReads) {
   const FaultGuard guard;
@@ -58,12 +68,7 @@ TEST_F(FaultGuardTest,
       << "past the mapping";
 
   std::filesystem::resize_file(path_, pageBytes_ + 1);
-  struct Case {
-    const char* name;
-    std::size_t offset;
-    int expected;
-  };
-  const Case kCases[] = {
+  const LoadCase kCases[] = {
       {"the first byte", 0, code(0)},
       {"the file's last byte", pageBytes_, code(pageBytes_)},
       {"a zero with bytes after it in its page", 2 * kCodes, 0},
@@ -78,7 +83,7 @@ TEST_F(FaultGuardTest,
       {"the next page again", 2 * pageBytes_ + 7, kFaultedLoad},
       {"the first byte again", 1, code(1)},
   };
-  for (const Case& c : kCases) {
+  for (const LoadCase& c : kCases) {
     EXPECT_EQ(guardedLoad(mapping_, c.offset), c.expected) << c.name;
   }
 
@@ -88,6 +93,59 @@ TEST_F(FaultGuardTest,
   EXPECT_EQ(guardedLoad(mapping_, last), kUnprovenZero);
   testing_support::writeFile(path_, content_);
   EXPECT_EQ(guardedLoad(mapping_, last), code(last));
+}
+
+TEST_F(FaultGuardTest, AZeroBeforeTheProvenLengthIsTheFilesOwn) {
+  const FaultGuard guard;
+  ASSERT_EQ(guard.error(), 0);
+  std::filesystem::resize_file(path_, pageBytes_ + 1);
+  const std::size_t pastTheEnd = pageBytes_ + 1;
+  struct Case {
+    const char* name;
+    std::size_t provenBytes;
+    int expected;
+  };
+  // Only the caller knows how long the file was when it last looked: a zero
+  // before that length is not looked into, one at or after it is.
+  const Case kCases[] = {
+      {"nothing proven", 0, kUnprovenZero},
+      {"proven up to the zero", pastTheEnd, kUnprovenZero},
+      {"proven past the zero", pastTheEnd + 1, 0},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(guardedLoad(mapping_, pastTheEnd, c.provenBytes), c.expected)
+        << c.name;
+  }
+  EXPECT_EQ(guardedLoad(mapping_, 2 * pageBytes_, kPages * pageBytes_),
+            kFaultedLoad)
+      << "a page the file no longer reaches faults whatever is proven";
+}
+
+TEST_F(FaultGuardTest, ARunOfLoadsGoesOnPastEachFault) {
+  const FaultGuard guard;
+  ASSERT_EQ(guard.error(), 0);
+  std::filesystem::resize_file(path_, pageBytes_ + 1);
+  // One run, in this order: faults between bytes that read, twice in a
+  // row, and at its last load.
+  const LoadCase kCases[] = {
+      {"the first byte", 0, code(0)},
+      {"the next page", 2 * pageBytes_, kFaultedLoad},
+      {"the file's last byte", pageBytes_, code(pageBytes_)},
+      {"beyond the end, in its page", pageBytes_ + 1, kUnprovenZero},
+      {"the last page", kPages * pageBytes_ - 1, kFaultedLoad},
+      {"the next page again", 2 * pageBytes_ + 7, kFaultedLoad},
+      {"past the mapping", kPages * pageBytes_, kFaultedLoad},
+      {"a zero with bytes after it in its page", 2 * kCodes, 0},
+      {"the last page again", kPages * pageBytes_ - 2, kFaultedLoad},
+  };
+  std::vector<std::size_t> offsets(std::size(kCases));
+  std::transform(std::begin(kCases), std::end(kCases), offsets.begin(),
+                 [](const LoadCase& c) { return c.offset; });
+  std::vector<int> bytes(offsets.size(), 1);
+  guardedLoads(mapping_, offsets.data(), bytes.data(), offsets.size());
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    EXPECT_EQ(bytes[i], kCases[i].expected) << kCases[i].name;
+  }
 }
 
 TEST_F(FaultGuardTest, PutsBackTheDispositionItReplaced) {

@@ -15,20 +15,14 @@
 namespace terrain::posix {
 namespace {
 
-// Returns 0 when `fd` is a regular file, or why it cannot be read as one.
-int regularFileError(int fd) {
+// Returns 0 when `fd` is a regular file, setting `bytes` to its length, or
+// why it cannot be read as one.
+int regularFileError(int fd, std::int64_t& bytes) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return errno;
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (!S_ISREG(status.st_mode)) return ReadOnlyFile::kNotARegularFile;
-  return 0;
-}
-
-// Clears O_NONBLOCK on `fd`, set only so that opening could not wait, so
-// that what is held is a plain descriptor. Returns 0 or the error number.
-int clearNonBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  bytes = static_cast<std::int64_t>(status.st_size);
   return 0;
 }
 
@@ -41,8 +35,10 @@ int ReadOnlyFile::open(const std::string& path) {
   Descriptor fd(
       ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) return errno;
-  int error = regularFileError(fd.get());
-  if (error == 0) error = clearNonBlocking(fd.get());
+  // O_NONBLOCK stays set: it changes nothing for a regular file, whose
+  // reads never wait for input, and clearing it would cost two calls at
+  // every one-position lookup.
+  int error = regularFileError(fd.get(), openedBytes_);
   // Opened while standard input or output was closed, the file would take
   // its number, and be read as input or written as output.
   if (error == 0) error = moveAboveStandardStreams(fd);

@@ -39,6 +39,10 @@ class ReadOnlyFile {
   // number of the failed status query (EBADF when no file is held).
   int size(std::int64_t& bytes) const;
 
+  // Returns the file's length when it was opened, as open() found it with
+  // no further system call; -1 when no file is held.
+  std::int64_t openedBytes() const { return fd_.valid() ? openedBytes_ : -1; }
+
   // Reads up to `size` bytes at `offset` into `data` in one positioned read,
   // as posix::readAt does, leaving the file offset where it was; an offset
   // beyond what the system can position to fails with EINVAL. Sets `count`
@@ -49,6 +53,7 @@ class ReadOnlyFile {
 
  private:
   Descriptor fd_;
+  std::int64_t openedBytes_ = -1;
 };
 
 }  // namespace terrain::posix

@@ -70,8 +70,10 @@ TEST(ReadOnlyFileTest, TellsItsSizeAndReadsAtOffsets) {
   testing_support::writeFile(dir.path() / "data", "01");
   EXPECT_EQ(file.size(bytes), 0);
   EXPECT_EQ(bytes, 2);
+  EXPECT_EQ(file.openedBytes(), 10) << "the length it had when opened";
 
   const ReadOnlyFile none;
+  EXPECT_EQ(none.openedBytes(), -1);
   EXPECT_EQ(none.size(bytes), EBADF);
   EXPECT_EQ(none.readAt(0, data.data(), data.size(), count), EBADF);
 }

@@ -15,6 +15,12 @@ bool wouldBlock(int error);
 // should the wait fail, the next read or write says why.
 void awaitReady(int fd, bool forInput);
 
+// Returns true when a read of `fd` would wait for input now: nothing has
+// arrived yet on a pipe, socket or terminal, and the writer has not closed
+// it. A file always has input to read (or its end), and so does a
+// descriptor that cannot be polled: false, as when the poll fails.
+bool wouldWaitForInput(int fd);
+
 }  // namespace terrain::posix
 
 #endif  // TERRAIN_POSIX_READINESS_HPP_

@@ -16,6 +16,10 @@ StreamBuffer::StreamBuffer(int fd, std::size_t capacity,
                            std::function<bool()> beforeWait)
     : fd_(fd), beforeWait_(std::move(beforeWait)), buffer_(capacity) {}
 
+bool StreamBuffer::wouldWait() const {
+  return !ended_ && wouldWaitForInput(fd_);
+}
+
 bool StreamBuffer::fill() {
   if (ended_) return false;
   char* const data = buffer_.data();

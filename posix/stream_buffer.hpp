@@ -41,6 +41,10 @@ class StreamBuffer {
   // buffer can take nothing more: the reader must drop bytes first.
   bool fill();
 
+  // Returns whether the next fill() would wait for input, none having
+  // arrived yet (posix::wouldWaitForInput); false once the input ended.
+  bool wouldWait() const;
+
   // Returns whether beforeWait ended the input.
   bool stopped() const { return stopped_; }
 

@@ -20,7 +20,7 @@ StreamLineReader::StreamLineReader(int fd, Sizes sizes,
              std::max(sizes.bufferBytes, sizes.maxLineBytes + kLineEndBytes),
              std::move(beforeWait)) {}
 
-std::optional<StreamLineReader::Line> StreamLineReader::next() {
+std::optional<StreamLineReader::Line> StreamLineReader::buffered() {
   for (;;) {
     // Dropping bytes moves nothing: the views stay valid until the next
     // fill.
@@ -46,6 +46,13 @@ std::optional<StreamLineReader::Line> StreamLineReader::next() {
       scanned_ = 0;
       return Line{bytes, ++lineNumber_, true};
     }
+    return std::nullopt;
+  }
+}
+
+std::optional<StreamLineReader::Line> StreamLineReader::next() {
+  for (;;) {
+    if (std::optional<Line> line = buffered()) return line;
     if (!input_.fill()) {
       // A failed read ends the input without the line it cut short; the
       // last line needs no LF, and a line being skipped ends here too.

@@ -52,6 +52,12 @@ class StreamLineReader {
   // read failed, which error() then tells.
   std::optional<Line> next();
 
+  // Returns the next line when the buffer holds it whole (a line too long
+  // counts once its limit is passed), reading nothing; otherwise nothing,
+  // and next() then reads. The lines it returns stay valid together until
+  // the next read, so that a block of them can be answered at once.
+  std::optional<Line> buffered();
+
   // Returns the error number of the read that failed, or 0.
   int error() const { return input_.error(); }
 

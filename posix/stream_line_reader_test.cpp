@@ -126,6 +126,29 @@ TEST(StreamLineReaderTest, CallsBeforeWaitBeforeEveryReadAndStopsWhenItSaysSo) {
                        {"ab", 1, false}, {"cd", 2, false}, {"ef", 3, false}}));
 }
 
+TEST(StreamLineReaderTest, BufferedGivesTheWholeLinesReadAndNeverReads) {
+  const FilledPipe pipe("ab\ncd\ne");
+  int waits = 0;
+  StreamLineReader reader(pipe.fd(), {4, 16}, [&] {
+    ++waits;
+    return true;
+  });
+  EXPECT_FALSE(reader.buffered()) << "nothing read yet";
+  EXPECT_EQ(waits, 0);
+  const std::optional<StreamLineReader::Line> first = reader.next();
+  ASSERT_TRUE(first);
+  // Every line a block holds stays valid until the next read, its first
+  // among them.
+  const std::optional<StreamLineReader::Line> second = reader.buffered();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(first->text, "ab");
+  EXPECT_EQ(second->text, "cd");
+  EXPECT_EQ(second->number, 2U);
+  EXPECT_FALSE(reader.buffered()) << "\"e\" may go on in the next read";
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(readAll(reader), (std::vector<ReadLine>{{"e", 3, false}}));
+}
+
 TEST(StreamLineReaderTest, AFailedReadEndsTheInputWithTheSystemsReason) {
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);

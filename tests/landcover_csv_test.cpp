@@ -97,6 +97,8 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
             "line 6: warning: longitude 200 is off the globe (-180 to 180)\n"
             "line 7: the longitude is not a finite number of degrees: "
             "5,Bad,abc,37.75\n"
+            "landcover_lookup: 1 position off the globe, answered -1 "
+            "(Unknown)\n"
             "landcover_lookup: 1 record not answered\n");
   EXPECT_EQ(result.exitStatus, kFailureStatus);
 
@@ -118,6 +120,8 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
             "5,Bad,abc,37.75\n"
             "\n"
             "6,Edge,-122.4,37.8,17,Herbaceous Wetland"
+            "landcover_lookup: 1 position off the globe, answered -1 "
+            "(Unknown)\n"
             "landcover_lookup: 1 record not answered\n");
 
   testing_support::writeFile(dir() / "out.csv", result.out);
@@ -127,55 +131,181 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
                   "Herbaceous Wetland"});
 }
 
+// The older Mac's line ends, written by a script that waits for each answer
+// before it writes on: a lone CR is a record's end, answered at once, and an
+// LF after it is the same line end, written back after the answer.
+TEST_F(LandCoverCsvTest, ARecordEndingInALoneCrIsAnsweredAtOnce) {
+  LaunchOptions options;
+  options.in = LaunchOptions::Input::kPipe;
+  options.out = LaunchOptions::Output::kPipe;
+  options.err = LaunchOptions::Errors::kPipe;
+  ChildProcess child(argv({"--csv", "world.bin"}), dir(), options);
+  struct Step {
+    const char* written;
+    const char* answer;
+  };
+  const Step kSteps[] = {
+      {"lon,lat\r", "lon,lat,landcover_code,landcover_name"},
+      {"-122.5,37.75\r", "-122.5,37.75,16,Water Bodies"},
+      {"\n0,0\r", "\n0,0,1,Urban and Built-Up Land"},
+  };
+  for (const Step& step : kSteps) {
+    ASSERT_TRUE(child.write(step.written)) << step.written;
+    EXPECT_EQ(child.readUntil('\r'), std::optional<std::string>(step.answer))
+        << step.written;
+  }
+  ASSERT_TRUE(child.write("\nabc,1\r\n"));
+  const ProgramResult result = child.finish();
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.out,
+            "lon,lat,landcover_code,landcover_name\r"
+            "-122.5,37.75,16,Water Bodies\r\n"
+            "0,0,1,Urban and Built-Up Land\r\n"
+            "abc,1,,\r\n");
+  // Each line counted once, the LF after a CR included.
+  EXPECT_EQ(result.err,
+            "line 4: the longitude is not a finite number of degrees: abc,1\n"
+            "landcover_lookup: 1 record not answered\n");
+  EXPECT_EQ(result.exitStatus, kFailureStatus);
+}
+
 TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
   struct Case {
     const char* name;
     std::vector<std::string> options;
     std::string header;
-    std::string record;  // -122.5, 37.75 in the columns it names
-    const char* err;     // nullptr: the record is answered
+    std::string record;              // -122.5, 37.75 in the columns it names
+    std::optional<std::string> err;  // none: the record is answered
   };
   const Case kCases[] = {
-      {"x and y", {}, "X,Y", "-122.5,37.75", nullptr},
-      {"long names", {}, "Longitude,Latitude", "-122.5,37.75", nullptr},
-      {"lng", {}, "lng,lat", "-122.5,37.75", nullptr},
-      {"long", {}, "id,LONG,LAT", "7,-122.5,37.75", nullptr},
-      {"blanks and quotes", {}, "\" lat \", Lon\t", "37.75,-122.5", nullptr},
+      {"x and y", {}, "X,Y", "-122.5,37.75", std::nullopt},
+      {"long names", {}, "Longitude,Latitude", "-122.5,37.75", std::nullopt},
+      {"lng", {}, "lng,lat", "-122.5,37.75", std::nullopt},
+      {"long", {}, "id,LONG,LAT", "7,-122.5,37.75", std::nullopt},
+      {"blanks and quotes",
+       {},
+       "\" lat \", Lon\t",
+       "37.75,-122.5",
+       std::nullopt},
       // Projected metres beside the degrees, as QGIS adds them.
       {"lon and lat before x and y",
        {},
        "X,Y,lon,lat",
        "-13636572.5,4544247.9,-122.5,37.75",
-       nullptr},
+       std::nullopt},
       {"the first that matches",
        {},
        "lon,y,longitude,lat",
        "-122.5,0,0,37.75",
-       nullptr},
+       std::nullopt},
       {"named columns",
        {"--lon-column", "E", "--lat-column", "N"},
        "lon,lat,e,n",
        "0,0,-122.5,37.75",
-       nullptr},
+       std::nullopt},
       {"one named column",
        {"--lat-column", "north"},
        "lon,North",
        "-122.5,37.75",
-       nullptr},
+       std::nullopt},
       {"no coordinates",
        {},
        "id,name",
        "1,2",
        "landcover_lookup: no longitude column in the header split at ',' (lon, "
        "lng, long, longitude or x, or a wkt or geometry column of points): "
-       "name it with --lon-column, or the separator with --delimiter\n"},
+       "name it with --lon-column, or the separator with --delimiter\n"
+       "landcover_lookup: the header's columns: id, name\n"},
       {"no latitude",
        {},
        "lon,name",
        "1,2",
        "landcover_lookup: no latitude column in the header split at ',' (lat, "
        "latitude or y): name it with --lat-column, or the separator with "
-       "--delimiter\n"},
+       "--delimiter\n"
+       "landcover_lookup: the header's columns: lon, name\n"},
+      // As GBIF's downloads name them, latitude first.
+      {"Darwin Core",
+       {},
+       "decimalLatitude,decimalLongitude",
+       "37.75,-122.5",
+       std::nullopt},
+      {"Darwin Core before other names",
+       {},
+       "verbatimLongitude,decimalLongitude,decimalLatitude,verbatimLatitude",
+       "0,-122.5,37.75,0",
+       std::nullopt},
+      {"words of a name",
+       {},
+       "longitude_deg,latitude_deg",
+       "-122.5,37.75",
+       std::nullopt},
+      {"capitals and units", {}, "LAT_DD,LON_DD", "37.75,-122.5", std::nullopt},
+      {"a datum",
+       {},
+       "Longitude_WGS84,Latitude_WGS84",
+       "-122.5,37.75",
+       std::nullopt},
+      {"case changes and dashes",
+       {},
+       "gpsLng,gps-lat",
+       "-122.5,37.75",
+       std::nullopt},
+      {"exact names before words",
+       {},
+       "lon_dd,lat_dd,lon,lat",
+       "0,0,-122.5,37.75",
+       std::nullopt},
+      {"x and y before words",
+       {},
+       "x,y,lon_dd,lat_dd",
+       "-122.5,37.75,0,0",
+       std::nullopt},
+      {"two word names",
+       {},
+       "gps_lon,gps_lat,lat_dd",
+       "-122.5,37.75,0",
+       "landcover_lookup: two columns may hold the latitude, gps_lat and "
+       "lat_dd: name the one to read with --lat-column\n"},
+      {"two word names, one chosen",
+       {"--lat-column", "lat_dd"},
+       "gps_lon,gps_lat,lat_dd",
+       "-122.5,0,37.75",
+       std::nullopt},
+      {"a name with both words",
+       {},
+       "lat_lon,lat",
+       "1,37.75",
+       "landcover_lookup: no longitude column in the header split at ',' (lon, "
+       "lng, long, longitude or x, or a wkt or geometry column of points): "
+       "name it with --lon-column, or the separator with --delimiter\n"
+       "landcover_lookup: the header's columns: lat_lon, lat\n"},
+      {"many columns listed, the rest counted",
+       {},
+       "a,b,c,d,e,f,g,h,i,j,k,l,m,n," + std::string(40, 'w'),
+       "1",
+       "landcover_lookup: no longitude column in the header split at ',' (lon, "
+       "lng, long, longitude or x, or a wkt or geometry column of points): "
+       "name it with --lon-column, or the separator with --delimiter\n"
+       "landcover_lookup: the header's columns: a, b, c, d, e, f, g, h, i, j, "
+       "k, l, and 3 more\n"},
+      {"a long name cut, invisible characters escaped",
+       {},
+       std::string(40, 'n') + ",\xe2\x80\xaeid",
+       "1",
+       "landcover_lookup: no longitude column in the header split at ',' (lon, "
+       "lng, long, longitude or x, or a wkt or geometry column of points): "
+       "name it with --lon-column, or the separator with --delimiter\n"
+       "landcover_lookup: the header's columns: " +
+           std::string(32, 'n') + "..., $'\\xe2\\x80\\xaeid'\n"},
+      // A first line of data: no option could name its columns.
+      {"no header",
+       {},
+       "-122.5,37.75",
+       "0,0",
+       "landcover_lookup: the first line holds numbers, not column names: the "
+       "input has no header; add one as its first line, such as lon,lat, "
+       "naming each column\n"},
       {"no column of the name",
        {"--lon-column", "E"},
        "lon,lat",
@@ -190,9 +320,9 @@ TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
     const std::string input =
         c.header.empty() ? "" : c.header + "\n" + c.record + "\n";
     const ProgramResult result = run(args, input);
-    if (c.err != nullptr) {
+    if (c.err) {
       EXPECT_EQ(result.out, "");
-      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(result.err, *c.err);
       EXPECT_EQ(result.exitStatus, kFailureStatus);
       continue;
     }
@@ -346,15 +476,24 @@ TEST_F(LandCoverCsvTest, APositionOffTheGlobeIsSaidWithAHintWhenSwapped) {
     const char* longitude;
     const char* latitude;
     const char* warning;  // after "landcover_lookup: warning: "
+    bool swapped;         // the position on the globe, swapped
   };
   constexpr Case kCases[] = {
       {"37.8", "-122.4",
        "latitude -122.4 is off the globe (-90 to 90): longitude and latitude "
-       "swapped?"},
-      {"-122.4", "95", "latitude 95 is off the globe (-90 to 90)"},
-      {"190", "10", "longitude 190 is off the globe (-180 to 180)"},
-      {"-190", "95", "longitude -190 and latitude 95 are off the globe"},
+       "swapped?",
+       true},
+      {"-122.4", "95", "latitude 95 is off the globe (-90 to 90)", false},
+      {"190", "10", "longitude 190 is off the globe (-180 to 180)", false},
+      {"-190", "95", "longitude -190 and latitude 95 are off the globe", false},
   };
+  const std::string counted =
+      "landcover_lookup: 1 position off the globe, answered -1 (Unknown)\n";
+  const std::string swappedHint =
+      "landcover_lookup: most latitudes are off the globe while their "
+      "longitudes lie within -90 to 90: the longitude and latitude look "
+      "swapped; the longitude comes first, or for a CSV file name the columns "
+      "with --lon-column and --lat-column\n";
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.warning);
     const ProgramResult one = run({"world.bin", c.longitude, c.latitude});
@@ -365,14 +504,18 @@ TEST_F(LandCoverCsvTest, APositionOffTheGlobeIsSaidWithAHintWhenSwapped) {
 
     const std::string position =
         std::string(c.longitude) + " " + c.latitude + "\n";
+    // One position of two off the globe is a slip of its own: no hint.
     const ProgramResult batch = run({"world.bin"}, "0 0\n" + position);
-    EXPECT_EQ(batch.err, std::string("line 2: warning: ") + c.warning + "\n");
+    EXPECT_EQ(batch.err,
+              std::string("line 2: warning: ") + c.warning + "\n" + counted);
     EXPECT_EQ(batch.exitStatus, 0);
 
     const ProgramResult csv =
         run({"--csv", "world.bin"},
             "lon,lat\n" + std::string(c.longitude) + "," + c.latitude + "\n");
-    EXPECT_EQ(csv.err, std::string("line 2: warning: ") + c.warning + "\n");
+    // All of them off: the hint, when swapping puts them on the globe.
+    EXPECT_EQ(csv.err, std::string("line 2: warning: ") + c.warning + "\n" +
+                           counted + (c.swapped ? swappedHint : ""));
     EXPECT_EQ(splitLines(csv.out).back(),
               std::string(c.longitude) + "," + c.latitude + ",-1,Unknown");
     EXPECT_EQ(csv.exitStatus, 0);
@@ -441,7 +584,7 @@ TEST_F(LandCoverCsvTest, MessagesShowControlCharactersInsteadOfWritingThem) {
        "",
        "landcover_lookup: $'r\\x1b]0;owned\\x07.bin' is 1 bytes, not the "
        "933,120,000 of a 43200 \xc3\x97 21600 raster: make the raster as "
-       "docs/data.md shows\n"},
+       "man landcover_lookup shows in its EXAMPLES\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -614,7 +757,11 @@ TEST_F(LandCoverCsvTest, TheSeparatorIsTheHeadersOrTheOneGiven) {
        "lon,lat\n\"-122,5\",\"37,75\"\n",
        "lon,lat,landcover_code,landcover_name\n\"-122,5\",\"37,75\",,\n",
        "line 2: the longitude is not a finite number of degrees: "
-       "\"-122,5\",\"37,75\"\nlandcover_lookup: 1 record not answered\n"},
+       "\"-122,5\",\"37,75\"\n"
+       "landcover_lookup: a coordinate is written with a decimal comma, which "
+       "is read as one only with ';' or TAB as the separator: save the file "
+       "with ';' between the fields, or name its separator with --delimiter\n"
+       "landcover_lookup: 1 record not answered\n"},
       {"the header not split where it is given",
        {"--delimiter", ","},
        "lon;lat\n-122,5;37,75\n",
@@ -622,7 +769,8 @@ TEST_F(LandCoverCsvTest, TheSeparatorIsTheHeadersOrTheOneGiven) {
        "landcover_lookup: no longitude column in the header split at ',' "
        "(lon, lng, long, longitude or x, or a wkt or geometry column of "
        "points): name it with --lon-column, or the separator with "
-       "--delimiter\n"},
+       "--delimiter\n"
+       "landcover_lookup: the header's columns: lon;lat\n"},
       {"a TAB named in the message",
        {"--delimiter", "tab"},
        "id;lon;lat\n",
@@ -630,7 +778,8 @@ TEST_F(LandCoverCsvTest, TheSeparatorIsTheHeadersOrTheOneGiven) {
        "landcover_lookup: no longitude column in the header split at tab "
        "(lon, lng, long, longitude or x, or a wkt or geometry column of "
        "points): name it with --lon-column, or the separator with "
-       "--delimiter\n"},
+       "--delimiter\n"
+       "landcover_lookup: the header's columns: id;lon;lat\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -908,6 +1057,73 @@ TEST_F(LandCoverCsvTest, AnInputThatIsAlsoTheOutputIsRefused) {
   }
 }
 
+// A whole input off the globe is read the wrong way: projected metres, or
+// its longitudes and latitudes swapped. The run says so at the end, once;
+// its answers and exit status stay those of positions off the globe.
+TEST_F(LandCoverCsvTest, AnInputMostlyOffTheGlobeGetsAHintAtItsCause) {
+  const std::string projected =
+      "landcover_lookup: most positions are thousands of degrees or more off "
+      "the globe, as projected coordinates in metres are: reproject them to "
+      "longitude and latitude first, such as ogr2ogr -f CSV -s_srs EPSG:3857 "
+      "-t_srs EPSG:4326 -lco GEOMETRY=AS_XY points_4326.csv points.csv (with "
+      "the source's own EPSG code), or gdalwarp -t_srs EPSG:4326 for a raster "
+      "of the points\n";
+  const std::string swapped =
+      "landcover_lookup: most latitudes are off the globe while their "
+      "longitudes lie within -90 to 90: the longitude and latitude look "
+      "swapped; the longitude comes first, or for a CSV file name the columns "
+      "with --lon-column and --lat-column\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string summary;  // the last lines of standard error
+  };
+  const Case kCases[] = {
+      // As ogr2ogr -t_srs EPSG:3857 -lco GEOMETRY=AS_XY writes them.
+      {"metres in a CSV",
+       {"--csv", "world.bin"},
+       "X,Y,name\n-13636572.5,4544247.9,bay\n261845.7,6250566.7,paris\n0,0,"
+       "null island\n",
+       "landcover_lookup: 2 positions off the globe, answered -1 (Unknown)\n" +
+           projected},
+      {"metres in the batch form",
+       {"world.bin"},
+       "-13636572.5 4544247.9\n",
+       "landcover_lookup: 1 position off the globe, answered -1 (Unknown)\n" +
+           projected},
+      {"swapped in the batch form",
+       {"world.bin"},
+       "37.75 -122.5\n48.86,2.35\n10 -100\n",
+       "landcover_lookup: 2 positions off the globe, answered -1 (Unknown)\n" +
+           swapped},
+      {"swapped in a CSV",
+       {"--csv", "world.bin"},
+       "lat,lon\n-122.5,37.75\n",
+       "landcover_lookup: 1 position off the globe, answered -1 (Unknown)\n" +
+           swapped},
+      // Half or fewer off the globe are slips of their own.
+      {"a few off",
+       {"world.bin"},
+       "37.75 -122.5\n0 0\n",
+       "landcover_lookup: 1 position off the globe, answered -1 (Unknown)\n"},
+      {"off, but not as either cause",
+       {"world.bin"},
+       "200 0\n",
+       "landcover_lookup: 1 position off the globe, answered -1 (Unknown)\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result = run(c.args, c.input);
+    ASSERT_GE(result.err.size(), c.summary.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - c.summary.size()),
+              c.summary)
+        << result.err;
+    EXPECT_NE(result.out.find("-1"), std::string::npos) << result.out;
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+}
+
 TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
   // A CSV given to the plain batch form: one hint, after the first line's
   // message, and a count at the end.
@@ -921,6 +1137,29 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
             "line 3: not a longitude and a latitude: City;1;2;3\n"
             "landcover_lookup: 3 lines not answered\n");
   EXPECT_EQ(csv.exitStatus, kFailureStatus);
+  // A header split at blanks or tabs, as the batch form's own lines are.
+  struct Header {
+    const char* line;
+    const char* option;  // the hint's option for the separator
+  };
+  const Header kHeaders[] = {{"lon lat", " --delimiter ' '"},
+                             {"  Longitude   Latitude", " --delimiter ' '"},
+                             {"lon\tlat", ""},
+                             {"x y", " --delimiter ' '"}};
+  for (const Header& h : kHeaders) {
+    SCOPED_TRACE(h.line);
+    const ProgramResult header =
+        run({"world.bin"}, std::string(h.line) + "\n-122.5 37.75\n");
+    EXPECT_EQ(header.out, "-122.5\t37.75\t16\tWater Bodies\n");
+    EXPECT_NE(header.err.find(
+                  "\nlandcover_lookup: line 1 looks like the header of a CSV "
+                  "file: for CSV input use landcover_lookup --csv "
+                  "<filename>" +
+                  std::string(h.option) +
+                  "\nlandcover_lookup: 1 line not answered\n"),
+              std::string::npos)
+        << header.err;
+  }
   // A first line that is only a wrong position gets no hint.
   const ProgramResult typo = run({"world.bin"}, "1 2 3\n");
   EXPECT_EQ(typo.err,
@@ -963,6 +1202,14 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
        "landcover_lookup: the positions are read from standard input: " +
            program + " world.bin < points.csv, or for a CSV file: " + program +
            " --csv world.bin points.csv\n"},
+      // Given to the CSV form second, the raster is all that is wrong: its
+      // size is not the points file's fault.
+      {{"--csv", "points.csv", "world.bin"},
+       "landcover_lookup: the raster file comes first: " + program +
+           " --csv world.bin points.csv\n"},
+      {{"--csv", "points.csv", "world.bin", "--delimiter", ","},
+       "landcover_lookup: the raster file comes first: " + program +
+           " --csv world.bin points.csv --delimiter ,\n"},
       // The raster is the file of the grid's size, wherever it stands.
       {{"points.csv", "world.bin"},
        "landcover_lookup: the positions are read from standard input: " +
@@ -970,12 +1217,15 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
            " --csv world.bin points.csv\n"},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.args.back());
+    SCOPED_TRACE(testing::PrintToString(c.args));
     const ProgramResult slip = run(c.args);
     EXPECT_EQ(slip.out, "");
     ASSERT_GE(slip.err.size(), c.hint.size()) << slip.err;
     EXPECT_EQ(slip.err.substr(slip.err.size() - c.hint.size()), c.hint)
         << slip.err;
+    if (c.args.front() == "--csv") {
+      EXPECT_EQ(slip.err, c.hint);
+    }
     EXPECT_EQ(slip.exitStatus, kFailureStatus);
   }
   // The CSV form's options stand in any order before --csv: a run of it

@@ -336,7 +336,8 @@ TEST_F(LandCoverLookupTest, BatchAnswersEachPositionLine) {
        "line 1: warning: longitude 200 is off the globe (-180 to 180)\n"
        "line 2: warning: latitude -90.5 is off the globe (-90 to 90): "
        "longitude and latitude swapped?\n"
-       "line 3: warning: longitude -180.001 is off the globe (-180 to 180)\n"},
+       "line 3: warning: longitude -180.001 is off the globe (-180 to 180)\n"
+       "landcover_lookup: 3 positions off the globe, answered -1 (Unknown)\n"},
       {"several",
        "-122.5 37.75\r\n0 0\n\n-180, 90",
        {kBayAnswer, "0\t0\t1\tUrban and Built-Up Land",
@@ -423,7 +424,7 @@ std::string sizeWarning(const std::string& bytes) {
 std::string sizeRefusal(const std::string& bytes) {
   return "landcover_lookup: r.bin is " + bytes +
          " bytes, not the 933,120,000 of a 43200 \xc3\x97 21600 raster: make "
-         "the raster as docs/data.md shows\n";
+         "the raster as man landcover_lookup shows in its EXAMPLES\n";
 }
 
 TEST_F(LandCoverLookupTest, ARasterNotOfTheGridsSizeIsRefusedForManyPositions) {
@@ -481,7 +482,8 @@ TEST_F(LandCoverLookupTest, AFileOfAnotherFormatIsNamedWithTheWayToTheRaster) {
   using namespace std::string_literals;
   const std::string kWarp =
       " not the raw 43200 \xc3\x97 21600 grid: warp it onto the grid with "
-      "gdalwarp, as docs/data.md shows: gdalwarp -t_srs EPSG:4326 -te -180 "
+      "gdalwarp, as man landcover_lookup shows: gdalwarp -t_srs EPSG:4326 -te "
+      "-180 "
       "-90 180 90 -ts 43200 21600 -ot Byte -r near -dstnodata 0 -of ENVI ";
   struct Case {
     const char* file;

@@ -115,6 +115,37 @@ TEST(DisplayWordTest, OnlyControlCharactersAreQuoted) {
   }
 }
 
+TEST(DisplayWordTest, InvisibleFormatCharactersAreEscaped) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* shown;
+  };
+  const Case kCases[] = {
+      {"right-to-left override", "lon\xe2\x80\xae", "$'lon\\xe2\\x80\\xae'"},
+      {"left-to-right embedding", "\xe2\x80\xaax", "$'\\xe2\\x80\\xaax'"},
+      {"first isolate", "\xe2\x81\xa6", "$'\\xe2\\x81\\xa6'"},
+      {"pop isolate", "\xe2\x81\xa9", "$'\\xe2\\x81\\xa9'"},
+      {"zero-width space",
+       "a\xe2\x80\x8b"
+       "z",
+       "$'a\\xe2\\x80\\x8bz'"},
+      {"right-to-left mark", "\xe2\x80\x8f", "$'\\xe2\\x80\\x8f'"},
+      {"word joiner", "\xe2\x81\xa0", "$'\\xe2\\x81\\xa0'"},
+      {"Arabic letter mark", "\xd8\x9c", "$'\\xd8\\x9c'"},
+      {"byte order mark", "x\xef\xbb\xbf", "$'x\\xef\\xbb\\xbf'"},
+      // Their neighbours are visible characters, and stay.
+      {"hyphen", "\xe2\x80\x90", "\xe2\x80\x90"},
+      {"narrow no-break space", "\xe2\x80\xaf", "\xe2\x80\xaf"},
+      {"invisible plus's neighbour", "\xe2\x81\xa5", "\xe2\x81\xa5"},
+      {"Arabic semicolon", "\xd8\x9b", "\xd8\x9b"},
+      {"a character before the BOM", "\xef\xbb\xbe", "\xef\xbb\xbe"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(displayWord(c.text), c.shown) << c.name;
+  }
+}
+
 TEST(ShellWordTest, EveryByteButNulStaysOnOneLine) {
   for (int byte = 1; byte < 256; ++byte) {
     const std::string arg = "a" + std::string(1, static_cast<char>(byte)) + "b";

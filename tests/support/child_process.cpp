@@ -355,9 +355,11 @@ bool ChildProcess::write(std::string_view text) {
   return true;
 }
 
-std::optional<std::string> ChildProcess::readLine() {
+std::optional<std::string> ChildProcess::readLine() { return readUntil('\n'); }
+
+std::optional<std::string> ChildProcess::readUntil(char lineEnd) {
   for (;;) {
-    const std::size_t end = out_.find('\n', outRead_);
+    const std::size_t end = out_.find(lineEnd, outRead_);
     if (end != std::string::npos) {
       std::string line = out_.substr(outRead_, end - outRead_);
       outRead_ = end + 1;

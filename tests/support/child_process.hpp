@@ -106,6 +106,10 @@ class ChildProcess {
   // deadline passed first.
   std::optional<std::string> readLine();
 
+  // Returns the program's standard output up to the next `end`, without it,
+  // as readLine() does for an LF: for output whose lines end in a lone CR.
+  std::optional<std::string> readUntil(char end);
+
   // Closes the program's standard input, waits until the program has ended
   // while collecting its piped output and calling `whileWaiting` (when set)
   // every few milliseconds, and returns what it left behind. Past the
