@@ -93,6 +93,14 @@ std::vector<ReadRecord> readCsv(std::string_view bytes,
   std::vector<ReadRecord> records;
   std::vector<std::string_view> pieces;
   while (const std::optional<CsvRecord> record = reader.next()) {
+    // A CR that ended its record before the next byte had come leaves the
+    // LF of its CR LF to come apart: the record's line end, in one piece.
+    if (record->restOfLineEnd) {
+      fuzzExpect(!records.empty() && records.back().lineEnd == "\r",
+                 "the rest of a line end follows a record ended at its CR");
+      records.back().lineEnd += record->lineEnd;
+      continue;
+    }
     ReadRecord read;
     read.line = record->line;
     std::vector<std::string> raw;
