@@ -90,8 +90,12 @@ TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
       // The volume may be linked in as the whole tree.
       {"work/DEM-3", "volume/DEM-3", false},
       {"work", "volume/work", false},
+      // Or as one chunk of it, 10 degrees or 1 degree.
+      {"work/DEM-3/w160n60", "volume/w160n60", false},
+      {"work/DEM-3/w160n60/w153n68", "volume/w153n68", false},
       {tile + ".arr", "real/DEM-3/w160n60/w153n68/452528.arr", true},
       {"work/DEM-3", "real/DEM-3", true},
+      {"work/DEM-3/w160n60", "real/DEM-3/w160n60", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.link + " -> " + c.target);
@@ -121,6 +125,11 @@ TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
                                             "could not be checked: " + why +
                                             "\n" + resumeLine("452528"));
     EXPECT_FALSE(fs::exists(dir() / "result")) << "a build was started";
+    // A listing stops there too, rather than leave the tiles out.
+    const ProgramResult list = run({"--list", "work/", "out/"});
+    EXPECT_EQ(list.exitStatus, kFailureStatus);
+    EXPECT_EQ(list.out, "");
+    EXPECT_EQ(splitLines(list.err).back(), why);
   }
 }
 

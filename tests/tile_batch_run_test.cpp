@@ -296,6 +296,73 @@ TEST_F(TileBatchTest, AWorkBaseWithoutDemDirectoryIsWarnedAbout) {
   }
 }
 
+TEST_F(TileBatchTest, AWorkBaseMissingItsSlashIsRefusedWithTheFix) {
+  const std::string refusal =
+      "tile_batch: work base work lacks its trailing /: the elevation files "
+      "are in work/DEM-3, not workDEM-3; give the work base as work/\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool refused;  // otherwise the sweep runs over workDEM-3
+  };
+  const Case kCases[] = {
+      {{"work", "out/"}, true},
+      {{"--list", "work", "out/"}, true},
+      {{"--tile", kFirstIndex, "work", "out/"}, true},
+      {{"--keep-going", "--from", kPolarIndex, "work", "out/"}, true},
+  };
+  useBuilder("succeed.sh");
+  addElevation(kFirstTile, ".arr");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const ProgramResult result = run(c.args);
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, refusal);
+    EXPECT_FALSE(fs::exists(dir() / "builder-args"));
+  }
+  // Where workDEM-3 is the tree meant, the work base is taken as given.
+  addElevation(kLastTile, ".arr", "work");
+  const ProgramResult joined = run({"--from", kPolarIndex, "work", "out/"});
+  EXPECT_EQ(joined.exitStatus, 0);
+  EXPECT_EQ(
+      buildLines(joined.out),
+      (std::vector<std::string>{"./construct work out/ 2960632 > result 2>&1",
+                                "building tile 2960632", kSuccess}));
+}
+
+TEST_F(TileBatchTest, ASweepToItsEndNamesTheTilesItNeverVisits) {
+  useBuilder("succeed.sh");
+  addElevation(kLastTile, ".arr");
+  // West of the first row's start, and the 8-degree rows' bucket at -180.
+  addElevation("DEM-3/w160n60/w160n68/337840", ".arr");
+  addElevation("DEM-3/w180n80/w180n88/11392", ".arr.gz");
+  const std::string named =
+      "tile_batch: 2 tiles with elevation data lie in buckets the sweep "
+      "never visits, not built: 337840 11392; build each with --tile "
+      "<index>\n";
+  const ProgramResult swept = run({"--from", kPolarIndex, "work/", "out/"});
+  EXPECT_EQ(swept.exitStatus, 0);
+  EXPECT_EQ(withoutBuildEnds(swept.err),
+            "tile_batch: started at bucket 2960576, 8 buckets visited, 1 tile "
+            "built\n" +
+                named);
+  // A run that stops short says how to resume instead, and --tile builds
+  // only its own tile.
+  useBuilder("fail.sh");
+  const ProgramResult failed = run({"--from", kPolarIndex, "work/", "out/"});
+  EXPECT_EQ(failed.exitStatus, kFailureStatus);
+  EXPECT_EQ(withoutBuildEnds(failed.err).find("never visits"),
+            std::string::npos);
+  const ProgramResult kept =
+      run({"--keep-going", "--from", kPolarIndex, "work/", "out/"});
+  EXPECT_EQ(kept.exitStatus, kFailureStatus);
+  EXPECT_EQ(splitLines(withoutBuildEnds(kept.err)).back() + "\n", named);
+  useBuilder("succeed.sh");
+  const ProgramResult one = run({"--tile", "2960632", "work/", "out/"});
+  EXPECT_EQ(one.exitStatus, 0);
+  EXPECT_EQ(withoutBuildEnds(one.err).find("never visits"), std::string::npos);
+}
+
 TEST_F(TileBatchTest, HelpAndVersionStandAlone) {
   const ProgramResult help = run({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
@@ -521,6 +588,10 @@ TEST_F(TileBatchTest, FromRefusesAnIndexThatNamesNoBucketOfTheSweep) {
        "tile_batch: --from 9999999999999999999999999999999999999999: too "
        "large for a bucket index"},
       {"452533", "tile_batch: --from 452533: not a bucket of the grid"},
+      // Fields the index holds but the globe has not: latitude 92, and
+      // column 1 east of longitude 180.
+      {"11680", "tile_batch: --from 11680: not a bucket of the grid"},
+      {"5904001", "tile_batch: --from 5904001: not a bucket of the grid"},
       // A bucket of the grid far south of the sweep, the one just west of
       // its first bucket (Bucket = -154:1, 68:6), which the first row never
       // reaches, and one the 8-degree rows pass over.

@@ -124,6 +124,14 @@ TEST_F(TileBatchTest, UsageErrorsVisitNothing) {
        "tile_batch: unknown option --form\n"},
       {{"--list=yes", "work/", "out/"},
        "tile_batch: unknown option --list=yes\n"},
+      // Options with one hyphen, or with the en dash that word processors
+      // and chat tools make of two, are named with the fix.
+      {{"-tile", "452528", "work/", "out/"},
+       "tile_batch: unknown option -tile: did you mean --tile, with two plain "
+       "hyphens?\n"},
+      {{"work/", "out/", "\xe2\x80\x93keep-going"},
+       "tile_batch: unknown option \xe2\x80\x93keep-going: did you mean "
+       "--keep-going, with two plain hyphens?\n"},
   };
   addElevation(kFirstTile, ".arr");
   for (const Case& c : kCases) {

@@ -7,6 +7,11 @@ namespace {
 
 constexpr std::string_view kOptionPrefix = "--";
 constexpr char kValueSeparator = '=';
+constexpr char kHyphen = '-';
+// The dashes, in UTF-8, that an option's hyphens become when a word
+// processor or a chat tool has had the text.
+constexpr std::string_view kEnDash = "\xe2\x80\x93";
+constexpr std::string_view kEmDash = "\xe2\x80\x94";
 
 // Returns the option of `options` that `arg` is: its name, or
 // "<name>=<value>" for one that takes a value; nullptr for none.
@@ -35,6 +40,31 @@ void addOperand(ScannedArguments& scanned, std::string_view arg,
 
 }  // namespace
 
+std::optional<std::string_view> misspelledOption(
+    std::string_view arg, std::initializer_list<OptionSpec> options) {
+  if (takenForOption(arg)) return std::nullopt;
+  std::string_view rest = arg;
+  for (;;) {
+    if (!rest.empty() && rest.front() == kHyphen) {
+      rest.remove_prefix(1);
+    } else if (rest.rfind(kEnDash, 0) == 0 || rest.rfind(kEmDash, 0) == 0) {
+      rest.remove_prefix(kEnDash.size());
+    } else {
+      break;
+    }
+  }
+  if (rest.size() == arg.size() || rest.empty()) return std::nullopt;
+  const std::string_view name = rest.substr(0, rest.find(kValueSeparator));
+  const bool joined = name.size() < rest.size();
+  for (const OptionSpec& option : options) {
+    if (option.name.substr(kOptionPrefix.size()) == name &&
+        (!joined || option.kind == OptionSpec::Kind::kValue)) {
+      return option.name;
+    }
+  }
+  return std::nullopt;
+}
+
 bool takenForOption(std::string_view arg) {
   return arg.rfind(kOptionPrefix, 0) == 0;
 }
@@ -58,6 +88,17 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
     if (!scanned.endOfOptions && arg == kEndOfOptions) {
       scanned.endOfOptions = true;
       continue;
+    }
+    if (!scanned.endOfOptions) {
+      if (const auto meant = misspelledOption(arg, options)) {
+        // Taken as a base, it would sweep a tree of that name, and find
+        // nothing there without a word.
+        if (!scanned.unknown) {
+          scanned.unknown = std::string(arg);
+          scanned.meant = meant;
+        }
+        continue;
+      }
     }
     if (scanned.endOfOptions || !takenForOption(arg)) {
       addOperand(scanned, arg, maxOperands);

@@ -52,13 +52,24 @@ struct ScannedArguments {
   // `maxOperands` on.
   std::vector<std::string> extras;
   // The first argument before any "--" that starts with "--" and is no
-  // option: a mistyped option, or "=<value>" given to a flag.
+  // option: a mistyped option, or "=<value>" given to a flag; or one that
+  // spells an option after a single hyphen or an en or em dash ("-tile",
+  // "\u2013from"), which `meant` then names.
   std::optional<std::string> unknown;
+  // The option `unknown` spells with the wrong dashes, or nothing.
+  std::optional<std::string_view> meant;
   // The name of an option that takes a value, standing last without one.
   std::optional<std::string_view> missingValue;
   // "--" stood among the arguments and ended the options.
   bool endOfOptions = false;
 };
+
+// Returns the option of `options` that `arg` spells with other dashes
+// than two hyphens in front: one hyphen, or an en or em dash (U+2013,
+// U+2014), which word processors and chat tools make of "--"; nothing for
+// an argument that is an option as written, or spells none.
+std::optional<std::string_view> misspelledOption(
+    std::string_view arg, std::initializer_list<OptionSpec> options);
 
 // Scans argv[1] to argv[argc - 1] for `options`, keeping the first
 // `maxOperands` operands and counting every further one as extra. Stops at

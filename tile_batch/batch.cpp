@@ -32,6 +32,23 @@ void checkWorkBase(const std::string& workBase, Console& console) {
                     "): no tile can be found there");
 }
 
+// Returns the line that refuses a work base given without its trailing
+// "/" where that is plainly the slip: <workBase>/DEM-3 is a directory and
+// <workBase>DEM-3 is not. Nothing for any other work base, which the sweep
+// takes as it is.
+std::optional<std::string> workBaseSlip(const std::string& workBase) {
+  if (workBase.empty() || workBase.back() == '/') return std::nullopt;
+  const std::string joined = workBase + std::string(kElevationDirectory);
+  if (posix::directoryError(joined.c_str()) == 0) return std::nullopt;
+  const std::string meant = workBase + "/";
+  const std::string separated = meant + std::string(kElevationDirectory);
+  if (posix::directoryError(separated.c_str()) != 0) return std::nullopt;
+  return "work base " + displayWord(workBase) +
+         " lacks its trailing /: the elevation files are in " +
+         displayWord(separated) + ", not " + displayWord(joined) +
+         "; give the work base as " + shellWord(meant);
+}
+
 // Says that the tile of packed index `index` has no elevation data under
 // `workBase`, and where it lies when that is outside the sweep.
 void reportNoData(long index, const std::string& workBase, bool outsideSweep,
@@ -87,6 +104,11 @@ int closeSweep(const SweepOutcome& outcome, const CommandLine& command,
   for (const std::string& line : sweepSummary(outcome, command)) {
     console.printNote(line);
   }
+  if (!outcome.unvisitedFailure.empty()) {
+    console.printText(outcome.unvisitedFailure);
+  } else if (!outcome.unvisitedTiles.empty()) {
+    console.printNote(unvisitedTilesLine(outcome.unvisitedTiles, "built"));
+  }
   if (outcome.end == SweepOutcome::End::kStopped) {
     endBySignal(outcome.signal);
   }
@@ -119,6 +141,10 @@ int runBatch(const CommandLine& command, Console& console) {
   }
   for (const std::string& extra : command.extras) {
     console.printNote("ignoring extra argument " + displayWord(extra));
+  }
+  if (const std::optional<std::string> slip = workBaseSlip(command.workBase)) {
+    console.printNote(*slip);
+    return kExitBatchFailure;
   }
   if (command.action == Action::kList) {
     checkWorkBase(command.workBase, console);

@@ -105,6 +105,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   // empty tree without a word.
   if (scanned.unknown) {
     command.problem = "unknown option " + displayWord(*scanned.unknown);
+    if (scanned.meant) {
+      command.problem += ": did you mean " + std::string(*scanned.meant) +
+                         ", with two plain hyphens?";
+    }
     return command;
   }
   if (scanned.missingValue) {

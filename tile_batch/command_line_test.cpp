@@ -301,6 +301,52 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
   }
 }
 
+TEST(CommandLineTest, AnOptionSpelledWithOtherDashesIsRefusedNamingIt) {
+  struct Case {
+    std::vector<const char*> argv;
+    const char* problem;  // nullptr: a sweep, the word one of its bases
+  };
+  const std::string hint = ", with two plain hyphens?";
+  const Case kCases[] = {
+      {{"tb", "-tile", "452528", "w/", "o/"},
+       "unknown option -tile: did you mean --tile"},
+      {{"tb", "-list", "w/", "o/"},
+       "unknown option -list: did you mean --list"},
+      {{"tb", "w/", "o/", "-from=5"},
+       "unknown option -from=5: did you mean --from"},
+      {{"tb", "-help"}, "unknown option -help: did you mean --help"},
+      // An en dash, and an em dash, as word processors turn "--" into.
+      {{"tb", "\xe2\x80\x93tile", "452528", "w/", "o/"},
+       "unknown option \xe2\x80\x93tile: did you mean --tile"},
+      {{"tb", "\xe2\x80\x94keep-going", "w/", "o/"},
+       "unknown option \xe2\x80\x94keep-going: did you mean --keep-going"},
+      {{"tb", "\xe2\x80\x93-from", "5", "w/", "o/"},
+       "unknown option \xe2\x80\x93-from: did you mean --from"},
+      // Words that spell no option, or stand where no option is read, stay
+      // bases.
+      {{"tb", "-", "o/"}, nullptr},
+      {{"tb", "-w/", "o/"}, nullptr},
+      {{"tb", "-list=x", "o/"}, nullptr},
+      {{"tb", "./-tile", "o/"}, nullptr},
+      {{"tb", "--", "-tile", "o/"}, nullptr},
+      {{"tb", "\xe2\x80\x93", "o/"}, nullptr},
+  };
+  for (const Case& c : kCases) {
+    const CommandLine command =
+        parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
+    std::string row;
+    for (const char* arg : c.argv) row.append(arg).append(" ");
+    if (c.problem == nullptr) {
+      EXPECT_EQ(command.action, CommandLine::Action::kSweep) << row;
+      EXPECT_EQ(command.outputBase, "o/") << row;
+      continue;
+    }
+    EXPECT_EQ(command.action, CommandLine::Action::kUsage) << row;
+    EXPECT_EQ(command.problem, c.problem + hint) << row;
+    EXPECT_TRUE(command.usageOnStandardError) << row;
+  }
+}
+
 TEST(CommandLineTest, KeepGoingWhereverItStands) {
   using Action = CommandLine::Action;
   struct Case {

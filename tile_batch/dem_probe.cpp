@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "posix/file_names.hpp"
 #include "posix/file_status.hpp"
 #include "text/shell_words.hpp"
 
@@ -17,8 +19,43 @@ constexpr std::string_view kCompressedSuffix = ".gz";
 // "w180s90/w180s90/" + a 10-digit index + ".arr.gz".
 constexpr std::size_t kTailCapacity = 64;
 constexpr std::size_t kIndexDigits = 24;
+// The whole degrees a bucket's fields span, ends included, and the chunks
+// of ten of them.
+constexpr int kLonDegrees = 2 * Bucket::kLonOffset + 1;
+constexpr int kLatDegrees = 2 * Bucket::kLatOffset + 1;
+constexpr int kChunkDegrees = 10;
+constexpr int kTenLonChunks = kLonDegrees / kChunkDegrees + 1;
+constexpr int kTenLatChunks = kLatDegrees / kChunkDegrees + 1;
+// A 10-degree chunk's name, "w160n60", is the first part of a base path.
+constexpr std::size_t kTenChunkName = 7;
+
+// Returns `value` rounded down to a multiple of kChunkDegrees.
+int chunkFloor(int value) {
+  const int q = value / kChunkDegrees;
+  return (value % kChunkDegrees < 0 ? q - 1 : q) * kChunkDegrees;
+}
+
+// Returns the place in the 10-degree chunk table of the chunk whose south
+// west corner is (`tenLon`, `tenLat`).
+std::size_t tenCell(int tenLon, int tenLat) {
+  return static_cast<std::size_t>((tenLon + Bucket::kLonOffset) /
+                                  kChunkDegrees) *
+             kTenLatChunks +
+         static_cast<std::size_t>((tenLat + Bucket::kLatOffset) /
+                                  kChunkDegrees);
+}
 
 }  // namespace
+
+std::size_t DemProbe::tenChunkCell(const Bucket& bucket) {
+  return tenCell(chunkFloor(bucket.lon()), chunkFloor(bucket.lat()));
+}
+
+std::size_t DemProbe::oneChunkCell(const Bucket& bucket) {
+  return static_cast<std::size_t>(bucket.lon() + Bucket::kLonOffset) *
+             kLatDegrees +
+         static_cast<std::size_t>(bucket.lat() + Bucket::kLatOffset);
+}
 
 DemProbe::DemProbe(std::string_view workBase)
     : path_(workBase), prefixLength_(0) {
@@ -56,7 +93,83 @@ Presence DemProbe::check(const Bucket& bucket) {
   path_ += kCompressedSuffix;
   const Presence compressed = test();
   if (compressed != Presence::kAbsent) return compressed;
-  return testElevationDirectory();
+  if (testElevationDirectory() == Presence::kUnknown) return Presence::kUnknown;
+  return testChunkDirectories(bucket);
+}
+
+bool DemProbe::mayHoldData(const Bucket& bucket) {
+  listElevationDirectory();
+  return tenChunks_[tenChunkCell(bucket)] != Chunk::kNotListed;
+}
+
+void DemProbe::listElevationDirectory() {
+  if (listed_) return;
+  listed_ = true;
+  tenChunks_.assign(static_cast<std::size_t>(kTenLonChunks) * kTenLatChunks,
+                    Chunk::kNotListed);
+  oneChunksLooked_.assign(static_cast<std::size_t>(kLonDegrees) * kLatDegrees,
+                          false);
+  directory_.assign(path_, 0, prefixLength_ - 1);
+  std::vector<std::string> names;
+  const int error = posix::directoryNames(directory_.c_str(), names);
+  if (error == ENOENT || error == ENOTDIR) return;  // no tree: no data
+  if (error != 0) {
+    // Unreadable, though perhaps searchable: every chunk may hold data.
+    tenChunks_.assign(tenChunks_.size(), Chunk::kListed);
+    return;
+  }
+  for (const std::string& name : names) {
+    if (name.size() != kTenChunkName) continue;
+    // Only the name a base path gives a chunk leads to its tiles.
+    const char ew = name[0];
+    const char ns = name[4];
+    if ((ew != 'e' && ew != 'w') || (ns != 'n' && ns != 's')) continue;
+    const auto isDigits = [&name](std::size_t from, std::size_t count) {
+      for (std::size_t i = from; i < from + count; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+      }
+      return true;
+    };
+    if (!isDigits(1, 3) || !isDigits(5, 2)) continue;
+    const int lonDegrees = std::atoi(name.substr(1, 3).c_str());
+    const int latDegrees = std::atoi(name.substr(5, 2).c_str());
+    const int tenLon = ew == 'w' ? -lonDegrees : lonDegrees;
+    const int tenLat = ns == 's' ? -latDegrees : latDegrees;
+    if (tenLon % kChunkDegrees != 0 || tenLat % kChunkDegrees != 0 ||
+        tenLon < -Bucket::kLonOffset || tenLon > Bucket::kLonOffset ||
+        tenLat < -Bucket::kLatOffset || tenLat > Bucket::kLatOffset ||
+        (ew == 'w') != (tenLon < 0) || (ns == 's') != (tenLat < 0)) {
+      continue;
+    }
+    tenChunks_[tenCell(tenLon, tenLat)] = Chunk::kListed;
+  }
+}
+
+Presence DemProbe::testChunkDirectories(const Bucket& bucket) {
+  // A chunk linked to a volume that is not mounted makes its files read as
+  // missing; looked at once a run, and only where DEM-3 names it, so the
+  // buckets of a tree without data pay nothing for it.
+  listElevationDirectory();
+  Chunk& ten = tenChunks_[tenChunkCell(bucket)];
+  if (ten == Chunk::kNotListed) return Presence::kAbsent;
+  int errorNumber = 0;
+  if (ten == Chunk::kListed) {
+    ten = Chunk::kLooked;
+    directory_.assign(path_, 0, prefixLength_ + kTenChunkName);
+    if (posix::lookAtName(directory_.c_str(), errorNumber) ==
+        posix::NameLook::kDangling) {
+      return danglingDirectory(errorNumber);
+    }
+  }
+  const std::size_t one = oneChunkCell(bucket);
+  if (oneChunksLooked_[one]) return Presence::kAbsent;
+  oneChunksLooked_[one] = true;
+  directory_.assign(path_, 0, chunkEnd_ - 1);
+  if (posix::lookAtName(directory_.c_str(), errorNumber) ==
+      posix::NameLook::kDangling) {
+    return danglingDirectory(errorNumber);
+  }
+  return Presence::kAbsent;
 }
 
 Presence DemProbe::test() {

@@ -190,6 +190,13 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
     progress.tiles = std::max(progress.tiles, progress.tile);
     if (!buildAndCount(step, bucket, afterFailure, outcome)) return outcome;
   }
+  // Data filed under a bucket the sweep passes over would otherwise be left
+  // behind without a word; a walk of one --tile bucket has no such end.
+  if (walk.reachesTheSweepsEnd() &&
+      findUnvisitedTiles(probe, outcome.unvisitedTiles) ==
+          ListEnd::kCheckFailed) {
+    outcome.unvisitedFailure = probe.failureLine();
+  }
   return outcome;
 }
 
