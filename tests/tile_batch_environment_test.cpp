@@ -54,6 +54,8 @@ using testing_support::withoutBuildEnds;
 using testing_support::writeFile;
 
 constexpr const char* kLastIndex = "2960632";
+// The interpreter of the builders that count each delivery of a signal.
+constexpr const char* kPerl = "/usr/bin/perl";
 constexpr const char* kFirstTileFailed =
     "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 ";
 
@@ -241,7 +243,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TileBatchEnvironmentTest,
        ASignalTheKernelSendsTileBatchAloneReachesTheBuilderOnce) {
-  constexpr const char* kPerl = "/usr/bin/perl";
   struct Case {
     const char* what;
     const char* name;
@@ -373,6 +374,122 @@ std::size_t columnsOf(const std::string& text) {
         return (static_cast<unsigned char>(byte) & kContinuationMask) !=
                kContinuation;
       }));
+}
+
+TEST_F(TileBatchEnvironmentTest, ASignalToTheRunsGroupReachesTheBuilderOnce) {
+  // As a shell signals its jobs on a hang-up, and supervisors stop what
+  // they started. The builder, in a group of its own, has it only from
+  // tile_batch; a real-time signal, which the system queues rather than
+  // merges, would show a second copy for certain.
+  struct Case {
+    const char* name;
+    int signal;
+    const char* recorded;  // as the builder's handler names it
+  };
+  const Case kCases[] = {
+      {"SIGTERM", SIGTERM, "TERM\n"},    {"SIGHUP", SIGHUP, "HUP\n"},
+      {"SIGINT", SIGINT, "INT\n"},       {"SIGUSR1", SIGUSR1, "USR1\n"},
+      {"SIGRTMIN", SIGRTMIN, "RTMIN\n"},
+  };
+  if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    useBuilder("count_signals.pl");
+    addElevation(kFirstTile, ".arr");
+    LaunchOptions options;
+    options.ownProcessGroup = true;
+    const std::unique_ptr<ChildProcess> run =
+        start({"--tile", kFirstIndex, "work/", "out/"}, options);
+    ASSERT_TRUE(builderMade("started"));
+    ::kill(-run->pid(), c.signal);
+    const ProgramResult result = run->finish();
+    EXPECT_EQ(result.exitStatus, 128 + c.signal);
+    EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
+    EXPECT_TRUE(fs::exists(dir() / "ended"));
+  }
+}
+
+// Returns true once the process `pid` has ended: gone, or a zombie that
+// only its parent's wait still keeps.
+bool processEnded(pid_t pid) {
+  const std::string stat =
+      readFile(fs::path("/proc") / std::to_string(pid) / "stat");
+  const std::size_t state = stat.rfind(')');
+  return stat.empty() ||
+         (state != std::string::npos && stat.compare(state, 3, ") Z") == 0);
+}
+
+TEST_F(TileBatchEnvironmentTest, ASigkillOfTheRunLeavesNoBuilder) {
+  if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc";
+  if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  // What no program can catch, sent to tile_batch alone or to its group.
+  for (const bool toGroup : {false, true}) {
+    SCOPED_TRACE(toGroup ? "to the group" : "to tile_batch");
+    reset();
+    useBuilder("count_signals.pl");
+    addElevation(kFirstTile, ".arr");
+    LaunchOptions options;
+    options.ownProcessGroup = true;
+    const std::unique_ptr<ChildProcess> run =
+        start({"--tile", kFirstIndex, "work/", "out/"}, options);
+    ASSERT_TRUE(builderMade("started"));
+    const pid_t builder =
+        static_cast<pid_t>(std::stol(readFile(dir() / "builder-pid")));
+    ASSERT_FALSE(processEnded(builder));
+    ::kill(toGroup ? -run->pid() : run->pid(), SIGKILL);
+    EXPECT_EQ(run->finish().exitStatus, 128 + SIGKILL);
+    EXPECT_TRUE(waitUntil([builder] { return processEnded(builder); },
+                          kBuilderPatience))
+        << "the builder runs on";
+    EXPECT_FALSE(fs::exists(dir() / "ended"));
+  }
+}
+
+TEST_F(TileBatchEnvironmentTest, ASigpipeOfItsOwnWriteIsNeverPassedOn) {
+  // Standard error is a pipe nobody reads: the line tile_batch writes as
+  // the signal comes raises SIGPIPE, in tile_batch, which is no signal
+  // for the builder.
+  if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  useBuilder("count_signals.pl");
+  addElevation(kFirstTile, ".arr");
+  LaunchOptions options;
+  options.err = LaunchOptions::Errors::kBrokenPipe;
+  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+  ASSERT_TRUE(builderMade("started"));
+  ::kill(run->pid(), SIGTERM);
+  const ProgramResult result = run->finish();
+  EXPECT_TRUE(fs::exists(dir() / "ended"));
+  EXPECT_EQ(readFile(dir() / "signals"), "TERM\n");
+  EXPECT_TRUE(result.exitStatus == 128 + SIGTERM ||
+              result.exitStatus == 128 + SIGPIPE)
+      << result.exitStatus;
+}
+
+TEST_F(TileBatchEnvironmentTest, AHangUpUnderAnInteractiveShellReachesItOnce) {
+  // bash passes the hang-up on to its jobs, and once bash has gone the
+  // terminal signals its foreground group too: two hang-ups for
+  // tile_batch, one for the builder.
+  constexpr const char* kBash = "/bin/bash";
+  if (!fs::exists(kBash)) GTEST_SKIP() << kBash << " is not installed";
+  if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  useBuilder("count_signals.pl");
+  addElevation(kFirstTile, ".arr");
+  PseudoTerminal terminal;
+  LaunchOptions options;
+  options.in = LaunchOptions::Input::kTerminal;
+  options.err = LaunchOptions::Errors::kTerminal;
+  options.terminal = &terminal;
+  ChildProcess shell({kBash, "--norc", "--noprofile", "-i"}, dir(), options);
+  const auto drain = [&terminal] { terminal.output(); };
+  terminal.type(std::string(TERRAIN_TILE_BATCH) + " work/ out/ > trace\n");
+  ASSERT_TRUE(builderMade("started", drain));
+  terminal.hangUp();
+  shell.finish();
+  ASSERT_TRUE(builderMade("ended"));
+  // Room for a second hang-up to be recorded, were it sent.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(readFile(dir() / "signals"), "HUP\n");
 }
 
 TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {

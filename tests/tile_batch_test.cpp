@@ -558,38 +558,62 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(TileBatchTest, KeysAtTheTerminalReachTheBuilderOnce) {
-  // The builder shares the terminal with tile_batch: it can read from it,
-  // and Ctrl-C or Ctrl-\ there reaches both at once, so it is not passed
-  // on again.
+  // The builder runs in a process group of its own: Ctrl-C, or Ctrl-\ ,
+  // reaches tile_batch, which passes it on once. A builder that reads the
+  // terminal is lent it for the rest of its build: the key then reaches the
+  // builder alone, and the run ends by it when the builder does; a builder
+  // that takes it and goes on, as a shell does when its child does, goes
+  // on.
   struct Case {
     const char* name;
+    const char* builder;
+    bool reads;  // the builder reads a line from the terminal first
     const char* key;
-    int signal;
+    const char* signal;    // by which the run ends; nullptr: it goes on
     const char* recorded;  // as the builder's trap names it
   };
   const Case kCases[] = {
-      {"Ctrl-C", "\x03", SIGINT, "INT\n"},
-      {"Ctrl-\\", "\x1c", SIGQUIT, "QUIT\n"},
+      {"Ctrl-C", "slow_build.sh", false, "\x03", "SIGINT", "INT\n"},
+      {"Ctrl-\\", "slow_build.sh", false, "\x1c", "SIGQUIT", "QUIT\n"},
+      {"Ctrl-C to a builder that reads the terminal and ends by it",
+       "read_then_wait.sh", true, "\x03", "SIGINT", nullptr},
+      {"Ctrl-\\ to a builder that reads the terminal and ends by it",
+       "read_then_wait.sh", true, "\x1c", "SIGQUIT", nullptr},
+      {"Ctrl-C to a builder that reads the terminal and takes the key",
+       "slow_build.sh", true, "\x03", nullptr, "INT\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     reset();
-    useBuilder("slow_build.sh");
+    useBuilder(c.builder);
     addElevation(kFirstTile, ".arr");
-    writeFile(dir() / "ask", "");
+    if (c.reads) writeFile(dir() / "ask", "");
     PseudoTerminal terminal;
     LaunchOptions options;
     options.in = LaunchOptions::Input::kTerminal;
     options.terminal = &terminal;
     const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
     const auto drain = [&terminal] { terminal.output(); };
-    terminal.type("yes\n");
+    if (c.reads) terminal.type("yes\n");
     ASSERT_TRUE(builderMade("started", drain));
-    EXPECT_EQ(readFile(dir() / "answered"), "yes\n");
+    if (c.reads) {
+      EXPECT_EQ(readFile(dir() / "answered"), "yes\n");
+    }
     terminal.type(c.key);
     const ProgramResult result = run->finish(drain);
-    EXPECT_EQ(result.exitStatus, 128 + c.signal);
-    EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
+    if (c.recorded != nullptr) {
+      EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
+    }
+    if (c.signal == nullptr) {
+      EXPECT_EQ(result.exitStatus, 0);
+      continue;
+    }
+    EXPECT_EQ(result.exitStatus,
+              128 + (c.signal == std::string("SIGINT") ? SIGINT : SIGQUIT));
+    EXPECT_NE(result.err.find(std::string("stopped by ") + c.signal +
+                              " during the build of tile 452528"),
+              std::string::npos)
+        << result.err;
   }
 }
 

@@ -103,6 +103,12 @@ std::string waitingLine(long tile, int signal) {
          std::to_string(tile) + " to end";
 }
 
+std::string terminalWantedLine(long tile) {
+  return "the builder of tile " + std::to_string(tile) +
+         " waits to use the terminal, which this run in the background "
+         "cannot lend it: bring the run to the foreground (fg)";
+}
+
 std::vector<std::string> sweepSummary(const SweepOutcome& outcome,
                                       const CommandLine& command) {
   using End = SweepOutcome::End;

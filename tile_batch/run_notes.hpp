@@ -34,6 +34,12 @@ std::optional<std::string> endingWarning(const BuildOutcome& build);
 // `tile` runs on: "SIGINT: waiting for the builder of tile 452528 to end".
 std::string waitingLine(long tile, int signal);
 
+// Returns the line that says the builder of `tile` waits for the terminal,
+// which a run in the background cannot lend it, and how to let it go on:
+// "the builder of tile 452528 waits to use the terminal, which this run in
+// the background cannot lend it: bring the run to the foreground (fg)".
+std::string terminalWantedLine(long tile);
+
 // Returns the closing lines of a sweep for standard error: the summary,
 // such as "67994 buckets visited, 5 tiles built", naming the bucket where
 // the sweep began when that was not the first one, the failed tiles of a

@@ -144,10 +144,14 @@ BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket) {
 
   console.progress().tileBeingBuilt = index;
   console.drawBuildStart();
-  BuildOutcome ran = runBuilder(
-      args, report.fd(), step.supervision, [&console, &outcome](int signal) {
-        console.printNote(waitingLine(outcome.tile, signal));
-      });
+  BuilderEvents events;
+  events.signalCame = [&console, &outcome](int signal) {
+    console.printNote(waitingLine(outcome.tile, signal));
+  };
+  events.terminalWanted = [&console, &outcome] {
+    console.printNote(terminalWantedLine(outcome.tile));
+  };
+  BuildOutcome ran = runBuilder(args, report.fd(), step.supervision, events);
   console.progress().tileBeingBuilt = {};
   ran.tile = outcome.tile;
 
