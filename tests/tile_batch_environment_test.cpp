@@ -797,12 +797,14 @@ TEST_F(TileBatchEnvironmentTest, TheProgressLineCountsTilesAndTheTimeLeft) {
   const ProgramResult result = run->finish(drain);
   EXPECT_EQ(result.exitStatus, kFailureStatus);
   // The progress line gives way to the summary; nothing resumes a sweep
-  // that visited every bucket.
+  // that visited every bucket, and the failed tile is rebuilt on its own.
   EXPECT_EQ(terminalScreen(terminal.output()),
             (std::vector<std::string>{
                 failure,
                 "tile_batch: 67994 buckets visited, 2 tiles built, 1 "
-                "failed (452528)"}));
+                "failed (452528)",
+                std::string("tile_batch: to rebuild the failed tile: ") +
+                    TERRAIN_TILE_BATCH + " --tile 452528 work/ out/"}));
 }
 
 }  // namespace

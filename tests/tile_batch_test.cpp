@@ -89,13 +89,15 @@ TEST_F(TileBatchTest, FullSweepOverAnEmptyWorkTreeTracesEveryBucket) {
 }
 
 TEST_F(TileBatchTest, UsageErrorsVisitNothing) {
+  const std::string program = TERRAIN_TILE_BATCH;
   const std::string usage =
-      std::string("Usage: ") + TERRAIN_TILE_BATCH +
-      " <work_base> <output_base>\n   or: " + TERRAIN_TILE_BATCH +
-      " --from <index> <work_base> <output_base>\n   or: " +
-      TERRAIN_TILE_BATCH +
-      " --list [--from <index>] <work_base> <output_base>\n   or: " +
-      TERRAIN_TILE_BATCH + " --tile <index> <work_base> <output_base>\n";
+      "Usage: " + program + " <work_base> <output_base>\n   or: " + program +
+      " --from <index> <work_base> <output_base>\n   or: " + program +
+      " --keep-going [--from <index>] <work_base> <output_base>\n   or: " +
+      program +
+      " --list [--from <index>] <work_base> <output_base>\n   or: " + program +
+      " [--keep-going] --tile <index> [--tile <index>]... <work_base> "
+      "<output_base>\n";
   struct Case {
     std::vector<std::string> args;
     // The line before the usage on standard error; nullptr: the usage goes

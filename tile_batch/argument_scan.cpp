@@ -13,6 +13,11 @@ constexpr char kHyphen = '-';
 constexpr std::string_view kEnDash = "\xe2\x80\x93";
 constexpr std::string_view kEmDash = "\xe2\x80\x94";
 
+bool takesValue(OptionSpec::Kind kind) {
+  return kind == OptionSpec::Kind::kValue ||
+         kind == OptionSpec::Kind::kRepeatedValue;
+}
+
 // Returns the option of `options` that `arg` is: its name, or
 // "<name>=<value>" for one that takes a value; nullptr for none.
 const OptionSpec* findOption(std::initializer_list<OptionSpec> options,
@@ -21,8 +26,7 @@ const OptionSpec* findOption(std::initializer_list<OptionSpec> options,
   const bool joined = name.size() < arg.size();
   const auto* const known = std::find_if(
       options.begin(), options.end(), [name, joined](const OptionSpec& o) {
-        return o.name == name &&
-               (!joined || o.kind == OptionSpec::Kind::kValue);
+        return o.name == name && (!joined || takesValue(o.kind));
       });
   return known == options.end() ? nullptr : known;
 }
@@ -58,7 +62,7 @@ std::optional<std::string_view> misspelledOption(
   const bool joined = name.size() < rest.size();
   for (const OptionSpec& option : options) {
     if (option.name.substr(kOptionPrefix.size()) == name &&
-        (!joined || option.kind == OptionSpec::Kind::kValue)) {
+        (!joined || takesValue(option.kind))) {
       return option.name;
     }
   }
@@ -76,6 +80,14 @@ std::optional<std::string> ScannedArguments::option(
                    [name](const Found& option) { return option.name == name; });
   if (found == options.end()) return std::nullopt;
   return found->value;
+}
+
+std::vector<std::string> ScannedArguments::values(std::string_view name) const {
+  std::vector<std::string> found;
+  for (const Found& option : options) {
+    if (option.name == name) found.push_back(option.value);
+  }
+  return found;
 }
 
 ScannedArguments scanArguments(int argc, const char* const* argv,
@@ -117,7 +129,7 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
     std::string value;
     if (arg.size() > known->name.size()) {
       value = arg.substr(known->name.size() + 1);
-    } else if (known->kind == Kind::kValue) {
+    } else if (takesValue(known->kind)) {
       if (i + 1 == argc) {
         scanned.missingValue = known->name;
         break;
@@ -125,7 +137,7 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
       value = argv[++i];
       words.push_back(value);
     }
-    if (scanned.option(known->name)) {
+    if (known->kind != Kind::kRepeatedValue && scanned.option(known->name)) {
       scanned.extras.insert(scanned.extras.end(), words.begin(), words.end());
     } else {
       scanned.options.push_back({known->name, value});

@@ -23,6 +23,8 @@ struct OptionSpec {
   enum class Kind {
     kFlag,   // an option on its own, such as "--list"
     kValue,  // an option whose value is the next argument, or follows "="
+    // As kValue, but every appearance counts, in order: see values().
+    kRepeatedValue,
     // A word the caller acts on only as the first argument: anywhere the
     // scan sees it, it is an extra argument, neither an operand nor unknown.
     kElsewhereExtra,
@@ -40,16 +42,21 @@ struct ScannedArguments {
   // that takes none), or nothing when it does not appear.
   std::optional<std::string> option(std::string_view name) const;
 
+  // Returns the values of option `name` at each of its appearances, in
+  // order; for one other than kRepeatedValue, at most the first.
+  std::vector<std::string> values(std::string_view name) const;
+
   // An option found: its name, and its value ("" for one that takes none).
   struct Found {
     std::string_view name;
     std::string value;
   };
-  std::vector<Found> options;         // each option at its first appearance
+  // Each option at its first appearance; one of kRepeatedValue at each.
+  std::vector<Found> options;
   std::vector<std::string> operands;  // every other argument, in order
   // The arguments the program does not use, in order: every appearance of
-  // an option after its first, as it was written, and the operands from
-  // `maxOperands` on.
+  // an option after its first (one of kRepeatedValue excepted), as it was
+  // written, and the operands from `maxOperands` on.
   std::vector<std::string> extras;
   // The first argument before any "--" that starts with "--" and is no
   // option: a mistyped option, or "=<value>" given to a flag; or one that

@@ -180,9 +180,13 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
       // makes from here. On a slow file system that walk takes as long as
       // the sweep's own probes, so a stop cuts it short; the build below
       // then sees the stop and starts nothing.
-      progress.tiles = countTiles(walk, workBase, [&supervision] {
-        return supervision.stopRequested() != 0;
-      });
+      // The tiles reached before this walk (those of earlier --tile
+      // indices) and a count made for the run as a whole stand.
+      progress.tiles =
+          std::max(progress.tiles,
+                   progress.tile + countTiles(walk, workBase, [&supervision] {
+                     return supervision.stopRequested() != 0;
+                   }));
       counted = true;
     }
     ++progress.tile;

@@ -44,6 +44,9 @@ struct SweepOutcome {
   long resumeIndex = 0;
   // The tiles that failed to build, in sweep order.
   std::vector<long> failedTiles;
+  // For the --tile indices of a run that ended before the last: the tile it
+  // ended at and those after it, which a run of the rest builds.
+  std::vector<long> tilesLeft;
   // After a sweep that reached its last bucket: the tiles with data in the
   // buckets north of 68.75 that it never visits, and, when one of those
   // could not be checked, the line that says why.
