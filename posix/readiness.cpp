@@ -1,6 +1,7 @@
 #include "posix/readiness.hpp"
 
 #include <poll.h>
+#include <time.h>
 
 #include <cerrno>
 
@@ -16,6 +17,18 @@ bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 void awaitReady(int fd, bool forInput) {
   pollfd ready{fd, static_cast<short>(forInput ? POLLIN : POLLOUT), 0};
   static_cast<void>(::poll(&ready, 1, kNoTimeout));
+}
+
+void sleepFor(std::chrono::milliseconds duration) {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(duration);
+  timespec left{};
+  left.tv_sec = static_cast<time_t>(seconds.count());
+  left.tv_nsec = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(duration - seconds)
+          .count());
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace terrain::posix

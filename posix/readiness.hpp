@@ -1,6 +1,8 @@
 #ifndef TERRAIN_POSIX_READINESS_HPP_
 #define TERRAIN_POSIX_READINESS_HPP_
 
+#include <chrono>
+
 namespace terrain::posix {
 
 // Returns true when `error`, the error number of a read or write, says that
@@ -14,6 +16,10 @@ bool wouldBlock(int error);
 // whoever passed it so waits as a blocking one would. Returns nothing:
 // should the wait fail, the next read or write says why.
 void awaitReady(int fd, bool forInput);
+
+// Waits for `duration`, the whole of it even when a signal handler runs
+// meanwhile.
+void sleepFor(std::chrono::milliseconds duration);
 
 }  // namespace terrain::posix
 

@@ -524,7 +524,8 @@ TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
       continue;
     }
     drawing.resize(std::min(drawing.size(), drawing.find(kPrompt)));
-    if (drawing.find("bucket ") != std::string::npos) {
+    // The parts of a progress line stand apart by middle dots.
+    if (drawing.find("\u00b7") != std::string::npos) {
       EXPECT_LT(columnsOf(drawing), kColumns) << drawing;
       ++drawings;
     }

@@ -226,6 +226,14 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
        "no_interpreter_line.sh",
        true,
        {"built " + tile + " as ./construct", kSuccess}},
+      {"success line written by a tee the builder did not wait for",
+       "late_tee.sh",
+       false,
+       {},
+       "builder exited with status 0; the success line came only after the "
+       "builder had ended, from a process it left behind, which never speaks "
+       "for a tile: a builder that tees its output must wait for its tee "
+       "before it exits"},
       {"near misses of the success line",
        "near_miss.sh",
        false,

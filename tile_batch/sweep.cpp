@@ -107,8 +107,7 @@ bool buildAndCount(const BuildStep& step, const Bucket& bucket,
     outcome.build = std::move(build);
     return false;
   }
-  ++progress.finished;
-  progress.building += build.took;
+  progress.addBuild(build.took);
   const bool failed = build.end == BuildOutcome::End::kFailed;
   if (failed) {
     outcome.failedTiles.push_back(build.tile);
