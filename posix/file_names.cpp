@@ -48,6 +48,8 @@ int directoryNames(const char* path, std::vector<std::string>& names) {
   for (;;) {
     // readdir tells an error from the end only through errno.
     errno = 0;
+    // cppcheck-suppress readdirCalled ; readdir_r is deprecated, and each
+    // stream is read by one thread, its only reader.
     const dirent* entry = ::readdir(directory.get());
     if (entry == nullptr) break;
     if (!isDotOrDotDot(entry->d_name)) names.emplace_back(entry->d_name);

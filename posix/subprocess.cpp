@@ -202,57 +202,85 @@ Spawned spawnProgram(const std::vector<std::string>& args, int outputFd,
   return spawned;
 }
 
-ChildEnd awaitChild(pid_t pid, const SignalSet& waited,
-                    const ChildWatch& watch) {
-  ChildEnd end;
-  int stopSignal = 0;  // what the child stands stopped by, or 0
-  // Has `watch` decide on the child stopped by `stopSignal`, and wakes it
-  // when it says so.
-  const auto decideOnStop = [&] {
-    if (watch.onStop && watch.onStop(stopSignal)) {
-      stopSignal = 0;
-      signalGroup(pid, SIGCONT);
-    }
-  };
-  for (;;) {
-    SignalArrival arrival;
-    const int waitError = waitForSignal(waited, arrival);
-    if (waitError == 0 && arrival.signal == SIGCONT) {
+namespace {
+
+// One wait for a child: what came, and how the child stands.
+class ChildWait {
+ public:
+  ChildWait(pid_t pid, const ChildWatch& watch) : pid_(pid), watch_(watch) {}
+
+  // Takes the signal `arrival`, other than SIGCHLD.
+  void take(const SignalArrival& arrival) {
+    if (arrival.signal == SIGCONT) {
       // This process was stopped and woken: what the child waited for
       // when this process could not give it may be there now.
-      if (stopSignal != 0) decideOnStop();
-      continue;
+      if (stopSignal_ != 0) decideOnStop();
+      return;
     }
-    if (waitError == 0 && arrival.signal != SIGCHLD) {
-      const bool passed = watch.passOn && watch.passOn(arrival);
-      if (passed) signalGroup(pid, arrival.signal);
-      if (end.firstSignal == 0 && passed) {
-        end.firstSignal = arrival.signal;
-        if (watch.onFirst) watch.onFirst(arrival.signal);
-      }
-      continue;
-    }
-    if (waitError != 0 && waitError != EINTR) {
-      end.error = waitError;
-      return end;
-    }
-    // SIGCHLD, or the wait was interrupted: see whether the child ended or
-    // stopped.
+    const bool passed = watch_.passOn && watch_.passOn(arrival);
+    if (!passed) return;
+    signalGroup(pid_, arrival.signal);
+    if (end_.firstSignal != 0) return;
+    end_.firstSignal = arrival.signal;
+    if (watch_.onFirst) watch_.onFirst(arrival.signal);
+  }
+
+  // Looks at the child after SIGCHLD or an interrupted wait. Returns true
+  // once the wait is over: the child reaped, or an error in end().
+  bool lookAgain() {
     int status = 0;
-    switch (lookAtChild(pid, status)) {
+    switch (lookAtChild(pid_, status)) {
       case ChildState::kFailed:
-        end.error = errno;
-        return end;
+        end_.error = errno;
+        return true;
       case ChildState::kEnded:
-        end.waitStatus = status;
-        return end;
+        end_.waitStatus = status;
+        return true;
       case ChildState::kStopped:
-        stopSignal = WSTOPSIG(status);
+        stopSignal_ = WSTOPSIG(status);
         decideOnStop();
-        break;
+        return false;
       case ChildState::kRunning:
         break;
     }
+    return false;
+  }
+
+  ChildEnd& end() { return end_; }
+
+ private:
+  // Has the watch decide on the child stopped by stopSignal_, and wakes it
+  // when it says so.
+  void decideOnStop() {
+    if (watch_.onStop && watch_.onStop(stopSignal_)) {
+      stopSignal_ = 0;
+      signalGroup(pid_, SIGCONT);
+    }
+  }
+
+  pid_t pid_;
+  const ChildWatch& watch_;
+  int stopSignal_ = 0;  // what the child stands stopped by, or 0
+  ChildEnd end_;
+};
+
+}  // namespace
+
+ChildEnd awaitChild(pid_t pid, const SignalSet& waited,
+                    const ChildWatch& watch) {
+  ChildWait wait(pid, watch);
+  for (;;) {
+    SignalArrival arrival;
+    const int waitError = waitForSignal(waited, arrival);
+    if (waitError == 0 && arrival.signal != SIGCHLD) {
+      wait.take(arrival);
+      continue;
+    }
+    if (waitError != 0 && waitError != EINTR) {
+      wait.end().error = waitError;
+      return wait.end();
+    }
+    if (wait.lookAgain()) return wait.end();
   }
 }
 

@@ -301,21 +301,18 @@ TEST_F(TileBatchTest, AWorkBaseMissingItsSlashIsRefusedWithTheFix) {
   const std::string refusal =
       "tile_batch: work base work lacks its trailing /: the elevation files "
       "are in work/DEM-3, not workDEM-3; give the work base as work/\n";
-  struct Case {
-    std::vector<std::string> args;
-    bool refused;  // otherwise the sweep runs over workDEM-3
-  };
-  const Case kCases[] = {
-      {{"work", "out/"}, true},
-      {{"--list", "work", "out/"}, true},
-      {{"--tile", kFirstIndex, "work", "out/"}, true},
-      {{"--keep-going", "--from", kPolarIndex, "work", "out/"}, true},
+  // Each form of the command line, with the work base missing its slash.
+  const std::vector<std::string> kCases[] = {
+      {"work", "out/"},
+      {"--list", "work", "out/"},
+      {"--tile", kFirstIndex, "work", "out/"},
+      {"--keep-going", "--from", kPolarIndex, "work", "out/"},
   };
   useBuilder("succeed.sh");
   addElevation(kFirstTile, ".arr");
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const ProgramResult result = run(c.args);
+  for (const std::vector<std::string>& args : kCases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ProgramResult result = run(args);
     EXPECT_EQ(result.exitStatus, kFailureStatus);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, refusal);

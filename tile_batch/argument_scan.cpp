@@ -1,6 +1,7 @@
 #include "tile_batch/argument_scan.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace terrain {
 namespace {
@@ -44,6 +45,37 @@ void addOperand(ScannedArguments& scanned, std::string_view arg,
 
 }  // namespace
 
+namespace {
+
+// Notes `arg` as unknown, with the option it misspells, when it spells one
+// with other dashes; returns whether it does. Taken as a base, it would
+// sweep a tree of that name and find nothing there, without a word.
+bool noteMisspelled(ScannedArguments& scanned, std::string_view arg,
+                    std::initializer_list<OptionSpec> options) {
+  const std::optional<std::string_view> meant = misspelledOption(arg, options);
+  if (!meant) return false;
+  if (!scanned.unknown) {
+    scanned.unknown = std::string(arg);
+    scanned.meant = meant;
+  }
+  return true;
+}
+
+// Records the option `known`, written as `words`, with `value`: at its
+// first appearance, or every one for kRepeatedValue; any other appearance
+// after the first is extra.
+void record(ScannedArguments& scanned, const OptionSpec& known,
+            const std::vector<std::string>& words, std::string value) {
+  if (known.kind != OptionSpec::Kind::kRepeatedValue &&
+      scanned.option(known.name)) {
+    scanned.extras.insert(scanned.extras.end(), words.begin(), words.end());
+  } else {
+    scanned.options.push_back({known.name, std::move(value)});
+  }
+}
+
+}  // namespace
+
 std::optional<std::string_view> misspelledOption(
     std::string_view arg, std::initializer_list<OptionSpec> options) {
   if (takenForOption(arg)) return std::nullopt;
@@ -60,13 +92,13 @@ std::optional<std::string_view> misspelledOption(
   if (rest.size() == arg.size() || rest.empty()) return std::nullopt;
   const std::string_view name = rest.substr(0, rest.find(kValueSeparator));
   const bool joined = name.size() < rest.size();
-  for (const OptionSpec& option : options) {
-    if (option.name.substr(kOptionPrefix.size()) == name &&
-        (!joined || takesValue(option.kind))) {
-      return option.name;
-    }
-  }
-  return std::nullopt;
+  const auto* const meant = std::find_if(
+      options.begin(), options.end(), [name, joined](const OptionSpec& o) {
+        return o.name.substr(kOptionPrefix.size()) == name &&
+               (!joined || takesValue(o.kind));
+      });
+  if (meant == options.end()) return std::nullopt;
+  return meant->name;
 }
 
 bool takenForOption(std::string_view arg) {
@@ -84,8 +116,8 @@ std::optional<std::string> ScannedArguments::option(
 
 std::vector<std::string> ScannedArguments::values(std::string_view name) const {
   std::vector<std::string> found;
-  for (const Found& option : options) {
-    if (option.name == name) found.push_back(option.value);
+  for (const Found& appearance : options) {
+    if (appearance.name == name) found.push_back(appearance.value);
   }
   return found;
 }
@@ -101,16 +133,8 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
       scanned.endOfOptions = true;
       continue;
     }
-    if (!scanned.endOfOptions) {
-      if (const auto meant = misspelledOption(arg, options)) {
-        // Taken as a base, it would sweep a tree of that name, and find
-        // nothing there without a word.
-        if (!scanned.unknown) {
-          scanned.unknown = std::string(arg);
-          scanned.meant = meant;
-        }
-        continue;
-      }
+    if (!scanned.endOfOptions && noteMisspelled(scanned, arg, options)) {
+      continue;
     }
     if (scanned.endOfOptions || !takenForOption(arg)) {
       addOperand(scanned, arg, maxOperands);
@@ -137,11 +161,7 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
       value = argv[++i];
       words.push_back(value);
     }
-    if (known->kind != Kind::kRepeatedValue && scanned.option(known->name)) {
-      scanned.extras.insert(scanned.extras.end(), words.begin(), words.end());
-    } else {
-      scanned.options.push_back({known->name, value});
-    }
+    record(scanned, *known, words, std::move(value));
   }
   return scanned;
 }

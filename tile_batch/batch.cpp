@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -187,12 +188,14 @@ int runTiles(const CommandLine& command, Console& console) {
   // cannot be checked is left to the build, which says so as the sweep
   // always does.
   DemProbe probe(command.workBase);
-  for (const NamedTile& tile : tiles) {
-    if (probe.check(tile.walk.bucket()) == Presence::kAbsent) {
-      reportNoData(tile.walk.bucket().index(), command.workBase,
-                   tile.outsideSweep, console);
-      return kExitBatchFailure;
-    }
+  const auto absent =
+      std::find_if(tiles.begin(), tiles.end(), [&probe](const NamedTile& t) {
+        return probe.check(t.walk.bucket()) == Presence::kAbsent;
+      });
+  if (absent != tiles.end()) {
+    reportNoData(absent->walk.bucket().index(), command.workBase,
+                 absent->outsideSweep, console);
+    return kExitBatchFailure;
   }
   console.progress().tiles = static_cast<long>(tiles.size());
   const Supervision supervision = Supervision::takeOver();

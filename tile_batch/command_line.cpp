@@ -144,14 +144,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string usageText(std::string_view program) {
+  constexpr std::string_view kTileForm =
+      "[--keep-going] --tile <index> [--tile <index>]... <work_base> "
+      "<output_base>";
   // Each form on a line of its own; the first is the one scripts know.
   constexpr std::string_view kForms[] = {
       "<work_base> <output_base>",
       "--from <index> <work_base> <output_base>",
       "--keep-going [--from <index>] <work_base> <output_base>",
       "--list [--from <index>] <work_base> <output_base>",
-      "[--keep-going] --tile <index> [--tile <index>]... <work_base> "
-      "<output_base>",
+      kTileForm,
   };
   // The name comes from whoever started the program: a line end or a
   // terminal escape in it is shown, never written.

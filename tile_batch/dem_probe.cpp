@@ -1,9 +1,12 @@
 #include "tile_batch/dem_probe.hpp"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "posix/file_names.hpp"
@@ -43,6 +46,38 @@ std::size_t tenCell(int tenLon, int tenLat) {
              kTenLatChunks +
          static_cast<std::size_t>((tenLat + Bucket::kLatOffset) /
                                   kChunkDegrees);
+}
+
+// Returns the place in the 10-degree chunk table of the chunk whose
+// directory is named `name` ("w160n60"), or nothing for a name that no base
+// path gives a chunk: only that name leads to its tiles.
+std::optional<std::size_t> tenChunkCellOfName(const std::string& name) {
+  if (name.size() != kTenChunkName) return std::nullopt;
+  const char ew = name[0];
+  const char ns = name[kTenChunkName - 3];
+  int lonDegrees = -1;
+  int latDegrees = -1;
+  const char* const text = name.data();
+  const std::from_chars_result lon =
+      std::from_chars(text + 1, text + 4, lonDegrees);
+  const std::from_chars_result lat =
+      std::from_chars(text + 5, text + kTenChunkName, latDegrees);
+  if (lon.ptr != text + 4 || lat.ptr != text + kTenChunkName)
+    return std::nullopt;
+  const int tenLon = ew == 'w' ? -lonDegrees : lonDegrees;
+  const int tenLat = ns == 's' ? -latDegrees : latDegrees;
+  if (tenLon < -Bucket::kLonOffset || tenLon > Bucket::kLonOffset ||
+      tenLat < -Bucket::kLatOffset || tenLat > Bucket::kLatOffset ||
+      chunkFloor(tenLon) != tenLon || chunkFloor(tenLat) != tenLat) {
+    return std::nullopt;
+  }
+  // The name a base path gives the chunk, letters, signs and zeros alike.
+  std::array<char, kTenChunkName + 1> canonical{};
+  std::snprintf(canonical.data(), canonical.size(), "%c%03d%c%02d",
+                tenLon < 0 ? 'w' : 'e', std::abs(tenLon),
+                tenLat < 0 ? 's' : 'n', std::abs(tenLat));
+  if (name != canonical.data()) return std::nullopt;
+  return tenCell(tenLon, tenLat);
 }
 
 }  // namespace
@@ -111,37 +146,17 @@ void DemProbe::listElevationDirectory() {
                           false);
   directory_.assign(path_, 0, prefixLength_ - 1);
   std::vector<std::string> names;
-  const int error = posix::directoryNames(directory_.c_str(), names);
-  if (error == ENOENT || error == ENOTDIR) return;  // no tree: no data
-  if (error != 0) {
+  const int listError = posix::directoryNames(directory_.c_str(), names);
+  if (listError == ENOENT || listError == ENOTDIR) return;  // no tree
+  if (listError != 0) {
     // Unreadable, though perhaps searchable: every chunk may hold data.
     tenChunks_.assign(tenChunks_.size(), Chunk::kListed);
     return;
   }
   for (const std::string& name : names) {
-    if (name.size() != kTenChunkName) continue;
-    // Only the name a base path gives a chunk leads to its tiles.
-    const char ew = name[0];
-    const char ns = name[4];
-    if ((ew != 'e' && ew != 'w') || (ns != 'n' && ns != 's')) continue;
-    const auto isDigits = [&name](std::size_t from, std::size_t count) {
-      for (std::size_t i = from; i < from + count; ++i) {
-        if (name[i] < '0' || name[i] > '9') return false;
-      }
-      return true;
-    };
-    if (!isDigits(1, 3) || !isDigits(5, 2)) continue;
-    const int lonDegrees = std::atoi(name.substr(1, 3).c_str());
-    const int latDegrees = std::atoi(name.substr(5, 2).c_str());
-    const int tenLon = ew == 'w' ? -lonDegrees : lonDegrees;
-    const int tenLat = ns == 's' ? -latDegrees : latDegrees;
-    if (tenLon % kChunkDegrees != 0 || tenLat % kChunkDegrees != 0 ||
-        tenLon < -Bucket::kLonOffset || tenLon > Bucket::kLonOffset ||
-        tenLat < -Bucket::kLatOffset || tenLat > Bucket::kLatOffset ||
-        (ew == 'w') != (tenLon < 0) || (ns == 's') != (tenLat < 0)) {
-      continue;
+    if (const std::optional<std::size_t> cell = tenChunkCellOfName(name)) {
+      tenChunks_[*cell] = Chunk::kListed;
     }
-    tenChunks_[tenCell(tenLon, tenLat)] = Chunk::kListed;
   }
 }
 

@@ -26,14 +26,14 @@ ListEnd walkTiles(SweepWalk& walk, DemProbe& probe, Present present) {
 
 }  // namespace
 
-std::string unvisitedTilesLine(const std::vector<long>& indices,
+std::string unvisitedTilesLine(const std::vector<long>& tiles,
                                std::string_view left) {
-  const bool one = indices.size() == 1;
-  std::string line =
-      std::to_string(indices.size()) + (one ? " tile" : " tiles") +
-      " with elevation data " + (one ? "lies" : "lie") +
-      " in buckets the sweep never visits, not " + std::string(left) + ":";
-  for (const long index : indices) line += " " + std::to_string(index);
+  const bool one = tiles.size() == 1;
+  std::string line = std::to_string(tiles.size()) + (one ? " tile" : " tiles") +
+                     " with elevation data " + (one ? "lies" : "lie") +
+                     " in buckets the sweep never visits, not " +
+                     std::string(left) + ":";
+  for (const long index : tiles) line += " " + std::to_string(index);
   line += "; build ";
   line += one ? "it" : "each";
   line += " with --tile <index>";
