@@ -73,10 +73,13 @@ std::optional<std::size_t> tenChunkCellOfName(const std::string& name) {
   }
   // The name a base path gives the chunk, letters, signs and zeros alike.
   std::array<char, kTenChunkName + 1> canonical{};
-  std::snprintf(canonical.data(), canonical.size(), "%c%03d%c%02d",
-                tenLon < 0 ? 'w' : 'e', std::abs(tenLon),
-                tenLat < 0 ? 's' : 'n', std::abs(tenLat));
-  if (name != canonical.data()) return std::nullopt;
+  const int length =
+      std::snprintf(canonical.data(), canonical.size(), "%c%03d%c%02d",
+                    tenLon < 0 ? 'w' : 'e', std::abs(tenLon),
+                    tenLat < 0 ? 's' : 'n', std::abs(tenLat));
+  if (length != static_cast<int>(kTenChunkName) || name != canonical.data()) {
+    return std::nullopt;
+  }
   return tenCell(tenLon, tenLat);
 }
 
