@@ -178,10 +178,12 @@ ChildState lookAtChild(pid_t pid, int& status) {
   return ChildState::kRunning;
 }
 
-// Sends `signal` to the process group `group` leads; to the process alone
-// should it have left the group.
+// Sends `signal` to the process group `group` leads, and to the process
+// `group` itself should it have left that group.
 void signalGroup(pid_t group, int signal) {
-  if (::kill(-group, signal) != 0) ::kill(group, signal);
+  if (::kill(-group, signal) != 0 || ::getpgid(group) != group) {
+    ::kill(group, signal);
+  }
 }
 
 }  // namespace
@@ -215,6 +217,14 @@ class ChildWait {
       // This process was stopped and woken: what the child waited for
       // when this process could not give it may be there now.
       if (stopSignal_ != 0) decideOnStop();
+      return;
+    }
+    if (arrival.signal == SIGTSTP) {
+      // Ctrl-Z stops a job as a whole: the child's group with this
+      // process, and the shell's fg or bg wakes both.
+      signalGroup(pid_, SIGSTOP);
+      stopThisProcess();
+      signalGroup(pid_, SIGCONT);
       return;
     }
     const bool passed = watch_.passOn && watch_.passOn(arrival);

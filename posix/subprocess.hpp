@@ -57,7 +57,9 @@ struct ChildWatch {
 // Waits until the child `pid`, which leads its process group, has ended,
 // taking every signal of `waited` (which must hold SIGCHLD and SIGCONT,
 // and which the caller holds back with BlockedSignals since before the
-// child started) as it comes: each other than those two is sent on to the
+// child started) as it comes: SIGTSTP, when `waited` holds it, stops the
+// child's group and this process together until this process is woken,
+// and then wakes the child's group; each other signal is sent on to the
 // child's group when `watch.passOn` says so, and the first sent on is noted
 // in the result and told to `watch.onFirst`. A stop of the child goes to
 // `watch.onStop`. Returns once the child has been reaped, or with the

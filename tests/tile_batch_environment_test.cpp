@@ -492,6 +492,48 @@ TEST_F(TileBatchEnvironmentTest, AHangUpUnderAnInteractiveShellReachesItOnce) {
   EXPECT_EQ(readFile(dir() / "signals"), "HUP\n");
 }
 
+// Returns the state letter /proc gives the process `pid` ('S', 'T' for
+// stopped, ...), or 0 when it cannot be read.
+char processState(pid_t pid) {
+  const std::string stat =
+      readFile(fs::path("/proc") / std::to_string(pid) / "stat");
+  const std::size_t end = stat.rfind(") ");
+  return end == std::string::npos ? '\0' : stat[end + 2];
+}
+
+TEST_F(TileBatchEnvironmentTest, CtrlZStopsTheRunWithItsBuilderAndFgGoesOn) {
+  constexpr const char* kBash = "/bin/bash";
+  if (!fs::exists(kBash)) GTEST_SKIP() << kBash << " is not installed";
+  if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc";
+  useBuilder("slow_build.sh");
+  addElevation(kFirstTile, ".arr");
+  PseudoTerminal terminal;
+  LaunchOptions options;
+  options.in = LaunchOptions::Input::kTerminal;
+  options.err = LaunchOptions::Errors::kTerminal;
+  options.terminal = &terminal;
+  ChildProcess shell({kBash, "--norc", "--noprofile", "-i"}, dir(), options);
+  const auto drain = [&terminal] { terminal.output(); };
+  terminal.type(std::string(TERRAIN_TILE_BATCH) + " work/ out/ > trace\n");
+  ASSERT_TRUE(builderMade("started", drain));
+  const pid_t builder =
+      static_cast<pid_t>(std::stol(readFile(dir() / "builder-pid")));
+  terminal.type("\x1a");
+  EXPECT_TRUE(waitUntil([builder] { return processState(builder) == 'T'; },
+                        kBuilderPatience, drain))
+      << "the builder runs on while its run is stopped";
+  terminal.type("fg\n");
+  EXPECT_TRUE(waitUntil([builder] { return processState(builder) != 'T'; },
+                        kBuilderPatience, drain))
+      << "the builder stays stopped after fg";
+  writeFile(dir() / "go", "");
+  ASSERT_TRUE(builderMade("ended", drain));
+  terminal.type("echo status=$? > status; exit\n");
+  shell.finish(drain);
+  EXPECT_EQ(readFile(dir() / "status"), "status=0\n");
+  EXPECT_EQ(readFile(dir() / "signals"), "");
+}
+
 TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
   constexpr unsigned short kColumns = 40;
   useBuilder("prompt_on_terminal.sh");

@@ -178,6 +178,9 @@ Supervision Supervision::takeOver() {
   posix::restoreDefault(SIGCHLD);
   supervision.waited_.add(SIGCHLD);
   supervision.waited_.add(SIGCONT);
+  // Ctrl-Z reaches tile_batch's group alone: the wait stops the builder's
+  // group with it.
+  superviseUnlessIgnored(SIGTSTP);
   posix::unblock(supervision.waited_);
   return supervision;
 }

@@ -29,9 +29,9 @@ class Supervision {
   // blocked.
   static Supervision takeOver();
 
-  // Returns the supervised signals, SIGCHLD and SIGCONT: those waited for
-  // during a build, and those the builder starts with at their default
-  // action.
+  // Returns the supervised signals, SIGCHLD, SIGCONT and, unless ignored,
+  // SIGTSTP: those waited for during a build, and those the builder starts
+  // with at their default action.
   const posix::SignalSet& waited() const { return waited_; }
 
   // Returns the first of SIGINT, SIGTERM and SIGHUP that came while no
