@@ -59,9 +59,28 @@ constexpr const char* kPerl = "/usr/bin/perl";
 constexpr const char* kFirstTileFailed =
     "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 ";
 
+// The interactive shell of the tests of job control.
+constexpr const char* kBash = "/bin/bash";
+
 // A run directory whose builder a test may also write itself.
 class TileBatchEnvironmentTest : public testing_support::TileBatchTest {
  protected:
+  // Starts an interactive bash on `terminal`, as a person's console, and
+  // has it run the default sweep as its foreground job, the trace in
+  // ./trace.
+  std::unique_ptr<ChildProcess> sweepUnderBash(
+      const PseudoTerminal& terminal) const {
+    LaunchOptions options;
+    options.in = LaunchOptions::Input::kTerminal;
+    options.err = LaunchOptions::Errors::kTerminal;
+    options.terminal = &terminal;
+    auto shell = std::make_unique<ChildProcess>(
+        std::vector<std::string>{kBash, "--norc", "--noprofile", "-i"}, dir(),
+        options);
+    terminal.type(std::string(TERRAIN_TILE_BATCH) + " work/ out/ > trace\n");
+    return shell;
+  }
+
   // Writes `script` as ./construct.
   void writeBuilder(const std::string& script) const {
     writeFile(dir() / "construct", script);
@@ -470,22 +489,16 @@ TEST_F(TileBatchEnvironmentTest, AHangUpUnderAnInteractiveShellReachesItOnce) {
   // bash passes the hang-up on to its jobs, and once bash has gone the
   // terminal signals its foreground group too: two hang-ups for
   // tile_batch, one for the builder.
-  constexpr const char* kBash = "/bin/bash";
   if (!fs::exists(kBash)) GTEST_SKIP() << kBash << " is not installed";
   if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
   useBuilder("count_signals.pl");
   addElevation(kFirstTile, ".arr");
   PseudoTerminal terminal;
-  LaunchOptions options;
-  options.in = LaunchOptions::Input::kTerminal;
-  options.err = LaunchOptions::Errors::kTerminal;
-  options.terminal = &terminal;
-  ChildProcess shell({kBash, "--norc", "--noprofile", "-i"}, dir(), options);
+  const std::unique_ptr<ChildProcess> shell = sweepUnderBash(terminal);
   const auto drain = [&terminal] { terminal.output(); };
-  terminal.type(std::string(TERRAIN_TILE_BATCH) + " work/ out/ > trace\n");
   ASSERT_TRUE(builderMade("started", drain));
   terminal.hangUp();
-  shell.finish();
+  shell->finish();
   ASSERT_TRUE(builderMade("ended"));
   // Room for a second hang-up to be recorded, were it sent.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -502,19 +515,13 @@ char processState(pid_t pid) {
 }
 
 TEST_F(TileBatchEnvironmentTest, CtrlZStopsTheRunWithItsBuilderAndFgGoesOn) {
-  constexpr const char* kBash = "/bin/bash";
   if (!fs::exists(kBash)) GTEST_SKIP() << kBash << " is not installed";
   if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc";
   useBuilder("slow_build.sh");
   addElevation(kFirstTile, ".arr");
   PseudoTerminal terminal;
-  LaunchOptions options;
-  options.in = LaunchOptions::Input::kTerminal;
-  options.err = LaunchOptions::Errors::kTerminal;
-  options.terminal = &terminal;
-  ChildProcess shell({kBash, "--norc", "--noprofile", "-i"}, dir(), options);
+  const std::unique_ptr<ChildProcess> shell = sweepUnderBash(terminal);
   const auto drain = [&terminal] { terminal.output(); };
-  terminal.type(std::string(TERRAIN_TILE_BATCH) + " work/ out/ > trace\n");
   ASSERT_TRUE(builderMade("started", drain));
   const pid_t builder =
       static_cast<pid_t>(std::stol(readFile(dir() / "builder-pid")));
@@ -529,7 +536,7 @@ TEST_F(TileBatchEnvironmentTest, CtrlZStopsTheRunWithItsBuilderAndFgGoesOn) {
   writeFile(dir() / "go", "");
   ASSERT_TRUE(builderMade("ended", drain));
   terminal.type("echo status=$? > status; exit\n");
-  shell.finish(drain);
+  shell->finish(drain);
   EXPECT_EQ(readFile(dir() / "status"), "status=0\n");
   EXPECT_EQ(readFile(dir() / "signals"), "");
 }
