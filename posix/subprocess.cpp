@@ -72,25 +72,24 @@ std::string missingInterpreter(const std::string& path) {
   return interpreter;
 }
 
-// Everything the child needs, made before fork(): after it, the child
-// makes only async-signal-safe calls until it execs.
+// Everything the child needs, made before vfork(): the child shares this
+// process's memory until it execs, and only reads it, but for `error`, and
+// makes only async-signal-safe calls.
 struct ChildPlan {
   std::vector<char*> argv;
   int outputFd;
   std::vector<int> atDefault;
   pid_t parent;
-  int report;  // where the child writes errno when it cannot exec
+  volatile int error;  // errno of the child that could not exec, or 0
 };
 
-// Writes errno to the parent and ends the child that could not exec.
-[[noreturn]] void failChild(int report) {
-  const int error = errno;
-  [[maybe_unused]] const ssize_t written =
-      ::write(report, &error, sizeof error);
+// Leaves errno for the parent and ends the child that could not exec.
+[[noreturn]] void failChild(ChildPlan& plan) {
+  plan.error = errno;
   ::_exit(kCannotExec);
 }
 
-[[noreturn]] void runChild(const ChildPlan& plan) {
+[[noreturn]] void runChild(ChildPlan& plan) {
   // A group of its own: what is sent to the parent's group, or typed at
   // the terminal, reaches the parent alone, which passes it on once.
   ::setpgid(0, 0);
@@ -109,10 +108,10 @@ struct ChildPlan {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (::dup2(plan.outputFd, STDOUT_FILENO) < 0 ||
       ::dup2(plan.outputFd, STDERR_FILENO) < 0) {
-    failChild(plan.report);
+    failChild(plan);
   }
   ::execve(plan.argv[0], plan.argv.data(), environment());
-  failChild(plan.report);
+  failChild(plan);
 }
 
 // Waits for the child `pid`, which is ending, and reaps it.
@@ -140,24 +139,15 @@ int spawn(const std::vector<std::string>& args, int outputFd,
     if (atDefault.has(signal)) plan.atDefault.push_back(signal);
   }
   plan.parent = ::getpid();
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
-  const Descriptor readEnd(ends[0]);
-  Descriptor writeEnd(ends[1]);
-  plan.report = writeEnd.get();
-  pid = ::fork();
+  plan.error = 0;
+  // vfork, as posix_spawn does: no copy of this process's memory for a
+  // child that only execs, and this process goes on only once the child
+  // has exec'd (its group made) or ended.
+  pid = ::vfork();  // NOLINT(clang-analyzer-security.insecureAPI.vfork)
   if (pid < 0) return errno;
   if (pid == 0) runChild(plan);
-  // Both sides make the group, so that it stands before either goes on; the
-  // child may have exec'd already, which leaves its group as it is.
-  ::setpgid(pid, pid);
-  writeEnd.close();
-  int error = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(readEnd.get(), &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) return 0;  // the exec closed the pipe: the program runs
+  const int error = plan.error;
+  if (error == 0) return 0;
   reapNow(pid);
   pid = -1;
   return error;
