@@ -143,7 +143,8 @@ int spawn(const std::vector<std::string>& args, int outputFd,
   // vfork, as posix_spawn does: no copy of this process's memory for a
   // child that only execs, and this process goes on only once the child
   // has exec'd (its group made) or ended.
-  pid = ::vfork();  // NOLINT(clang-analyzer-security.insecureAPI.vfork)
+  // cppcheck-suppress vforkCalled ; fork copies the process for each build
+  pid = ::vfork();
   if (pid < 0) return errno;
   if (pid == 0) runChild(plan);
   const int error = plan.error;
