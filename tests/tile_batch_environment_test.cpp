@@ -62,6 +62,17 @@ constexpr const char* kFirstTileFailed =
 // The interactive shell of the tests of job control.
 constexpr const char* kBash = "/bin/bash";
 
+// Returns "" when the program `path` is installed; otherwise why it is
+// not, naming the Debian package, after failing the test on CI, whose
+// .ci/run installs it.
+std::string missingTool(const char* path, const char* package) {
+  if (fs::exists(path)) return "";
+  if (std::getenv("CI") != nullptr) {
+    ADD_FAILURE() << path << " not found; .ci/run installs " << package;
+  }
+  return std::string(path) + " not found (Debian package " + package + ")";
+}
+
 // A run directory whose builder a test may also write itself.
 class TileBatchEnvironmentTest : public testing_support::TileBatchTest {
  protected:
@@ -277,7 +288,9 @@ TEST_F(TileBatchEnvironmentTest,
       {"an alarm", "SIGALRM", SIGALRM, "ALRM\n", false},
       {"a hang-up of the terminal it leads", "SIGHUP", SIGHUP, "HUP\n", true},
   };
-  if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  if (const std::string why = missingTool(kPerl, "perl"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   // The one tile's build starts at once, well before the alarm rings.
   const std::vector<std::string> kArgs = {"--tile", "452528", "work/", "out/"};
   for (const Case& c : kCases) {
@@ -410,7 +423,9 @@ TEST_F(TileBatchEnvironmentTest, ASignalToTheRunsGroupReachesTheBuilderOnce) {
       {"SIGINT", SIGINT, "INT\n"},       {"SIGUSR1", SIGUSR1, "USR1\n"},
       {"SIGRTMIN", SIGRTMIN, "RTMIN\n"},
   };
-  if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  if (const std::string why = missingTool(kPerl, "perl"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     reset();
@@ -441,7 +456,9 @@ bool processEnded(pid_t pid) {
 
 TEST_F(TileBatchEnvironmentTest, ASigkillOfTheRunLeavesNoBuilder) {
   if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc";
-  if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  if (const std::string why = missingTool(kPerl, "perl"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   // What no program can catch, sent to tile_batch alone or to its group.
   for (const bool toGroup : {false, true}) {
     SCOPED_TRACE(toGroup ? "to the group" : "to tile_batch");
@@ -469,7 +486,9 @@ TEST_F(TileBatchEnvironmentTest, ASigpipeOfItsOwnWriteIsNeverPassedOn) {
   // Standard error is a pipe nobody reads: the line tile_batch writes as
   // the signal comes raises SIGPIPE, in tile_batch, which is no signal
   // for the builder.
-  if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  if (const std::string why = missingTool(kPerl, "perl"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   useBuilder("count_signals.pl");
   addElevation(kFirstTile, ".arr");
   LaunchOptions options;
@@ -489,8 +508,12 @@ TEST_F(TileBatchEnvironmentTest, AHangUpUnderAnInteractiveShellReachesItOnce) {
   // bash passes the hang-up on to its jobs, and once bash has gone the
   // terminal signals its foreground group too: two hang-ups for
   // tile_batch, one for the builder.
-  if (!fs::exists(kBash)) GTEST_SKIP() << kBash << " is not installed";
-  if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  if (const std::string why = missingTool(kBash, "bash"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  if (const std::string why = missingTool(kPerl, "perl"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   useBuilder("count_signals.pl");
   addElevation(kFirstTile, ".arr");
   PseudoTerminal terminal;
@@ -515,7 +538,9 @@ char processState(pid_t pid) {
 }
 
 TEST_F(TileBatchEnvironmentTest, CtrlZStopsTheRunWithItsBuilderAndFgGoesOn) {
-  if (!fs::exists(kBash)) GTEST_SKIP() << kBash << " is not installed";
+  if (const std::string why = missingTool(kBash, "bash"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc";
   useBuilder("slow_build.sh");
   addElevation(kFirstTile, ".arr");
