@@ -3,6 +3,9 @@
 
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 #include "posix/descriptor.hpp"
 
 namespace terrain::posix {
@@ -18,6 +21,13 @@ int createNewFile(const char* path, mode_t mode, Descriptor& file);
 // Returns 0, or the error number of the failed removal (ENOENT when there
 // was no such name; EISDIR, or EPERM as POSIX allows, for a directory).
 int removeName(const char* path);
+
+// Reads the names in the directory `path`, "." and ".." left out, into
+// `names`, in the order the system gives them. Returns 0, or the error
+// number of the failed opening or reading (ENOENT for a missing directory,
+// ENOTDIR for another file, EACCES for one that cannot be read), leaving
+// `names` empty then.
+int directoryNames(const char* path, std::vector<std::string>& names);
 
 }  // namespace terrain::posix
 

@@ -1,6 +1,7 @@
 #include "posix/readiness.hpp"
 
 #include <poll.h>
+#include <time.h>
 
 #include <cerrno>
 
@@ -26,6 +27,17 @@ bool wouldWaitForInput(int fd) {
     count = ::poll(&ready, 1, kNoWait);
   } while (count < 0 && errno == EINTR);
   return count == 0;
+
+void sleepFor(std::chrono::milliseconds duration) {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(duration);
+  timespec left{};
+  left.tv_sec = static_cast<time_t>(seconds.count());
+  left.tv_nsec = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(duration - seconds)
+          .count());
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace terrain::posix

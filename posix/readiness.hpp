@@ -1,6 +1,8 @@
 #ifndef TERRAIN_POSIX_READINESS_HPP_
 #define TERRAIN_POSIX_READINESS_HPP_
 
+#include <chrono>
+
 namespace terrain::posix {
 
 // Returns true when `error`, the error number of a read or write, says that
@@ -20,6 +22,10 @@ void awaitReady(int fd, bool forInput);
 // it. A file always has input to read (or its end), and so does a
 // descriptor that cannot be polled: false, as when the poll fails.
 bool wouldWaitForInput(int fd);
+
+// Waits for `duration`, the whole of it even when a signal handler runs
+// meanwhile.
+void sleepFor(std::chrono::milliseconds duration);
 
 }  // namespace terrain::posix
 

@@ -1,5 +1,7 @@
 #include "posix/signals.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -35,19 +37,6 @@ void unblock(const SignalSet& signals) {
   ::sigprocmask(SIG_UNBLOCK, &signals.get(), nullptr);
 }
 
-SignalSet pendingAmong(const SignalSet& signals) {
-  sigset_t pending;
-  ::sigemptyset(&pending);
-  ::sigpending(&pending);
-  SignalSet both;
-  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
-    if (signals.has(signal) && ::sigismember(&pending, signal) == 1) {
-      both.add(signal);
-    }
-  }
-  return both;
-}
-
 BlockedSignals::BlockedSignals(const SignalSet& signals) {
   ::sigprocmask(SIG_BLOCK, &signals.get(), &previous_);
 }
@@ -64,6 +53,12 @@ int waitForSignal(const SignalSet& signals, SignalArrival& arrival) {
   arrival.code = info.si_code;
   arrival.sender = info.si_pid;
   return 0;
+}
+
+void stopThisProcess() { static_cast<void>(::raise(SIGSTOP)); }
+
+bool sentByThisProcess(const SignalArrival& arrival) {
+  return arrival.code == SI_USER && arrival.sender == ::getpid();
 }
 
 void endBySignal(int signal) {

@@ -42,10 +42,6 @@ void restoreDefault(int signal);
 // Lets every signal of `signals` through that the process holds back.
 void unblock(const SignalSet& signals);
 
-// Returns the signals of `signals` that have come and are held back,
-// pending, without taking them.
-SignalSet pendingAmong(const SignalSet& signals);
-
 // Holds back a set of signals for its lifetime, on top of those already
 // held back, and then holds back exactly those that were before: a signal
 // that comes meanwhile waits, pending, for waitForSignal() or for the end
@@ -74,6 +70,15 @@ struct SignalArrival {
 // describes it in `arrival`. Returns 0, EINTR when a signal outside the set
 // interrupted the wait, or the error number of the failed wait.
 int waitForSignal(const SignalSet& signals, SignalArrival& arrival);
+
+// Stops this process, as SIGSTOP does, until something wakes it with
+// SIGCONT (a shell's fg), and returns then.
+void stopThisProcess();
+
+// Returns true when `arrival` was sent by this process itself: by its own
+// kill() or raise(), or by the system for its own write to a pipe without
+// a reader (SIGPIPE).
+bool sentByThisProcess(const SignalArrival& arrival);
 
 // Ends the process by `signal`, with its default action, as a process that
 // never caught it would end; a signal whose default does not end a process

@@ -54,12 +54,44 @@ using testing_support::withoutBuildEnds;
 using testing_support::writeFile;
 
 constexpr const char* kLastIndex = "2960632";
+// The interpreter of the builders that count each delivery of a signal.
+constexpr const char* kPerl = "/usr/bin/perl";
 constexpr const char* kFirstTileFailed =
     "tile_batch: 1 bucket visited, 0 tiles built, tile 452528 ";
+
+// The interactive shell of the tests of job control.
+constexpr const char* kBash = "/bin/bash";
+
+// Returns "" when the program `path` is installed; otherwise why it is
+// not, naming the Debian package, after failing the test on CI, whose
+// .ci/run installs it.
+std::string missingTool(const char* path, const char* package) {
+  if (fs::exists(path)) return "";
+  if (std::getenv("CI") != nullptr) {
+    ADD_FAILURE() << path << " not found; .ci/run installs " << package;
+  }
+  return std::string(path) + " not found (Debian package " + package + ")";
+}
 
 // A run directory whose builder a test may also write itself.
 class TileBatchEnvironmentTest : public testing_support::TileBatchTest {
  protected:
+  // Starts an interactive bash on `terminal`, as a person's console, and
+  // has it run the default sweep as its foreground job, the trace in
+  // ./trace.
+  std::unique_ptr<ChildProcess> sweepUnderBash(
+      const PseudoTerminal& terminal) const {
+    LaunchOptions options;
+    options.in = LaunchOptions::Input::kTerminal;
+    options.err = LaunchOptions::Errors::kTerminal;
+    options.terminal = &terminal;
+    auto shell = std::make_unique<ChildProcess>(
+        std::vector<std::string>{kBash, "--norc", "--noprofile", "-i"}, dir(),
+        options);
+    terminal.type(std::string(TERRAIN_TILE_BATCH) + " work/ out/ > trace\n");
+    return shell;
+  }
+
   // Writes `script` as ./construct.
   void writeBuilder(const std::string& script) const {
     writeFile(dir() / "construct", script);
@@ -90,8 +122,12 @@ TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
       // The volume may be linked in as the whole tree.
       {"work/DEM-3", "volume/DEM-3", false},
       {"work", "volume/work", false},
+      // Or as one chunk of it, 10 degrees or 1 degree.
+      {"work/DEM-3/w160n60", "volume/w160n60", false},
+      {"work/DEM-3/w160n60/w153n68", "volume/w153n68", false},
       {tile + ".arr", "real/DEM-3/w160n60/w153n68/452528.arr", true},
       {"work/DEM-3", "real/DEM-3", true},
+      {"work/DEM-3/w160n60", "real/DEM-3/w160n60", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.link + " -> " + c.target);
@@ -121,6 +157,11 @@ TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
                                             "could not be checked: " + why +
                                             "\n" + resumeLine("452528"));
     EXPECT_FALSE(fs::exists(dir() / "result")) << "a build was started";
+    // A listing stops there too, rather than leave the tiles out.
+    const ProgramResult list = run({"--list", "work/", "out/"});
+    EXPECT_EQ(list.exitStatus, kFailureStatus);
+    EXPECT_EQ(list.out, "");
+    EXPECT_EQ(splitLines(list.err).back(), why);
   }
 }
 
@@ -232,7 +273,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TileBatchEnvironmentTest,
        ASignalTheKernelSendsTileBatchAloneReachesTheBuilderOnce) {
-  constexpr const char* kPerl = "/usr/bin/perl";
   struct Case {
     const char* what;
     const char* name;
@@ -248,7 +288,9 @@ TEST_F(TileBatchEnvironmentTest,
       {"an alarm", "SIGALRM", SIGALRM, "ALRM\n", false},
       {"a hang-up of the terminal it leads", "SIGHUP", SIGHUP, "HUP\n", true},
   };
-  if (!fs::exists(kPerl)) GTEST_SKIP() << kPerl << " is not installed";
+  if (const std::string why = missingTool(kPerl, "perl"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   // The one tile's build starts at once, well before the alarm rings.
   const std::vector<std::string> kArgs = {"--tile", "452528", "work/", "out/"};
   for (const Case& c : kCases) {
@@ -366,6 +408,164 @@ std::size_t columnsOf(const std::string& text) {
       }));
 }
 
+TEST_F(TileBatchEnvironmentTest, ASignalToTheRunsGroupReachesTheBuilderOnce) {
+  // As a shell signals its jobs on a hang-up, and supervisors stop what
+  // they started. The builder, in a group of its own, has it only from
+  // tile_batch; a real-time signal, which the system queues rather than
+  // merges, would show a second copy for certain.
+  struct Case {
+    const char* name;
+    int signal;
+    const char* recorded;  // as the builder's handler names it
+  };
+  const Case kCases[] = {
+      {"SIGTERM", SIGTERM, "TERM\n"},    {"SIGHUP", SIGHUP, "HUP\n"},
+      {"SIGINT", SIGINT, "INT\n"},       {"SIGUSR1", SIGUSR1, "USR1\n"},
+      {"SIGRTMIN", SIGRTMIN, "RTMIN\n"},
+  };
+  if (const std::string why = missingTool(kPerl, "perl"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    useBuilder("count_signals.pl");
+    addElevation(kFirstTile, ".arr");
+    LaunchOptions options;
+    options.ownProcessGroup = true;
+    const std::unique_ptr<ChildProcess> run =
+        start({"--tile", kFirstIndex, "work/", "out/"}, options);
+    ASSERT_TRUE(builderMade("started"));
+    ::kill(-run->pid(), c.signal);
+    const ProgramResult result = run->finish();
+    EXPECT_EQ(result.exitStatus, 128 + c.signal);
+    EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
+    EXPECT_TRUE(fs::exists(dir() / "ended"));
+  }
+}
+
+// Returns true once the process `pid` has ended: gone, or a zombie that
+// only its parent's wait still keeps.
+bool processEnded(pid_t pid) {
+  const std::string stat =
+      readFile(fs::path("/proc") / std::to_string(pid) / "stat");
+  const std::size_t state = stat.rfind(')');
+  return stat.empty() ||
+         (state != std::string::npos && stat.compare(state, 3, ") Z") == 0);
+}
+
+TEST_F(TileBatchEnvironmentTest, ASigkillOfTheRunLeavesNoBuilder) {
+  if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc";
+  if (const std::string why = missingTool(kPerl, "perl"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  // What no program can catch, sent to tile_batch alone or to its group.
+  for (const bool toGroup : {false, true}) {
+    SCOPED_TRACE(toGroup ? "to the group" : "to tile_batch");
+    reset();
+    useBuilder("count_signals.pl");
+    addElevation(kFirstTile, ".arr");
+    LaunchOptions options;
+    options.ownProcessGroup = true;
+    const std::unique_ptr<ChildProcess> run =
+        start({"--tile", kFirstIndex, "work/", "out/"}, options);
+    ASSERT_TRUE(builderMade("started"));
+    const pid_t builder =
+        static_cast<pid_t>(std::stol(readFile(dir() / "builder-pid")));
+    ASSERT_FALSE(processEnded(builder));
+    ::kill(toGroup ? -run->pid() : run->pid(), SIGKILL);
+    EXPECT_EQ(run->finish().exitStatus, 128 + SIGKILL);
+    EXPECT_TRUE(waitUntil([builder] { return processEnded(builder); },
+                          kBuilderPatience))
+        << "the builder runs on";
+    EXPECT_FALSE(fs::exists(dir() / "ended"));
+  }
+}
+
+TEST_F(TileBatchEnvironmentTest, ASigpipeOfItsOwnWriteIsNeverPassedOn) {
+  // Standard error is a pipe nobody reads: the line tile_batch writes as
+  // the signal comes raises SIGPIPE, in tile_batch, which is no signal
+  // for the builder.
+  if (const std::string why = missingTool(kPerl, "perl"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  useBuilder("count_signals.pl");
+  addElevation(kFirstTile, ".arr");
+  LaunchOptions options;
+  options.err = LaunchOptions::Errors::kBrokenPipe;
+  const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
+  ASSERT_TRUE(builderMade("started"));
+  ::kill(run->pid(), SIGTERM);
+  const ProgramResult result = run->finish();
+  EXPECT_TRUE(fs::exists(dir() / "ended"));
+  EXPECT_EQ(readFile(dir() / "signals"), "TERM\n");
+  EXPECT_TRUE(result.exitStatus == 128 + SIGTERM ||
+              result.exitStatus == 128 + SIGPIPE)
+      << result.exitStatus;
+}
+
+TEST_F(TileBatchEnvironmentTest, AHangUpUnderAnInteractiveShellReachesItOnce) {
+  // bash passes the hang-up on to its jobs, and once bash has gone the
+  // terminal signals its foreground group too: two hang-ups for
+  // tile_batch, one for the builder.
+  if (const std::string why = missingTool(kBash, "bash"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  if (const std::string why = missingTool(kPerl, "perl"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  useBuilder("count_signals.pl");
+  addElevation(kFirstTile, ".arr");
+  PseudoTerminal terminal;
+  const std::unique_ptr<ChildProcess> shell = sweepUnderBash(terminal);
+  const auto drain = [&terminal] { terminal.output(); };
+  ASSERT_TRUE(builderMade("started", drain));
+  terminal.hangUp();
+  shell->finish();
+  ASSERT_TRUE(builderMade("ended"));
+  // Room for a second hang-up to be recorded, were it sent.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(readFile(dir() / "signals"), "HUP\n");
+}
+
+// Returns the state letter /proc gives the process `pid` ('S', 'T' for
+// stopped, ...), or 0 when it cannot be read.
+char processState(pid_t pid) {
+  const std::string stat =
+      readFile(fs::path("/proc") / std::to_string(pid) / "stat");
+  const std::size_t end = stat.rfind(") ");
+  return end == std::string::npos ? '\0' : stat[end + 2];
+}
+
+TEST_F(TileBatchEnvironmentTest, CtrlZStopsTheRunWithItsBuilderAndFgGoesOn) {
+  if (const std::string why = missingTool(kBash, "bash"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc";
+  useBuilder("slow_build.sh");
+  addElevation(kFirstTile, ".arr");
+  PseudoTerminal terminal;
+  const std::unique_ptr<ChildProcess> shell = sweepUnderBash(terminal);
+  const auto drain = [&terminal] { terminal.output(); };
+  ASSERT_TRUE(builderMade("started", drain));
+  const pid_t builder =
+      static_cast<pid_t>(std::stol(readFile(dir() / "builder-pid")));
+  terminal.type("\x1a");
+  EXPECT_TRUE(waitUntil([builder] { return processState(builder) == 'T'; },
+                        kBuilderPatience, drain))
+      << "the builder runs on while its run is stopped";
+  terminal.type("fg\n");
+  EXPECT_TRUE(waitUntil([builder] { return processState(builder) != 'T'; },
+                        kBuilderPatience, drain))
+      << "the builder stays stopped after fg";
+  writeFile(dir() / "go", "");
+  ASSERT_TRUE(builderMade("ended", drain));
+  terminal.type("echo status=$? > status; exit\n");
+  shell->finish(drain);
+  EXPECT_EQ(readFile(dir() / "status"), "status=0\n");
+  EXPECT_EQ(readFile(dir() / "signals"), "");
+}
+
 TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
   constexpr unsigned short kColumns = 40;
   useBuilder("prompt_on_terminal.sh");
@@ -398,7 +598,8 @@ TEST_F(TileBatchEnvironmentTest, ABuilderPromptingOnTheTerminalKeepsIt) {
       continue;
     }
     drawing.resize(std::min(drawing.size(), drawing.find(kPrompt)));
-    if (drawing.find("bucket ") != std::string::npos) {
+    // The parts of a progress line stand apart by middle dots.
+    if (drawing.find("\u00b7") != std::string::npos) {
       EXPECT_LT(columnsOf(drawing), kColumns) << drawing;
       ++drawings;
     }
@@ -671,12 +872,14 @@ TEST_F(TileBatchEnvironmentTest, TheProgressLineCountsTilesAndTheTimeLeft) {
   const ProgramResult result = run->finish(drain);
   EXPECT_EQ(result.exitStatus, kFailureStatus);
   // The progress line gives way to the summary; nothing resumes a sweep
-  // that visited every bucket.
+  // that visited every bucket, and the failed tile is rebuilt on its own.
   EXPECT_EQ(terminalScreen(terminal.output()),
             (std::vector<std::string>{
                 failure,
                 "tile_batch: 67994 buckets visited, 2 tiles built, 1 "
-                "failed (452528)"}));
+                "failed (452528)",
+                std::string("tile_batch: to rebuild the failed tile: ") +
+                    TERRAIN_TILE_BATCH + " --tile 452528 work/ out/"}));
 }
 
 }  // namespace

@@ -245,6 +245,11 @@ TEST_F(TileBatchParallelTest, TileThatFailsOrCannotBeBuiltFailsTheRun) {
        [](const fs::path&) {},
        {},
        "tile_batch: --tile 452533: not a bucket of the grid\n"},
+      {"latitude 92, north of the pole",
+       "11680",
+       [](const fs::path&) {},
+       {},
+       "tile_batch: --tile 11680: not a bucket of the grid\n"},
       {"a bucket the sweep never visits, without elevation data",
        "2954880",
        [](const fs::path&) {},
@@ -275,6 +280,41 @@ TEST_F(TileBatchParallelTest, TileThatFailsOrCannotBeBuiltFailsTheRun) {
     // Only a build makes a report.
     EXPECT_EQ(fs::exists(dir() / "result"), c.out.size() > 3);
   }
+}
+
+TEST_F(TileBatchParallelTest, SeveralTilesAreBuiltInTheOrderGiven) {
+  // The second tile given fails; without --keep-going the first failure
+  // ends the run, and the line after the summary builds the rest.
+  useBuilder("fails_if_broken.sh");
+  addBandTiles();
+  writeFile(dir() / ("broken-" + std::string(kBandTiles[1].index)), "");
+  const std::vector<std::string> args = {
+      "--tile", kBandTiles[2].index, "--tile", kBandTiles[1].index,
+      "--tile", kBandTiles[0].index, "work/",  "out/"};
+  const ProgramResult stopped = run(args);
+  EXPECT_EQ(stopped.exitStatus, kFailureStatus);
+  EXPECT_EQ(readFile(dir() / "built"), std::string(kBandTiles[2].index) + "\n" +
+                                           kBandTiles[1].index + "\n");
+  EXPECT_EQ(splitLines(stopped.err).back(),
+            std::string("tile_batch: to build the rest: ") +
+                TERRAIN_TILE_BATCH + " --tile " + kBandTiles[1].index +
+                " --tile " + kBandTiles[0].index + " work/ out/");
+  // With it, every tile is tried, and one without data refuses the run
+  // before anything is built.
+  fs::remove(dir() / "built");
+  std::vector<std::string> kept = args;
+  kept.emplace_back("--keep-going");
+  EXPECT_EQ(run(kept).exitStatus, kFailureStatus);
+  EXPECT_EQ(readFile(dir() / "built"), std::string(kBandTiles[2].index) + "\n" +
+                                           kBandTiles[1].index + "\n" +
+                                           kBandTiles[0].index + "\n");
+  fs::remove(dir() / "built");
+  kept.emplace_back("--tile=452529");
+  const ProgramResult refused = run(kept);
+  EXPECT_EQ(refused.exitStatus, kFailureStatus);
+  EXPECT_EQ(refused.err,
+            "tile_batch: tile 452529 has no elevation data under work/\n");
+  EXPECT_FALSE(fs::exists(dir() / "built"));
 }
 
 // Buckets of the grid that the sweep never visits, with their files: the

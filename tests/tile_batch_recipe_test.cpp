@@ -85,10 +85,15 @@ class RecipeTest : public testing_support::TileBatchTest {
     }
   }
 
-  // Runs the block `name` with sh -e in dir(), the tools first on the PATH
+  // How a recipe is run: by sh -e, as a script that stops at a failed
+  // command, or pasted into a shell as it stands, which goes on.
+  enum class Shell { kStopsOnError, kAsPasted };
+
+  // Runs the block `name` with sh in dir(), the tools first on the PATH
   // and `env` (NAME=value) in the environment.
   ProgramResult runRecipe(const std::string& name,
-                          const std::vector<std::string>& env = {}) const {
+                          const std::vector<std::string>& env = {},
+                          Shell shell = Shell::kStopsOnError) const {
     const std::string commands = recipe(name);
     EXPECT_NE(commands, "") << "no block " << name;
     const char* path = std::getenv("PATH");
@@ -100,7 +105,9 @@ class RecipeTest : public testing_support::TileBatchTest {
             (path != nullptr ? path : "/usr/bin:/bin"),
         "HOME=" + dir().string(), "TILE_LOG=" + log().string()};
     argv.insert(argv.end(), env.begin(), env.end());
-    argv.insert(argv.end(), {"/bin/sh", "-ec", commands});
+    argv.insert(
+        argv.end(),
+        {"/bin/sh", shell == Shell::kStopsOnError ? "-ec" : "-c", commands});
     return runProgram(argv, dir());
   }
 
@@ -273,6 +280,59 @@ TEST_F(RecipeTest, FailedTilesAreFoundAndRebuiltByIndexAsTheListChanges) {
   EXPECT_EQ(builtTiles(inASlot), expected);
   EXPECT_EQ(runRecipe("failed-tiles").out, "");
   EXPECT_EQ(jobLog().size(), tiles.size() + 3 + 1);
+}
+
+TEST_F(RecipeTest, ARecipePastedAsItStandsStopsOnAListThatFailsPartWay) {
+  // A chunk of DEM-3 on a volume that is not mounted, on the first row of
+  // the recipe tiles after five of them: the listing prints those five,
+  // then fails.
+  fs::create_directory_symlink(dir() / "gone",
+                               dir() / "work/DEM-3/e010n80/e015n80");
+  fs::create_directories(dir() / "bin");
+  fs::copy_file(fs::path(TERRAIN_PARALLEL_FIXTURES) / "sbatch",
+                dir() / "bin/sbatch");
+  writeFile(dir() / "build_tile.sh", recipe("slurm-script"));
+  const std::string ssh =
+      std::string("PARALLEL_SSH=") + TERRAIN_PARALLEL_FIXTURES + "/ssh";
+  for (const char* name :
+       {"one-machine", "many-machines", "rebuild-failed", "slurm-submit"}) {
+    SCOPED_TRACE(name);
+    const ProgramResult result = runRecipe(name, {ssh}, Shell::kAsPasted);
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_NE(result.err.find("Cannot check " + dir().string() +
+                              "/work/DEM-3/e010n80/e015n80: symbolic link "
+                              "whose target is missing"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(log())) << "tiles were built";
+    EXPECT_FALSE(fs::exists(dir() / "sbatch-tasks")) << "an array was made";
+  }
+}
+
+TEST_F(RecipeTest, TheFailedTilesOfASweepAreRebuiltFromItsStandardError) {
+  const std::vector<std::string> tiles = recipeTiles();
+  const std::string& failing = tiles[3];
+  // The sweep from the first recipe tile, its standard error kept as the
+  // recipe expects.
+  const ProgramResult sweep =
+      runProgram({"/usr/bin/env", "FAIL_TILE=" + failing, "BUILD_SECONDS=0",
+                  "TILE_LOG=" + log().string(), TERRAIN_TILE_BATCH,
+                  "--keep-going", "--from", tiles[0], "work/", "out/"},
+                 dir());
+  EXPECT_EQ(sweep.exitStatus, kFailureStatus);
+  writeFile(dir() / "sweep.err", sweep.err);
+  fs::remove(log());
+  const ProgramResult rebuilt =
+      runRecipe("rebuild-failed-run", {"BUILD_SECONDS=0"}, Shell::kAsPasted);
+  EXPECT_EQ(rebuilt.exitStatus, 0) << rebuilt.err;
+  EXPECT_EQ(builtTiles([&](const std::string&, const fs::path& where) {
+              return where == dir();
+            }),
+            (std::map<std::string, int>{{failing, 1}}));
+  // With nothing failed, nothing is built, and all is well.
+  writeFile(dir() / "sweep.err", "");
+  EXPECT_EQ(runRecipe("rebuild-failed-run", {}, Shell::kAsPasted).exitStatus,
+            0);
 }
 
 TEST_F(RecipeTest, ManyMachinesShareTheSlotsOverSsh) {

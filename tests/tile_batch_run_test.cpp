@@ -41,6 +41,7 @@ namespace fs = std::filesystem;
 using testing_support::buildEnds;
 using testing_support::buildLines;
 using testing_support::ChildProcess;
+using testing_support::joinLines;
 using testing_support::kBuilderPatience;
 using testing_support::LaunchOptions;
 using testing_support::Pattern;
@@ -296,6 +297,75 @@ TEST_F(TileBatchTest, AWorkBaseWithoutDemDirectoryIsWarnedAbout) {
   }
 }
 
+TEST_F(TileBatchTest, AWorkBaseMissingItsSlashIsRefusedWithTheFix) {
+  const std::string refusal =
+      "tile_batch: work base work lacks its trailing /: the elevation files "
+      "are in work/DEM-3, not workDEM-3; give the work base as work/\n";
+  // Each form of the command line, with the work base missing its slash.
+  const std::vector<std::string> kCases[] = {
+      {"work", "out/"},
+      {"--list", "work", "out/"},
+      {"--tile", kFirstIndex, "work", "out/"},
+      {"--keep-going", "--from", kPolarIndex, "work", "out/"},
+  };
+  useBuilder("succeed.sh");
+  addElevation(kFirstTile, ".arr");
+  for (const std::vector<std::string>& args : kCases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ProgramResult result = run(args);
+    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, refusal);
+    EXPECT_FALSE(fs::exists(dir() / "builder-args"));
+  }
+  // Where workDEM-3 is the tree meant, the work base is taken as given.
+  addElevation(kLastTile, ".arr", "work");
+  const ProgramResult joined = run({"--from", kPolarIndex, "work", "out/"});
+  EXPECT_EQ(joined.exitStatus, 0);
+  EXPECT_EQ(
+      buildLines(joined.out),
+      (std::vector<std::string>{"./construct work out/ 2960632 > result 2>&1",
+                                "building tile 2960632", kSuccess}));
+}
+
+TEST_F(TileBatchTest, ASweepToItsEndNamesTheTilesItNeverVisits) {
+  useBuilder("succeed.sh");
+  addElevation(kLastTile, ".arr");
+  // West of the first row's start, and the 8-degree rows' bucket at -180.
+  addElevation("DEM-3/w160n60/w160n68/337840", ".arr");
+  addElevation("DEM-3/w180n80/w180n88/11392", ".arr.gz");
+  const std::string named =
+      "tile_batch: 2 tiles with elevation data lie in buckets the sweep "
+      "never visits, not built: 337840 11392; build each with --tile "
+      "<index>\ntile_batch: to build them: " +
+      std::string(TERRAIN_TILE_BATCH) +
+      " --keep-going --tile 337840 --tile 11392 work/ out/\n";
+  const ProgramResult swept = run({"--from", kPolarIndex, "work/", "out/"});
+  EXPECT_EQ(swept.exitStatus, 0);
+  EXPECT_EQ(withoutBuildEnds(swept.err),
+            "tile_batch: started at bucket 2960576, 8 buckets visited, 1 tile "
+            "built\n" +
+                named);
+  // A run that stops short says how to resume instead, and --tile builds
+  // only its own tile.
+  useBuilder("fail.sh");
+  const ProgramResult failed = run({"--from", kPolarIndex, "work/", "out/"});
+  EXPECT_EQ(failed.exitStatus, kFailureStatus);
+  EXPECT_EQ(withoutBuildEnds(failed.err).find("never visits"),
+            std::string::npos);
+  const ProgramResult kept =
+      run({"--keep-going", "--from", kPolarIndex, "work/", "out/"});
+  EXPECT_EQ(kept.exitStatus, kFailureStatus);
+  const std::vector<std::string> keptLines =
+      splitLines(withoutBuildEnds(kept.err));
+  ASSERT_GE(keptLines.size(), 2U);
+  EXPECT_EQ(joinLines({keptLines.end() - 2, keptLines.end()}), named);
+  useBuilder("succeed.sh");
+  const ProgramResult one = run({"--tile", "2960632", "work/", "out/"});
+  EXPECT_EQ(one.exitStatus, 0);
+  EXPECT_EQ(withoutBuildEnds(one.err).find("never visits"), std::string::npos);
+}
+
 TEST_F(TileBatchTest, HelpAndVersionStandAlone) {
   const ProgramResult help = run({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
@@ -521,6 +591,10 @@ TEST_F(TileBatchTest, FromRefusesAnIndexThatNamesNoBucketOfTheSweep) {
        "tile_batch: --from 9999999999999999999999999999999999999999: too "
        "large for a bucket index"},
       {"452533", "tile_batch: --from 452533: not a bucket of the grid"},
+      // Fields the index holds but the globe has not: latitude 92, and
+      // column 1 east of longitude 180.
+      {"11680", "tile_batch: --from 11680: not a bucket of the grid"},
+      {"5904001", "tile_batch: --from 5904001: not a bucket of the grid"},
       // A bucket of the grid far south of the sweep, the one just west of
       // its first bucket (Bucket = -154:1, 68:6), which the first row never
       // reaches, and one the 8-degree rows pass over.
@@ -605,13 +679,24 @@ TEST_F(TileBatchTest, KeepGoingBuildsTheRestAndNamesEveryFailure) {
                 "tile_batch: tile 1321440 failed: " + noSuccess + " (2 of 4)",
                 "tile_batch: tile 3779472 failed: " + noSuccess + " (3 of 4)",
                 "tile_batch: tile 2960632 built in <t> (4 of 4)"}));
+  const std::string rebuild = std::string(TERRAIN_TILE_BATCH) +
+                              " --keep-going --tile 1321440 --tile 3779472 "
+                              "work/ out/";
   EXPECT_EQ(withoutBuildEnds(result.err),
             "tile_batch: started at bucket 1305056, 21889 buckets visited, 2 "
-            "tiles built, 2 failed (1321440, 3779472)\n");
+            "tiles built, 2 failed (1321440, 3779472)\n"
+            "tile_batch: to rebuild the failed tiles: " +
+                rebuild + "\n");
 
-  // Once the data is mended, the same command succeeds.
+  // Once the data is mended, the command named rebuilds the failed tiles
+  // alone, and the same command succeeds.
   fs::remove(dir() / "broken-1321440");
   fs::remove(dir() / "broken-3779472");
+  fs::remove(dir() / "built");
+  EXPECT_EQ(
+      testing_support::runProgram({"/bin/sh", "-c", rebuild}, dir()).exitStatus,
+      0);
+  EXPECT_EQ(readFile(dir() / "built"), "1321440\n3779472\n");
   const ProgramResult mended =
       run({"--keep-going", "--from", "1305056", "work/", "out/"});
   EXPECT_EQ(mended.exitStatus, 0);
@@ -632,6 +717,71 @@ TEST_F(TileBatchTest, AStoppedRunThatKeptGoingResumesKeepingGoing) {
   EXPECT_EQ(splitLines(result.err).back() + "\n",
             std::string("tile_batch: to resume: ") + TERRAIN_TILE_BATCH +
                 " --keep-going --from 452528 work/ out/\n");
+}
+
+TEST_F(TileBatchTest, TheCommandsNamedAfterAStopFinishTheJob) {
+  // Three tiles of the polar row: the first fails, a stop comes during the
+  // second's build. Pasted in order once the cause is mended, the commands
+  // the run names build the failed tile and the rest, and nothing twice.
+  const char* const kTiles[] = {"2960576", "2960584", "2960632"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* rest;  // the line that goes on from the stop
+  };
+  const std::string program = TERRAIN_TILE_BATCH;
+  const Case kCases[] = {
+      {"a sweep",
+       {"--keep-going", "--from", "2960576", "work/", "out/"},
+       "to resume: "},
+      {"--tile indices",
+       {"--keep-going", "--tile", "2960576", "--tile", "2960584", "--tile",
+        "2960632", "work/", "out/"},
+       "to build the rest: "},
+  };
+  const std::string rests[] = {
+      program + " --keep-going --from 2960584 work/ out/",
+      program + " --keep-going --tile 2960584 --tile 2960632 work/ out/"};
+  for (std::size_t row = 0; row < std::size(kCases); ++row) {
+    const Case& c = kCases[row];
+    SCOPED_TRACE(c.name);
+    reset();
+    writeFile(dir() / "construct",
+              "#!/bin/sh\n"
+              "echo \"$3\" >> built\n"
+              "if [ -e \"broken-$3\" ]; then exit 1; fi\n"
+              "if [ -e \"stall-$3\" ]; then\n"
+              "  : > started; i=0\n"
+              "  while [ $i -lt 400 ]; do sleep 0.05; i=$((i + 1)); done\n"
+              "fi\n"
+              "echo '[Finished successfully]'\n");
+    fs::permissions(dir() / "construct", fs::perms::owner_all);
+    for (const char* tile : kTiles) addElevation(tilePath(tile), ".arr");
+    writeFile(dir() / "broken-2960576", "");
+    writeFile(dir() / "stall-2960584", "");
+    const std::unique_ptr<ChildProcess> stopped = start(c.args);
+    ASSERT_TRUE(builderMade("started"));
+    ::kill(stopped->pid(), SIGTERM);
+    const ProgramResult result = stopped->finish();
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+    const std::vector<std::string> lines = splitLines(result.err);
+    ASSERT_GE(lines.size(), 2U);
+    const std::string rebuild = program + " --tile 2960576 work/ out/";
+    EXPECT_EQ(lines[lines.size() - 2],
+              "tile_batch: to rebuild the failed tile: " + rebuild);
+    EXPECT_EQ(lines.back(), "tile_batch: " + std::string(c.rest) + rests[row]);
+
+    fs::remove(dir() / "broken-2960576");
+    fs::remove(dir() / "stall-2960584");
+    fs::remove(dir() / "built");
+    for (const std::string& command : {rebuild, rests[row]}) {
+      EXPECT_EQ(testing_support::runProgram({"/bin/sh", "-c", command}, dir())
+                    .exitStatus,
+                0)
+          << command;
+    }
+    EXPECT_EQ(readFile(dir() / "built"), "2960576\n2960584\n2960632\n");
+  }
 }
 
 TEST_F(TileBatchTest, TheResumeCommandResumesBasesThatLookLikeOptions) {

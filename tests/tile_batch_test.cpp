@@ -89,13 +89,15 @@ TEST_F(TileBatchTest, FullSweepOverAnEmptyWorkTreeTracesEveryBucket) {
 }
 
 TEST_F(TileBatchTest, UsageErrorsVisitNothing) {
+  const std::string program = TERRAIN_TILE_BATCH;
   const std::string usage =
-      std::string("Usage: ") + TERRAIN_TILE_BATCH +
-      " <work_base> <output_base>\n   or: " + TERRAIN_TILE_BATCH +
-      " --from <index> <work_base> <output_base>\n   or: " +
-      TERRAIN_TILE_BATCH +
-      " --list [--from <index>] <work_base> <output_base>\n   or: " +
-      TERRAIN_TILE_BATCH + " --tile <index> <work_base> <output_base>\n";
+      "Usage: " + program + " <work_base> <output_base>\n   or: " + program +
+      " --from <index> <work_base> <output_base>\n   or: " + program +
+      " --keep-going [--from <index>] <work_base> <output_base>\n   or: " +
+      program +
+      " --list [--from <index>] <work_base> <output_base>\n   or: " + program +
+      " [--keep-going] --tile <index> [--tile <index>]... <work_base> "
+      "<output_base>\n";
   struct Case {
     std::vector<std::string> args;
     // The line before the usage on standard error; nullptr: the usage goes
@@ -124,6 +126,14 @@ TEST_F(TileBatchTest, UsageErrorsVisitNothing) {
        "tile_batch: unknown option --form\n"},
       {{"--list=yes", "work/", "out/"},
        "tile_batch: unknown option --list=yes\n"},
+      // Options with one hyphen, or with the en dash that word processors
+      // and chat tools make of two, are named with the fix.
+      {{"-tile", "452528", "work/", "out/"},
+       "tile_batch: unknown option -tile: did you mean --tile, with two plain "
+       "hyphens?\n"},
+      {{"work/", "out/", "\xe2\x80\x93keep-going"},
+       "tile_batch: unknown option \xe2\x80\x93keep-going: did you mean "
+       "--keep-going, with two plain hyphens?\n"},
   };
   addElevation(kFirstTile, ".arr");
   for (const Case& c : kCases) {
@@ -216,6 +226,14 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
        "no_interpreter_line.sh",
        true,
        {"built " + tile + " as ./construct", kSuccess}},
+      {"success line written by a tee the builder did not wait for",
+       "late_tee.sh",
+       false,
+       {},
+       "builder exited with status 0; the success line came only after the "
+       "builder had ended, from a process it left behind, which never speaks "
+       "for a tile: a builder that tees its output must wait for its tee "
+       "before it exits"},
       {"near misses of the success line",
        "near_miss.sh",
        false,
@@ -550,38 +568,62 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(TileBatchTest, KeysAtTheTerminalReachTheBuilderOnce) {
-  // The builder shares the terminal with tile_batch: it can read from it,
-  // and Ctrl-C or Ctrl-\ there reaches both at once, so it is not passed
-  // on again.
+  // The builder runs in a process group of its own: Ctrl-C, or Ctrl-\ ,
+  // reaches tile_batch, which passes it on once. A builder that reads the
+  // terminal is lent it for the rest of its build: the key then reaches the
+  // builder alone, and the run ends by it when the builder does; a builder
+  // that takes it and goes on, as a shell does when its child does, goes
+  // on.
   struct Case {
     const char* name;
+    const char* builder;
+    bool reads;  // the builder reads a line from the terminal first
     const char* key;
-    int signal;
+    const char* signal;    // by which the run ends; nullptr: it goes on
     const char* recorded;  // as the builder's trap names it
   };
   const Case kCases[] = {
-      {"Ctrl-C", "\x03", SIGINT, "INT\n"},
-      {"Ctrl-\\", "\x1c", SIGQUIT, "QUIT\n"},
+      {"Ctrl-C", "slow_build.sh", false, "\x03", "SIGINT", "INT\n"},
+      {"Ctrl-\\", "slow_build.sh", false, "\x1c", "SIGQUIT", "QUIT\n"},
+      {"Ctrl-C to a builder that reads the terminal and ends by it",
+       "read_then_wait.sh", true, "\x03", "SIGINT", nullptr},
+      {"Ctrl-\\ to a builder that reads the terminal and ends by it",
+       "read_then_wait.sh", true, "\x1c", "SIGQUIT", nullptr},
+      {"Ctrl-C to a builder that reads the terminal and takes the key",
+       "slow_build.sh", true, "\x03", nullptr, "INT\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     reset();
-    useBuilder("slow_build.sh");
+    useBuilder(c.builder);
     addElevation(kFirstTile, ".arr");
-    writeFile(dir() / "ask", "");
+    if (c.reads) writeFile(dir() / "ask", "");
     PseudoTerminal terminal;
     LaunchOptions options;
     options.in = LaunchOptions::Input::kTerminal;
     options.terminal = &terminal;
     const std::unique_ptr<ChildProcess> run = start({"work/", "out/"}, options);
     const auto drain = [&terminal] { terminal.output(); };
-    terminal.type("yes\n");
+    if (c.reads) terminal.type("yes\n");
     ASSERT_TRUE(builderMade("started", drain));
-    EXPECT_EQ(readFile(dir() / "answered"), "yes\n");
+    if (c.reads) {
+      EXPECT_EQ(readFile(dir() / "answered"), "yes\n");
+    }
     terminal.type(c.key);
     const ProgramResult result = run->finish(drain);
-    EXPECT_EQ(result.exitStatus, 128 + c.signal);
-    EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
+    if (c.recorded != nullptr) {
+      EXPECT_EQ(readFile(dir() / "signals"), c.recorded);
+    }
+    if (c.signal == nullptr) {
+      EXPECT_EQ(result.exitStatus, 0);
+      continue;
+    }
+    EXPECT_EQ(result.exitStatus,
+              128 + (c.signal == std::string("SIGINT") ? SIGINT : SIGQUIT));
+    EXPECT_NE(result.err.find(std::string("stopped by ") + c.signal +
+                              " during the build of tile 452528"),
+              std::string::npos)
+        << result.err;
   }
 }
 

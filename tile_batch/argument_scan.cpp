@@ -1,12 +1,23 @@
 #include "tile_batch/argument_scan.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace terrain {
 namespace {
 
 constexpr std::string_view kOptionPrefix = "--";
 constexpr char kValueSeparator = '=';
+constexpr char kHyphen = '-';
+// The dashes, in UTF-8, that an option's hyphens become when a word
+// processor or a chat tool has had the text.
+constexpr std::string_view kEnDash = "\xe2\x80\x93";
+constexpr std::string_view kEmDash = "\xe2\x80\x94";
+
+bool takesValue(OptionSpec::Kind kind) {
+  return kind == OptionSpec::Kind::kValue ||
+         kind == OptionSpec::Kind::kRepeatedValue;
+}
 
 // Returns the option of `options` that `arg` is: its name, or
 // "<name>=<value>" for one that takes a value; nullptr for none.
@@ -16,8 +27,7 @@ const OptionSpec* findOption(std::initializer_list<OptionSpec> options,
   const bool joined = name.size() < arg.size();
   const auto* const known = std::find_if(
       options.begin(), options.end(), [name, joined](const OptionSpec& o) {
-        return o.name == name &&
-               (!joined || o.kind == OptionSpec::Kind::kValue);
+        return o.name == name && (!joined || takesValue(o.kind));
       });
   return known == options.end() ? nullptr : known;
 }
@@ -35,6 +45,62 @@ void addOperand(ScannedArguments& scanned, std::string_view arg,
 
 }  // namespace
 
+namespace {
+
+// Notes `arg` as unknown, with the option it misspells, when it spells one
+// with other dashes; returns whether it does. Taken as a base, it would
+// sweep a tree of that name and find nothing there, without a word.
+bool noteMisspelled(ScannedArguments& scanned, std::string_view arg,
+                    std::initializer_list<OptionSpec> options) {
+  const std::optional<std::string_view> meant = misspelledOption(arg, options);
+  if (!meant) return false;
+  if (!scanned.unknown) {
+    scanned.unknown = std::string(arg);
+    scanned.meant = meant;
+  }
+  return true;
+}
+
+// Records the option `known`, written as `words`, with `value`: at its
+// first appearance, or every one for kRepeatedValue; any other appearance
+// after the first is extra.
+void record(ScannedArguments& scanned, const OptionSpec& known,
+            const std::vector<std::string>& words, std::string value) {
+  if (known.kind != OptionSpec::Kind::kRepeatedValue &&
+      scanned.option(known.name)) {
+    scanned.extras.insert(scanned.extras.end(), words.begin(), words.end());
+  } else {
+    scanned.options.push_back({known.name, std::move(value)});
+  }
+}
+
+}  // namespace
+
+std::optional<std::string_view> misspelledOption(
+    std::string_view arg, std::initializer_list<OptionSpec> options) {
+  if (takenForOption(arg)) return std::nullopt;
+  std::string_view rest = arg;
+  for (;;) {
+    if (!rest.empty() && rest.front() == kHyphen) {
+      rest.remove_prefix(1);
+    } else if (rest.rfind(kEnDash, 0) == 0 || rest.rfind(kEmDash, 0) == 0) {
+      rest.remove_prefix(kEnDash.size());
+    } else {
+      break;
+    }
+  }
+  if (rest.size() == arg.size() || rest.empty()) return std::nullopt;
+  const std::string_view name = rest.substr(0, rest.find(kValueSeparator));
+  const bool joined = name.size() < rest.size();
+  const auto* const meant = std::find_if(
+      options.begin(), options.end(), [name, joined](const OptionSpec& o) {
+        return o.name.substr(kOptionPrefix.size()) == name &&
+               (!joined || takesValue(o.kind));
+      });
+  if (meant == options.end()) return std::nullopt;
+  return meant->name;
+}
+
 bool takenForOption(std::string_view arg) {
   return arg.rfind(kOptionPrefix, 0) == 0;
 }
@@ -48,6 +114,14 @@ std::optional<std::string> ScannedArguments::option(
   return found->value;
 }
 
+std::vector<std::string> ScannedArguments::values(std::string_view name) const {
+  std::vector<std::string> found;
+  for (const Found& appearance : options) {
+    if (appearance.name == name) found.push_back(appearance.value);
+  }
+  return found;
+}
+
 ScannedArguments scanArguments(int argc, const char* const* argv,
                                std::initializer_list<OptionSpec> options,
                                std::size_t maxOperands) {
@@ -57,6 +131,9 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
     const std::string_view arg = argv[i];
     if (!scanned.endOfOptions && arg == kEndOfOptions) {
       scanned.endOfOptions = true;
+      continue;
+    }
+    if (!scanned.endOfOptions && noteMisspelled(scanned, arg, options)) {
       continue;
     }
     if (scanned.endOfOptions || !takenForOption(arg)) {
@@ -76,7 +153,7 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
     std::string value;
     if (arg.size() > known->name.size()) {
       value = arg.substr(known->name.size() + 1);
-    } else if (known->kind == Kind::kValue) {
+    } else if (takesValue(known->kind)) {
       if (i + 1 == argc) {
         scanned.missingValue = known->name;
         break;
@@ -84,11 +161,7 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
       value = argv[++i];
       words.push_back(value);
     }
-    if (scanned.option(known->name)) {
-      scanned.extras.insert(scanned.extras.end(), words.begin(), words.end());
-    } else {
-      scanned.options.push_back({known->name, value});
-    }
+    record(scanned, *known, words, std::move(value));
   }
   return scanned;
 }

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "posix/file_status.hpp"
 #include "text/shell_words.hpp"
@@ -32,6 +35,23 @@ void checkWorkBase(const std::string& workBase, Console& console) {
                     "): no tile can be found there");
 }
 
+// Returns the line that refuses a work base given without its trailing
+// "/" where that is plainly the slip: <workBase>/DEM-3 is a directory and
+// <workBase>DEM-3 is not. Nothing for any other work base, which the sweep
+// takes as it is.
+std::optional<std::string> workBaseSlip(const std::string& workBase) {
+  if (workBase.empty() || workBase.back() == '/') return std::nullopt;
+  const std::string joined = workBase + std::string(kElevationDirectory);
+  if (posix::directoryError(joined.c_str()) == 0) return std::nullopt;
+  const std::string meant = workBase + "/";
+  const std::string separated = meant + std::string(kElevationDirectory);
+  if (posix::directoryError(separated.c_str()) != 0) return std::nullopt;
+  return "work base " + displayWord(workBase) +
+         " lacks its trailing /: the elevation files are in " +
+         displayWord(separated) + ", not " + displayWord(joined) +
+         "; give the work base as " + shellWord(meant);
+}
+
 // Says that the tile of packed index `index` has no elevation data under
 // `workBase`, and where it lies when that is outside the sweep.
 void reportNoData(long index, const std::string& workBase, bool outsideSweep,
@@ -54,32 +74,51 @@ enum class Start {
   kRefused,       // nowhere: the index names no bucket to start at
 };
 
-// Moves `walk` to the bucket the --from or --tile index of `command` names,
-// if it names one; for an index that names no bucket to start at, says why
-// on standard error and returns kRefused.
-Start findStart(const CommandLine& command, SweepWalk& walk, Console& console) {
+// Moves `walk` to the bucket that the index `text`, given after `option`,
+// names, if it names one; for an index that names no bucket to start at,
+// says why on standard error and returns kRefused.
+Start findStart(const std::string& text, std::string_view option,
+                SweepWalk& walk, Console& console) {
   // --tile names its bucket as --from does, by the same rules.
-  const bool oneTile = command.action == CommandLine::Action::kTile;
-  const std::optional<std::string>& index =
-      oneTile ? command.tile : command.from;
-  if (!index) return Start::kInSweep;
-  const StartRefusal refusal = seekStart(*index, walk);
+  const bool oneTile = option == kTileOption;
+  const StartRefusal refusal = seekStart(text, walk);
   if (refusal == StartRefusal::kNone) return Start::kInSweep;
   if (oneTile && refusal == StartRefusal::kOutsideSweep) {
     // The sweep is fixed, but any bucket of the grid may hold data worth
     // building, and --tile builds it as the sweep builds its own.
-    walk = SweepWalk(*readIndex(*index).bucket);
+    walk = SweepWalk(*readIndex(text).bucket);
     return Start::kOutsideSweep;
   }
-  console.printNote(
-      refusalLine(*index, refusal, oneTile ? kTileOption : kFromOption));
+  console.printNote(refusalLine(text, refusal, option));
   return Start::kRefused;
+}
+
+// One tile --tile names: the walk of its one bucket, and where it lies.
+struct NamedTile {
+  SweepWalk walk;
+  bool outsideSweep = false;
+};
+
+// Adds the outcome `part`, of the walk of one --tile bucket, to `whole`,
+// the outcome of the tiles before it.
+void addTileOutcome(SweepOutcome part, SweepOutcome& whole, bool first) {
+  if (first) whole.firstIndex = part.firstIndex;
+  whole.end = part.end;
+  whole.build = std::move(part.build);
+  whole.checkFailure = std::move(part.checkFailure);
+  whole.signal = part.signal;
+  whole.visited += part.visited;
+  whole.built += part.built;
+  whole.lastIndex = part.lastIndex;
+  whole.resumeIndex = part.resumeIndex;
+  whole.failedTiles.insert(whole.failedTiles.end(), part.failedTiles.begin(),
+                           part.failedTiles.end());
 }
 
 // Tells how the sweep of `command` ended and returns the run's exit
 // status; a sweep stopped by a signal ends the process by it instead.
 int closeSweep(const SweepOutcome& outcome, const CommandLine& command,
-               bool outsideSweep, Console& console) {
+               Console& console) {
   if (outcome.end == SweepOutcome::End::kOutputLost) {
     console.reportLostOutput(console.outputError());
   }
@@ -87,31 +126,23 @@ int closeSweep(const SweepOutcome& outcome, const CommandLine& command,
   for (const std::string& line : sweepSummary(outcome, command)) {
     console.printNote(line);
   }
+  if (!outcome.unvisitedFailure.empty()) {
+    console.printText(outcome.unvisitedFailure);
+  } else if (!outcome.unvisitedTiles.empty()) {
+    console.printNote(unvisitedTilesLine(outcome.unvisitedTiles, "built"));
+    console.printNote("to build them: " +
+                      tilesCommand(outcome.unvisitedTiles, command, true));
+  }
   if (outcome.end == SweepOutcome::End::kStopped) {
     endBySignal(outcome.signal);
-  }
-  if (command.action == CommandLine::Action::kTile && outcome.succeeded() &&
-      outcome.built == 0) {
-    // Its data went between the two probes: nothing was built.
-    reportNoData(outcome.lastIndex, command.workBase, outsideSweep, console);
-    return kExitBatchFailure;
   }
   return outcome.succeeded() ? EXIT_SUCCESS : kExitBatchFailure;
 }
 
-}  // namespace
-
-void reportLostOutput(Console& console) {
-  console.reportLostOutput(console.outputError());
-}
-
-int runBatch(const CommandLine& command, Console& console) {
-  using Action = CommandLine::Action;
-  SweepWalk walk;
-  const bool oneTile = command.action == Action::kTile;
-  const Start start = findStart(command, walk, console);
-  if (start == Start::kRefused) return kExitBatchFailure;
-  const bool outsideSweep = start == Start::kOutsideSweep;
+// Says why the run of `command` must not start, if it must not: standard
+// output is closed, or the work base plainly lacks its trailing "/"; names
+// the extra arguments first. Returns the exit status then.
+std::optional<int> refuseToRun(const CommandLine& command, Console& console) {
   if (const int closed = posix::descriptorError(STDOUT_FILENO); closed != 0) {
     // Closed: no output could ever be seen, so no tile is worth building.
     console.reportLostOutput(closed);
@@ -120,32 +151,108 @@ int runBatch(const CommandLine& command, Console& console) {
   for (const std::string& extra : command.extras) {
     console.printNote("ignoring extra argument " + displayWord(extra));
   }
+  if (const std::optional<std::string> slip = workBaseSlip(command.workBase)) {
+    console.printNote(*slip);
+    return kExitBatchFailure;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void reportLostOutput(Console& console) {
+  console.reportLostOutput(console.outputError());
+}
+
+namespace {
+
+// Builds the tiles --tile names, in the order given, each as the sweep
+// would; checks every index and every tile's data before it builds any.
+int runTiles(const CommandLine& command, Console& console) {
+  std::vector<NamedTile> tiles;
+  for (const std::string& text : command.tiles) {
+    NamedTile tile;
+    const Start start = findStart(text, kTileOption, tile.walk, console);
+    if (start == Start::kRefused) return kExitBatchFailure;
+    tile.outsideSweep = start == Start::kOutsideSweep;
+    tile.walk.endHere();
+    tiles.push_back(tile);
+  }
+  if (const std::optional<int> refused = refuseToRun(command, console)) {
+    return *refused;
+  }
+  // A mistyped relative work base, as from a slot directory one level
+  // down, is named before a tile is refused for want of data.
+  checkWorkBase(command.workBase, console);
+  // An absent tile is refused before anything is printed or run; one that
+  // cannot be checked is left to the build, which says so as the sweep
+  // always does.
+  DemProbe probe(command.workBase);
+  const auto absent =
+      std::find_if(tiles.begin(), tiles.end(), [&probe](const NamedTile& t) {
+        return probe.check(t.walk.bucket()) == Presence::kAbsent;
+      });
+  if (absent != tiles.end()) {
+    reportNoData(absent->walk.bucket().index(), command.workBase,
+                 absent->outsideSweep, console);
+    return kExitBatchFailure;
+  }
+  console.progress().tiles = static_cast<long>(tiles.size());
+  const Supervision supervision = Supervision::takeOver();
+  const AfterFailure afterFailure =
+      command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop;
+  SweepOutcome outcome;
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    NamedTile& tile = tiles[i];
+    SweepOutcome part =
+        runSweep(tile.walk, command.workBase, command.outputBase, supervision,
+                 console, afterFailure);
+    const bool vanished = part.succeeded() && part.built == 0;
+    addTileOutcome(std::move(part), outcome, i == 0);
+    if (vanished) {
+      // Its data went between the two probes: nothing was built.
+      closeSweep(outcome, command, console);
+      reportNoData(outcome.lastIndex, command.workBase, tile.outsideSweep,
+                   console);
+      return kExitBatchFailure;
+    }
+    if (outcome.end != SweepOutcome::End::kComplete) {
+      // The tile it ended at, and those after it, are what a run of the
+      // rest builds.
+      for (std::size_t left = i; left < tiles.size(); ++left) {
+        outcome.tilesLeft.push_back(tiles[left].walk.bucket().index());
+      }
+      break;
+    }
+  }
+  return closeSweep(outcome, command, console);
+}
+
+}  // namespace
+
+int runBatch(const CommandLine& command, Console& console) {
+  using Action = CommandLine::Action;
+  if (command.action == Action::kTile) return runTiles(command, console);
+  SweepWalk walk;
+  if (command.from &&
+      findStart(*command.from, kFromOption, walk, console) == Start::kRefused) {
+    return kExitBatchFailure;
+  }
+  if (const std::optional<int> refused = refuseToRun(command, console)) {
+    return *refused;
+  }
   if (command.action == Action::kList) {
     checkWorkBase(command.workBase, console);
     const ListEnd end = listTiles(walk, command.workBase, console);
     if (end == ListEnd::kOutputLost) reportLostOutput(console);
     return end == ListEnd::kComplete ? EXIT_SUCCESS : kExitBatchFailure;
   }
-  if (oneTile) {
-    // A mistyped relative work base, as from a slot directory one level
-    // down, is named before the tile is refused for want of data.
-    checkWorkBase(command.workBase, console);
-    // An absent tile is refused before anything is printed or run; one that
-    // cannot be checked is left to the sweep, which says so as it always
-    // does.
-    if (DemProbe(command.workBase).check(walk.bucket()) == Presence::kAbsent) {
-      reportNoData(walk.bucket().index(), command.workBase, outsideSweep,
-                   console);
-      return kExitBatchFailure;
-    }
-    walk.endHere();
-  }
   const Supervision supervision = Supervision::takeOver();
-  if (!oneTile) checkWorkBase(command.workBase, console);
+  checkWorkBase(command.workBase, console);
   const SweepOutcome outcome = runSweep(
       walk, command.workBase, command.outputBase, supervision, console,
       command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop);
-  return closeSweep(outcome, command, outsideSweep, console);
+  return closeSweep(outcome, command, console);
 }
 
 }  // namespace terrain

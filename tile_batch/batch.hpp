@@ -14,13 +14,16 @@ inline constexpr int kExitBatchFailure = -1;
 // Runs the batch `command` asks for: refuses a --from index that names no
 // bucket of the sweep, or a --tile index that names no bucket of the grid,
 // and fails when standard output is closed, each with a line on standard
-// error and before visiting anything; warns when <workBase>DEM-3 is not a
-// directory; sweeps (see runSweep) from the first bucket or the --from one,
-// or builds the --tile one, which may lie outside the sweep; and closes
-// with the summary line on standard error. Returns the exit status: 0 when
-// the sweep ran to its end, kExitBatchFailure otherwise. A run stopped by a
-// supervised signal ends by that signal once its builder has ended, and
-// does not return.
+// error and before visiting anything; refuses, the same way, a work base
+// without its trailing "/" when <workBase>/DEM-3 is a directory and
+// <workBase>DEM-3 is not; warns when <workBase>DEM-3 is not a directory; sweeps
+// (see runSweep) from the first bucket or the --from one, or builds the --tile
+// one, which may lie outside the sweep; and closes with the summary line on
+// standard error, after a sweep that reached its last bucket followed by a line
+// naming the tiles with data in buckets the sweep never visits. Returns the
+// exit status: 0 when the sweep ran to its end, kExitBatchFailure otherwise. A
+// run stopped by a supervised signal ends by that signal once its builder has
+// ended, and does not return.
 int runBatch(const CommandLine& command, Console& console);
 
 // Prints "tile_batch: cannot write standard output: <reason>" on standard

@@ -59,8 +59,15 @@ std::string signalName(int signal) {
 
 std::string failureReason(const BuildOutcome& outcome) {
   if (!outcome.failure.empty() || !outcome.ran()) return outcome.failure;
-  return "its report holds no success line; " +
-         builderEnding(*outcome.waitStatus);
+  std::string reason =
+      "its report holds no success line; " + builderEnding(*outcome.waitStatus);
+  if (outcome.successCameLate) {
+    reason +=
+        "; the success line came only after the builder had ended, from a "
+        "process it left behind, which never speaks for a tile: a builder "
+        "that tees its output must wait for its tee before it exits";
+  }
+  return reason;
 }
 
 std::string builderEnding(int waitStatus) {

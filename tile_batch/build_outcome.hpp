@@ -28,6 +28,10 @@ struct BuildOutcome {
   // The builder's wait status, once it ran and was waited for.
   std::optional<int> waitStatus;
   int signal = 0;  // the supervised signal of kInterrupted
+  // For a failed build whose report held the success line only a moment
+  // after the builder had ended, written by a process it left behind (the
+  // tee of a builder that tees its output).
+  bool successCameLate = false;
   // How long the build took, from its command line to its verdict.
   std::chrono::steady_clock::duration took{};
 
@@ -37,7 +41,9 @@ struct BuildOutcome {
 
 // Returns why the failed build `outcome` failed, as the per-build line and
 // the summary give it: its failure line, or for a builder that ran
-// "its report holds no success line; " and how the builder ended.
+// "its report holds no success line; " and how the builder ended, with,
+// when the success line came after the builder's end, that it did and how
+// to mend the builder.
 std::string failureReason(const BuildOutcome& outcome);
 
 // Returns how a builder ended, from its wait status: "builder exited with

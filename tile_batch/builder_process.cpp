@@ -1,5 +1,7 @@
 #include "tile_batch/builder_process.hpp"
 
+#include <sys/wait.h>
+
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -7,6 +9,7 @@
 
 #include "posix/signals.hpp"
 #include "posix/subprocess.hpp"
+#include "posix/terminal.hpp"
 #include "text/shell_words.hpp"
 
 namespace terrain {
@@ -49,28 +52,82 @@ std::string builderFailure(std::string_view what, const std::string& name,
          ": " + std::string(why);
 }
 
-// Waits until the builder `pid` has ended, with supervision.waited()
-// held back, passing a supervised signal on to it when it would not reach
-// the builder otherwise. `early` holds the signals that came before the
-// builder started: it cannot have had those, whoever sent them.
-BuildOutcome waitFor(pid_t pid, const std::string& name,
-                     const Supervision& supervision, posix::SignalSet early,
-                     const std::function<void(int)>& onSignal) {
-  // Where the builder stands is asked only as a signal comes, so that a
-  // build costs no system call more for it.
-  const auto passOn = [&](const posix::SignalArrival& arrival) {
-    if (early.has(arrival.signal)) {
-      early.remove(arrival.signal);
-      return true;
+// The terminal lent to a builder's process group while it wants it, taken
+// back when the loan ends.
+class TerminalLoan {
+ public:
+  TerminalLoan() = default;
+  TerminalLoan(const TerminalLoan&) = delete;
+  TerminalLoan& operator=(const TerminalLoan&) = delete;
+  ~TerminalLoan() { takeBack(); }
+
+  // Lends the terminal that tile_batch holds in the foreground to `group`.
+  // Returns false when tile_batch holds none to lend.
+  bool lend(pid_t group) {
+    if (terminal_ < 0) terminal_ = posix::foregroundTerminal();
+    if (terminal_ < 0 || posix::setForegroundGroup(terminal_, group) != 0) {
+      return false;
     }
-    const SignalScene scene{
-        posix::processGroupOf(pid) == posix::ownProcessGroup(),
-        posix::leadsSession()};
-    return reachedTileBatchAlone(arrival, scene);
+    lent_ = true;
+    everLent_ = true;
+    return true;
+  }
+
+  // Takes the terminal back, if it is lent.
+  void takeBack() {
+    if (!lent_) return;
+    lent_ = false;
+    static_cast<void>(posix::takeForeground(terminal_));
+  }
+
+  bool lent() const { return lent_; }
+  // Returns true once the terminal was lent in this build.
+  bool everLent() const { return everLent_; }
+
+ private:
+  int terminal_ = -1;
+  bool lent_ = false;
+  bool everLent_ = false;
+};
+
+// Returns true for the signals by which the keys of a terminal end what
+// runs in its foreground.
+bool isTerminalKeySignal(int signal) {
+  return signal == SIGINT || signal == SIGQUIT;
+}
+
+// Waits until the builder `pid` has ended, with supervision.waited()
+// held back, passing each supervised signal on to its group once, and
+// lending it the terminal when it stops to use it.
+BuildOutcome waitFor(pid_t pid, const std::string& name,
+                     const Supervision& supervision,
+                     const BuilderEvents& events) {
+  posix::SignalSet passed;
+  TerminalLoan loan;
+  bool toldOfTerminal = false;
+  posix::ChildWatch watch;
+  watch.passOn = [&passed](const posix::SignalArrival& arrival) {
+    return passesOn(arrival, passed);
+  };
+  watch.onFirst = events.signalCame;
+  watch.onStop = [&](int stop) {
+    if (stop == SIGTSTP && loan.lent()) {
+      // Ctrl-Z reached the builder, which holds the terminal: the run as a
+      // whole stops, as its shell expects of a job, and goes on together.
+      loan.takeBack();
+      posix::stopThisProcess();
+      return loan.lend(pid);
+    }
+    if (stop != SIGTTIN && stop != SIGTTOU) return false;
+    if (loan.lend(pid)) return true;
+    if (!toldOfTerminal && events.terminalWanted) events.terminalWanted();
+    toldOfTerminal = true;
+    return false;
   };
   BuildOutcome outcome;
   const posix::ChildEnd end =
-      posix::awaitChild(pid, supervision.waited(), passOn, onSignal);
+      posix::awaitChild(pid, supervision.waited(), watch);
+  loan.takeBack();
   if (end.error != 0) {
     outcome.end = BuildOutcome::End::kFailed;
     outcome.failure =
@@ -79,38 +136,24 @@ BuildOutcome waitFor(pid_t pid, const std::string& name,
   }
   outcome.waitStatus = end.waitStatus;
   outcome.signal = end.firstSignal;
+  // Keys typed while the builder held the terminal reached it alone; the
+  // run ends as they would have ended it.
+  if (outcome.signal == 0 && loan.everLent() && WIFSIGNALED(end.waitStatus) &&
+      isTerminalKeySignal(WTERMSIG(end.waitStatus))) {
+    outcome.signal = WTERMSIG(end.waitStatus);
+  }
   if (outcome.signal != 0) outcome.end = BuildOutcome::End::kInterrupted;
   return outcome;
 }
 
 }  // namespace
 
-bool reachedTileBatchAlone(const posix::SignalArrival& arrival,
-                           const SignalScene& scene) {
-  switch (arrival.code) {
-    case SI_USER:
-    case SI_QUEUE:
-#ifdef SI_TKILL
-    case SI_TKILL:
-#endif
-      // kill(), sigqueue() or tgkill() named this process.
-      return true;
-    default:
-      break;
+bool passesOn(const posix::SignalArrival& arrival, posix::SignalSet& passed) {
+  if (posix::sentByThisProcess(arrival) || passed.has(arrival.signal)) {
+    return false;
   }
-  switch (arrival.signal) {
-    case SIGINT:
-    case SIGQUIT:
-      // Typed at the terminal, which signals its whole foreground group.
-      return !scene.builderInOurGroup;
-    case SIGHUP:
-      // A terminal that hangs up signals the leader of its session alone;
-      // the foreground group hears only of the leader's own end.
-      return scene.leadsSession || !scene.builderInOurGroup;
-    default:
-      // A timer's, a resource limit's or the system's own: for this process.
-      return true;
-  }
+  passed.add(arrival.signal);
+  return true;
 }
 
 Supervision::Supervision() : stop_(&stopSignal) {}
@@ -130,9 +173,14 @@ Supervision Supervision::takeOver() {
     if (supervision.waited_.has(signal)) posix::catchSignal(signal, noteStop);
   }
   // An ignored SIGCHLD would have the system reap every builder on its own,
-  // leaving nothing to wait for.
+  // leaving nothing to wait for. SIGCONT wakes a wait whose builder wants
+  // the terminal once the run is brought to the foreground.
   posix::restoreDefault(SIGCHLD);
   supervision.waited_.add(SIGCHLD);
+  supervision.waited_.add(SIGCONT);
+  // Ctrl-Z reaches tile_batch's group alone: the wait stops the builder's
+  // group with it.
+  superviseUnlessIgnored(SIGTSTP);
   posix::unblock(supervision.waited_);
   return supervision;
 }
@@ -145,13 +193,11 @@ posix::BlockedSignals Supervision::hold() const {
 
 BuildOutcome runBuilder(const std::vector<std::string>& args, int reportFd,
                         const Supervision& supervision,
-                        const std::function<void(int)>& onSignal) {
-  posix::SignalSet early = posix::pendingAmong(supervision.waited());
-  early.remove(SIGCHLD);
+                        const BuilderEvents& events) {
   const posix::Spawned spawned =
       posix::spawnProgram(args, reportFd, supervision.waited());
   if (spawned.error == 0) {
-    return waitFor(spawned.pid, args[0], supervision, early, onSignal);
+    return waitFor(spawned.pid, args[0], supervision, events);
   }
   BuildOutcome outcome;
   outcome.end = BuildOutcome::End::kFailed;

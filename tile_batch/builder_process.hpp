@@ -29,8 +29,9 @@ class Supervision {
   // blocked.
   static Supervision takeOver();
 
-  // Returns the supervised signals and SIGCHLD: those waited for during a
-  // build, and those the builder starts with at their default action.
+  // Returns the supervised signals, SIGCHLD, SIGCONT and, unless ignored,
+  // SIGTSTP: those waited for during a build, and those the builder starts
+  // with at their default action.
   const posix::SignalSet& waited() const { return waited_; }
 
   // Returns the first of SIGINT, SIGTERM and SIGHUP that came while no
@@ -55,38 +56,45 @@ class Supervision {
   const volatile std::sig_atomic_t* stop_ = nullptr;
 };
 
-// Where the builder stands as a signal comes.
-struct SignalScene {
-  bool builderInOurGroup;  // it shares tile_batch's process group
-  bool leadsSession;       // tile_batch leads its session
-};
+// Returns true when the supervised signal `arrival`, which came during a
+// build, is to be sent on to the builder's process group: the first of its
+// number in the build (`passed` holds those sent on so far, and gets this
+// one), and not one tile_batch raised itself, as its own write to a closed
+// pipe raises SIGPIPE. The builder has a group of its own, so nothing sent
+// to tile_batch, its group or its terminal reaches the builder otherwise,
+// and one hang-up told twice (by a shell to its jobs, then by the terminal
+// to its foreground group) reaches the builder once.
+bool passesOn(const posix::SignalArrival& arrival, posix::SignalSet& passed);
 
-// Returns true when the signal `arrival` tells of reached tile_batch alone,
-// so that the builder gets it only when tile_batch passes it on: one sent
-// to tile_batch by kill() or the like, a timer's or a resource limit's
-// (SIGALRM, SIGXCPU, SIGPROF, ...), a terminal's hang-up when tile_batch
-// leads the session, and Ctrl-C or Ctrl-\ from the terminal when the
-// builder left tile_batch's process group. Returns false for what the
-// terminal sent to its whole foreground group, the builder included.
-bool reachedTileBatchAlone(const posix::SignalArrival& arrival,
-                           const SignalScene& scene);
+// What a build tells its caller of while the builder runs.
+struct BuilderEvents {
+  // The first supervised signal of the build, sent on to the builder.
+  std::function<void(int)> signalCame;
+  // The builder stopped to use the terminal, which tile_batch, run in the
+  // background, cannot lend it; it waits until tile_batch is brought to the
+  // foreground.
+  std::function<void()> terminalWanted;
+};
 
 // Starts the program args[0] with the arguments `args`, its standard output
 // and standard error on `reportFd`, an empty signal mask and the default
-// action for supervision.waited(); its standard input and process group are
+// action for supervision.waited(), in a process group of its own, killed
+// should tile_batch die first (on Linux); its standard input is
 // tile_batch's own. A file the system cannot execute is run by /bin/sh only
-// when it is a text script. Called under supervision.hold(). Waits until the
-// builder has ended; a supervised signal meanwhile, or one held back since
-// before the start, reaches the builder once (passed on unless it reached
-// the builder itself: see reachedTileBatchAlone), the first one also to
-// `onSignal` (when set) while the builder still runs, and it is reported
-// once the builder has ended. Returns kBuilt with the builder's wait status
-// when it ran, for its report to decide; kFailed with the line to print
-// when it could not be started or waited for; kInterrupted, with the wait
-// status, for a supervised signal during the build.
+// when it is a text script. Called under supervision.hold(). Waits until
+// the builder has ended; each supervised signal meanwhile, or held back
+// since before the start, reaches the builder's group once (see passesOn),
+// the first also `events.signalCame`. A builder that stops to read or write
+// the terminal is lent it, when tile_batch holds it in the foreground, for
+// the rest of its build, and woken; keys typed there then reach the
+// builder alone, and a builder that Ctrl-C or Ctrl-\ ends ends the run as
+// that signal would. Returns kBuilt with the builder's wait status when it
+// ran, for its report to decide; kFailed with the line to print when it
+// could not be started or waited for; kInterrupted, with the wait status,
+// for a supervised signal during the build.
 BuildOutcome runBuilder(const std::vector<std::string>& args, int reportFd,
                         const Supervision& supervision,
-                        const std::function<void(int)>& onSignal);
+                        const BuilderEvents& events);
 
 // Ends the process by `signal`, with its default action, as a process that
 // never caught it would end.

@@ -36,14 +36,15 @@ Arguments:
                  of 68.75 that the sweep never visits
   --tile <index> build only the tile of this index, any bucket of the
                  grid, as the sweep would, with ./construct and ./result
-                 of the current directory; with --list, these spread the
-                 builds over many cores or machines (GNU parallel, a
-                 Slurm job array)
+                 of the current directory; given again, the tiles in the
+                 order given; with --list, these spread the builds over
+                 many cores or machines (GNU parallel, a Slurm job array)
   --help         first: print this help and exit, whatever follows
   --version      first: print the version and exit, whatever follows
 --from, --keep-going, --list and --tile may stand anywhere, and
 --from=<index> and --tile=<index> work too. Any other word starting with
--- is refused as an unknown option; a directory of such a name is
+-- is refused as an unknown option, and so is an option spelled with one
+hyphen or an en or em dash (-tile); a directory of such a name is
 ./--name, or follows --, after which no argument is an option. Further
 arguments are named on standard error and ignored.
 
@@ -64,10 +65,13 @@ Exit status:
        build or could not be checked, a --tile without elevation data, or
        standard output that could not be written
 A signal that ends a process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
-SIGALRM, ...) reaches a running builder, and the run ends by it, with its
-summary, once the builder has ended; SIGINT, SIGTERM or SIGHUP between
-builds ends the run at the next bucket. The summary of a failed or
-stopped run says why, and gives the command that resumes it.)";
+SIGALRM, ...) reaches a running builder once, whoever it was sent to, and
+the run ends by it, with its summary, once the builder has ended; SIGINT,
+SIGTERM or SIGHUP between builds ends the run at the next bucket. Stop a
+run started in the background of a script with SIGTERM: such a run
+ignores SIGINT. The summary of a failed or stopped run says why, and
+gives the commands that finish the job: the one that rebuilds the failed
+tiles and the one that resumes the rest.)";
 
 }  // namespace
 
@@ -89,7 +93,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                     {{kFromOption, Kind::kValue},
                      {kKeepGoingOption, Kind::kFlag},
                      {kListOption, Kind::kFlag},
-                     {kTileOption, Kind::kValue},
+                     {kTileOption, Kind::kRepeatedValue},
                      {kHelpOption, Kind::kElsewhereExtra},
                      {kVersionOption, Kind::kElsewhereExtra}},
                     kSweepOperands);
@@ -105,6 +109,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   // empty tree without a word.
   if (scanned.unknown) {
     command.problem = "unknown option " + displayWord(*scanned.unknown);
+    if (scanned.meant) {
+      command.problem += ": did you mean " + std::string(*scanned.meant) +
+                         ", with two plain hyphens?";
+    }
     return command;
   }
   if (scanned.missingValue) {
@@ -124,10 +132,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   command.workBase = std::move(scanned.operands[0]);
   command.outputBase = std::move(scanned.operands[1]);
   command.from = scanned.option(kFromOption);
-  command.tile = scanned.option(kTileOption);
+  command.tiles = scanned.values(kTileOption);
   command.keepGoing = scanned.option(kKeepGoingOption).has_value();
   command.extras = std::move(scanned.extras);
-  if (command.tile && command.from) {
+  if (!command.tiles.empty() && command.from) {
     command.extras.emplace_back(kFromOption);
     command.extras.push_back(*command.from);
     command.from.reset();
@@ -136,12 +144,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string usageText(std::string_view program) {
+  constexpr std::string_view kTileForm =
+      "[--keep-going] --tile <index> [--tile <index>]... <work_base> "
+      "<output_base>";
   // Each form on a line of its own; the first is the one scripts know.
   constexpr std::string_view kForms[] = {
       "<work_base> <output_base>",
       "--from <index> <work_base> <output_base>",
+      "--keep-going [--from <index>] <work_base> <output_base>",
       "--list [--from <index>] <work_base> <output_base>",
-      "--tile <index> <work_base> <output_base>",
+      kTileForm,
   };
   // The name comes from whoever started the program: a line end or a
   // terminal escape in it is shown, never written.

@@ -16,7 +16,7 @@ struct CommandLine {
     kVersion,  // --version first: print the version, succeed
     kSweep,    // sweep with workBase and outputBase, from `from` if set
     kList,     // list the tiles a sweep from `from` (if set) would build
-    kTile,     // build the one tile `tile` as a sweep would
+    kTile,     // build the tiles of `tiles`, in order, as a sweep would
   };
   Action action = Action::kUsage;
   // The name the program was invoked under, for the usage line.
@@ -32,8 +32,9 @@ struct CommandLine {
   std::string outputBase;
   // The text after --from: the index of the bucket to start at, unchecked.
   std::optional<std::string> from;
-  // The text after --tile: the index of the one tile to build, unchecked.
-  std::optional<std::string> tile;
+  // The texts after each --tile, in order: the indices of the tiles to
+  // build, unchecked.
+  std::vector<std::string> tiles;
   // --keep-going was given: a tile that fails to build does not end the run.
   bool keepGoing = false;
   // The arguments of a sweep that it does not use, in order, to be warned
@@ -50,14 +51,15 @@ inline constexpr std::string_view kKeepGoingOption = "--keep-going";
 // Reads the argument vector. --help or --version as the first argument asks
 // for the help or the version, whatever follows; anywhere else it is extra.
 // Otherwise "--from <index>", "--keep-going", "--list" and "--tile <index>"
-// are recognised wherever they stand, "--from=<index>" and "--tile=<index>"
-// too, and the first two other arguments are <work_base> and <output_base>;
-// after "--" every argument is one of these. Every further argument, a
-// second appearance of an option among them, is extra, and so is --from
-// with its index beside --tile, which names its bucket itself. Asks for the
-// usage, with the problem named, for an argument before "--" that starts
-// with "--" and is no option, an option last without its index, or --list
-// with --tile; and for fewer than two arguments besides the options.
+// (as often as it is given) are recognised wherever they stand,
+// "--from=<index>" and "--tile=<index>" too, and the first two other arguments
+// are <work_base> and <output_base>; after "--" every argument is one of these.
+// Every further argument, a second appearance of an option among them, is
+// extra, and so is --from with its index beside --tile, which names its bucket
+// itself. Asks for the usage, with the problem named, for an argument before
+// "--" that starts with "--" and is no option, an option last without its
+// index, or --list with --tile; and for fewer than two arguments besides the
+// options.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // Returns the usage text: the line "Usage: <program> <work_base>

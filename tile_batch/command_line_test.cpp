@@ -8,6 +8,16 @@
 namespace terrain {
 namespace {
 
+// Returns the --tile indices of `command`, separated by blanks, or
+// "(none)".
+std::string tilesText(const CommandLine& command) {
+  std::string text;
+  for (const std::string& tile : command.tiles) {
+    text += (text.empty() ? "" : " ") + tile;
+  }
+  return text.empty() ? "(none)" : text;
+}
+
 TEST(CommandLineTest, OptionsWhereverTheyStandAndExtrasNamed) {
   using Action = CommandLine::Action;
   struct Case {
@@ -139,11 +149,12 @@ TEST(CommandLineTest, ListAndTileWhereverTheyStand) {
        nullptr,
        "7",
        {"x"}},
-      {{"tb", "--tile", "7", "w/", "o/", "--tile", "8"},
+      // Every --tile counts, in the order given.
+      {{"tb", "--tile", "7", "w/", "o/", "--tile", "8", "x", "--tile=6"},
        Action::kTile,
        nullptr,
-       "7",
-       {"--tile", "8"}},
+       "7 8 6",
+       {"x"}},
       // --tile names its bucket itself: a --from beside it has no use.
       {{"tb", "--from", "1", "--tile", "7", "w/", "o/"},
        Action::kTile,
@@ -169,9 +180,7 @@ TEST(CommandLineTest, ListAndTileWhereverTheyStand) {
     EXPECT_EQ(command.from.value_or("(none)"),
               c.from != nullptr ? c.from : "(none)")
         << row;
-    EXPECT_EQ(command.tile.value_or("(none)"),
-              c.tile != nullptr ? c.tile : "(none)")
-        << row;
+    EXPECT_EQ(tilesText(command), c.tile != nullptr ? c.tile : "(none)") << row;
     if (c.action != Action::kUsage) {
       EXPECT_EQ(command.outputBase, "o/") << row;
       EXPECT_EQ(command.extras, c.extras) << row;
@@ -249,9 +258,7 @@ TEST(CommandLineTest, JoinedValuesAndTheEndOfOptions) {
     EXPECT_EQ(command.from.value_or("(none)"),
               c.from != nullptr ? c.from : "(none)")
         << row;
-    EXPECT_EQ(command.tile.value_or("(none)"),
-              c.tile != nullptr ? c.tile : "(none)")
-        << row;
+    EXPECT_EQ(tilesText(command), c.tile != nullptr ? c.tile : "(none)") << row;
     EXPECT_EQ(command.extras, c.extras) << row;
   }
 }
@@ -301,6 +308,52 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
   }
 }
 
+TEST(CommandLineTest, AnOptionSpelledWithOtherDashesIsRefusedNamingIt) {
+  struct Case {
+    std::vector<const char*> argv;
+    const char* problem;  // nullptr: a sweep, the word one of its bases
+  };
+  const std::string hint = ", with two plain hyphens?";
+  const Case kCases[] = {
+      {{"tb", "-tile", "452528", "w/", "o/"},
+       "unknown option -tile: did you mean --tile"},
+      {{"tb", "-list", "w/", "o/"},
+       "unknown option -list: did you mean --list"},
+      {{"tb", "w/", "o/", "-from=5"},
+       "unknown option -from=5: did you mean --from"},
+      {{"tb", "-help"}, "unknown option -help: did you mean --help"},
+      // An en dash, and an em dash, as word processors turn "--" into.
+      {{"tb", "\xe2\x80\x93tile", "452528", "w/", "o/"},
+       "unknown option \xe2\x80\x93tile: did you mean --tile"},
+      {{"tb", "\xe2\x80\x94keep-going", "w/", "o/"},
+       "unknown option \xe2\x80\x94keep-going: did you mean --keep-going"},
+      {{"tb", "\xe2\x80\x93-from", "5", "w/", "o/"},
+       "unknown option \xe2\x80\x93-from: did you mean --from"},
+      // Words that spell no option, or stand where no option is read, stay
+      // bases.
+      {{"tb", "-", "o/"}, nullptr},
+      {{"tb", "-w/", "o/"}, nullptr},
+      {{"tb", "-list=x", "o/"}, nullptr},
+      {{"tb", "./-tile", "o/"}, nullptr},
+      {{"tb", "--", "-tile", "o/"}, nullptr},
+      {{"tb", "\xe2\x80\x93", "o/"}, nullptr},
+  };
+  for (const Case& c : kCases) {
+    const CommandLine command =
+        parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
+    std::string row;
+    for (const char* arg : c.argv) row.append(arg).append(" ");
+    if (c.problem == nullptr) {
+      EXPECT_EQ(command.action, CommandLine::Action::kSweep) << row;
+      EXPECT_EQ(command.outputBase, "o/") << row;
+      continue;
+    }
+    EXPECT_EQ(command.action, CommandLine::Action::kUsage) << row;
+    EXPECT_EQ(command.problem, c.problem + hint) << row;
+    EXPECT_TRUE(command.usageOnStandardError) << row;
+  }
+}
+
 TEST(CommandLineTest, KeepGoingWhereverItStands) {
   using Action = CommandLine::Action;
   struct Case {
@@ -340,8 +393,10 @@ TEST(CommandLineTest, HelpStartsWithTheUsageLine) {
   const std::string usage =
       "Usage: ./tb <work_base> <output_base>\n"
       "   or: ./tb --from <index> <work_base> <output_base>\n"
+      "   or: ./tb --keep-going [--from <index>] <work_base> <output_base>\n"
       "   or: ./tb --list [--from <index>] <work_base> <output_base>\n"
-      "   or: ./tb --tile <index> <work_base> <output_base>";
+      "   or: ./tb [--keep-going] --tile <index> [--tile <index>]... "
+      "<work_base> <output_base>";
   EXPECT_EQ(usageText("./tb"), usage);
   const std::string help = helpText("./tb");
   EXPECT_EQ(help.rfind(usage + "\n", 0), 0U);

@@ -90,8 +90,8 @@ void Console::drawBuildEnd() {
 void Console::drawProgress(std::chrono::steady_clock::time_point now) {
   progress_.elapsed =
       std::chrono::duration_cast<std::chrono::seconds>(now - start_);
-  progressLine_.draw(progressText(progress_), now,
-                     posix::terminalColumns(STDERR_FILENO));
+  const std::size_t columns = posix::terminalColumns(STDERR_FILENO);
+  progressLine_.draw(progressText(progress_, columns), now, columns);
   showsBuild_ = !progress_.tileBeingBuilt.empty();
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bucket/bucket.hpp"
 
@@ -38,8 +39,17 @@ class DemProbe {
   // symbolic link whose target is missing (data on a volume that is not
   // mounted is not absent data), which path() and reason() then name. The
   // first bucket without either file also finds DEM-3, or the work base,
-  // linked to a volume that is not there: kUnknown, naming that link.
+  // linked to a volume that is not there: kUnknown, naming that link; and
+  // a bucket without either file whose 10-degree or 1-degree chunk
+  // directory is such a link is kUnknown, naming it. Each chunk directory
+  // is looked at once a run, and only when DEM-3's listing, read once,
+  // holds its 10-degree chunk: a tree without data costs no query more.
   Presence check(const Bucket& bucket);
+
+  // Returns false when no file of `bucket` can exist: DEM-3, read once,
+  // holds no entry for its 10-degree chunk. True otherwise, also when
+  // DEM-3 cannot be read, so that a tile is never skipped on a guess.
+  bool mayHoldData(const Bucket& bucket);
 
   // Returns the path that made check() kUnknown (a file's, or a dangling
   // directory link's); valid until the next call on this probe.
@@ -72,6 +82,26 @@ class DemProbe {
   // names in place of path_, with `errorNumber` from following it.
   Presence danglingDirectory(int errorNumber);
 
+  // Returns kUnknown when the chunk directory of the bucket whose path is in
+  // path_, either level, is a symbolic link whose target is missing;
+  // kAbsent otherwise.
+  Presence testChunkDirectories(const Bucket& bucket);
+
+  // Reads DEM-3's entries into tenChunks_, the first time only.
+  void listElevationDirectory();
+
+  // What is known of one 10-degree chunk directory.
+  enum class Chunk : unsigned char {
+    kNotListed,  // DEM-3 holds no entry of its name
+    kListed,     // DEM-3 holds it, not yet looked at
+    kLooked,     // looked at: no dangling link
+  };
+
+  // Returns the place of `bucket`'s 10-degree chunk in tenChunks_, and of
+  // its 1-degree chunk in oneChunksLooked_.
+  static std::size_t tenChunkCell(const Bucket& bucket);
+  static std::size_t oneChunkCell(const Bucket& bucket);
+
   std::string path_;
   std::size_t prefixLength_;
   // The chunk whose base path path_ holds after the prefix, up to chunkEnd_:
@@ -88,6 +118,11 @@ class DemProbe {
   bool directoryFailed_ = false;
   int error_ = 0;
   bool danglingLink_ = false;
+  // DEM-3's 10-degree chunks, once listed, and the 1-degree chunks looked
+  // at; made once, at the first listing.
+  bool listed_ = false;
+  std::vector<Chunk> tenChunks_;
+  std::vector<bool> oneChunksLooked_;
 };
 
 }  // namespace terrain

@@ -146,6 +146,29 @@ TEST(DemProbeTest, OnlyAbsenceCountsAsNoData) {
                                       work / "DEM-3/w160n60/w153n68");
        },
        Presence::kPresent, 0, ""},
+      // ... nor is a chunk of it, either level, linked to one.
+      {"a dangling link as the 10-degree chunk",
+       [](const fs::path& work) {
+         fs::create_directories(work / "DEM-3");
+         fs::create_directory_symlink("/nonexistent/volume/w160n60",
+                                      work / "DEM-3/w160n60");
+       },
+       Presence::kUnknown, ENOENT, "DEM-3/w160n60"},
+      {"a dangling link as the 1-degree chunk",
+       [](const fs::path& work) {
+         fs::create_directories(work / "DEM-3/w160n60");
+         fs::create_directory_symlink("/nonexistent/volume/w153n68",
+                                      work / "DEM-3/w160n60/w153n68");
+       },
+       Presence::kUnknown, ENOENT, "DEM-3/w160n60/w153n68"},
+      // A name no base path gives is no chunk: nothing is looked for there.
+      {"a dangling link under another name",
+       [](const fs::path& work) {
+         fs::create_directories(work / "DEM-3");
+         fs::create_directory_symlink("/nonexistent/volume",
+                                      work / "DEM-3/W160N60");
+       },
+       Presence::kAbsent, 0, ""},
       {"a link to an existing file",
        [](const fs::path& work) {
          fs::create_directories(work / "DEM-3/w160n60/w153n68");
@@ -167,6 +190,34 @@ TEST(DemProbeTest, OnlyAbsenceCountsAsNoData) {
     // Whatever the verdict named, the probe's paths are whole afterwards.
     EXPECT_EQ(probe.arrayPath(kFirstBucket), workBase + kArray) << c.name;
   }
+}
+
+TEST(DemProbeTest, OnlyTheChunksDem3HoldsMayHoldData) {
+  const testing_support::TempDir work;
+  const std::string workBase = work.path().string() + "/";
+  // Names as base paths give them, and near misses of them.
+  for (const char* name : {"w160n60", "e000n80", "w10n60", "w160n6", "W180N80",
+                           "e005n80", "w000n80", "w160n60x"}) {
+    fs::create_directories(work.path() / "DEM-3" / name);
+  }
+  DemProbe probe(workBase);
+  struct Case {
+    Bucket bucket;
+    bool mayHold;
+  };
+  const Case kCases[] = {
+      {kFirstBucket, true},           // w160n60
+      {Bucket(5, 84.2), true},        // e000n80
+      {Bucket(-7, 88.5), false},      // w010n80
+      {Bucket(-179.9, 88.5), false},  // w180n80
+      {Bucket(0, 0), false},          // e000n00
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(probe.mayHoldData(c.bucket), c.mayHold) << c.bucket.index();
+  }
+  // Without DEM-3, nothing may.
+  DemProbe none(workBase + "missing/");
+  EXPECT_FALSE(none.mayHoldData(kFirstBucket));
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 // tile_batch <work_base> <output_base>
 // tile_batch --from <index> <work_base> <output_base>
+// tile_batch --keep-going [--from <index>] <work_base> <output_base>
 // tile_batch --list [--from <index>] <work_base> <output_base>
-// tile_batch --tile <index> <work_base> <output_base>
+// tile_batch [--keep-going] --tile <index> [--tile <index>]... <work_base>
+//            <output_base>
 // tile_batch --help | --version
 // (options anywhere, --from=<index> and --tile=<index> too; "--" ends them)
 int main(int argc, char** argv) {

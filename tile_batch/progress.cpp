@@ -57,7 +57,41 @@ std::string clockText(std::chrono::seconds seconds) {
          twoDigits(total % kSecondsPerMinute);
 }
 
-std::string progressText(const Progress& progress) {
+void Progress::addBuild(std::chrono::steady_clock::duration took) {
+  recent[static_cast<std::size_t>(finished) % kRecentBuilds] = took;
+  ++finished;
+  building += took;
+}
+
+namespace {
+
+// Returns the time the builds not yet finished would take: at the mean of
+// all the builds so far, or of the last few when that is longer, so that
+// builds growing slower raise the estimate; rounded up, so that work left
+// never shows as none.
+std::chrono::seconds timeLeft(const Progress& progress) {
+  const long ahead = std::max(progress.tiles - progress.finished, 0L);
+  const std::size_t recentCount = std::min(
+      static_cast<std::size_t>(progress.finished), Progress::kRecentBuilds);
+  std::chrono::steady_clock::duration recentSum{};
+  for (std::size_t i = 0; i < recentCount; ++i) recentSum += progress.recent[i];
+  const std::chrono::steady_clock::duration mean =
+      std::max(progress.building / progress.finished,
+               recentCount > 0 ? recentSum / static_cast<long>(recentCount)
+                               : std::chrono::steady_clock::duration::zero());
+  return std::chrono::ceil<std::chrono::seconds>(mean * ahead);
+}
+
+// The parts of the progress line that may be left out to make it fit,
+// in the order they go.
+enum Optional : unsigned {
+  kBucketPart = 1U,
+  kClockPart = 2U,
+  kFailuresPart = 4U,
+};
+
+// Returns the progress line without the parts of `left` (Optional bits).
+std::string progressParts(const Progress& progress, unsigned left) {
   std::string text;
   if (progress.tiles == 0) {
     text = "no tile yet";
@@ -65,28 +99,41 @@ std::string progressText(const Progress& progress) {
     text = "tile " + std::to_string(progress.tile) + " of " +
            std::to_string(progress.tiles);
   }
-  if (progress.failed > 0) {
+  if (progress.failed > 0 && (left & kFailuresPart) == 0) {
     text += kSeparator;
     text += std::to_string(progress.failed) + " failed";
   }
   // A --tile bucket outside the sweep has no place in it.
-  if (progress.bucket > 0) {
+  if (progress.bucket > 0 && (left & kBucketPart) == 0) {
     text += kSeparator;
     text += "bucket " + std::to_string(progress.bucket) + " of " +
             std::to_string(SweepWalk::kBuckets);
   }
-  text += kSeparator;
-  text += clockText(progress.elapsed);
-  if (progress.finished > 0) {
-    const long ahead = std::max(progress.tiles - progress.finished, 0L);
-    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
-        progress.building / progress.finished * ahead);
+  if ((left & kClockPart) == 0) {
     text += kSeparator;
-    text += "about " + clockText(left) + " left";
+    text += clockText(progress.elapsed);
+  }
+  if (progress.finished > 0) {
+    text += kSeparator;
+    text += "about " + clockText(timeLeft(progress)) + " left";
   }
   if (!progress.tileBeingBuilt.empty()) {
     text += kSeparator;
     text += "building " + std::string(progress.tileBeingBuilt);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string progressText(const Progress& progress, std::size_t columns) {
+  // Each step leaves out one part more, the least telling first.
+  constexpr unsigned kSteps[] = {0U, kBucketPart, kBucketPart | kClockPart,
+                                 kBucketPart | kClockPart | kFailuresPart};
+  std::string text;
+  for (const unsigned left : kSteps) {
+    text = progressParts(progress, left);
+    if (columns == 0 || columnsOf(text) < columns) break;
   }
   return text;
 }

@@ -1,7 +1,9 @@
 #ifndef TERRAIN_TILE_BATCH_PROGRESS_HPP_
 #define TERRAIN_TILE_BATCH_PROGRESS_HPP_
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,13 @@ struct Progress {
   // The time the finished builds took together, for the estimate.
   std::chrono::steady_clock::duration building{};
   std::string_view tileBeingBuilt;  // its index, or empty between builds
+  // The times the last builds took, the latest at recent[(finished - 1) %
+  // kRecentBuilds]: builds that grow slower outweigh the mean of them all.
+  static constexpr std::size_t kRecentBuilds = 3;
+  std::array<std::chrono::steady_clock::duration, kRecentBuilds> recent{};
+
+  // Counts a build that ended, built or failed, which took `took`.
+  void addBuild(std::chrono::steady_clock::duration took);
 };
 
 // Returns the text of the progress line, such as "tile 3 of 17 · bucket
@@ -31,9 +40,13 @@ struct Progress {
 // tiles once counted ("no tile yet" before), the failures when there are
 // any ("2 failed"), the bucket among the 67994 of a complete sweep (none
 // for a bucket outside it), the elapsed time as H:MM:SS, after the first
-// build the time the builds not yet finished would take at the mean of
-// those so far, and the tile being built while there is one.
-std::string progressText(const Progress& progress);
+// build the time the builds not yet finished would take (at the mean of
+// those so far, or of the last few when that is longer, rounded up to a
+// second), and the tile being built while there is one. To fit in
+// `columns` less one (0: no limit) it leaves out the bucket first, then the
+// elapsed time, then the failures, so that the tiles, the time left and the
+// tile being built stay longest.
+std::string progressText(const Progress& progress, std::size_t columns = 0);
 
 // Returns `seconds` as H:MM:SS, the hours as many digits as they take.
 std::string clockText(std::chrono::seconds seconds);

@@ -52,6 +52,56 @@ TEST(ProgressTextTest, ShowsTilesBucketsTimeTheTimeLeftAndTheTileBeingBuilt) {
   }
 }
 
+TEST(ProgressTextTest, TheTimeLeftFollowsBuildsThatGrowSlower) {
+  // Four builds of 0.1 s, then each of 1.5 s, of 12: at each start, the
+  // time left, which the mean of all alone would put far too low.
+  constexpr milliseconds kQuick(100);
+  constexpr milliseconds kSlow(1500);
+  struct Case {
+    int slow;  // the slow builds finished after the four quick ones
+    const char* left;
+  };
+  constexpr Case kCases[] = {
+      {0, "about 0:00:01 left"},  // 0.8 s: work left never shows as none
+      {1, "about 0:00:04 left"},  // the last three: 1.7 s, 7 ahead
+      {2, "about 0:00:07 left"},  // 3.1 s, 6 ahead
+      {3, "about 0:00:08 left"},  // 1.5 s each, 5 ahead
+  };
+  for (const Case& c : kCases) {
+    Progress progress;
+    progress.tiles = 12;
+    for (int i = 0; i < 4; ++i) progress.addBuild(kQuick);
+    for (int i = 0; i < c.slow; ++i) progress.addBuild(kSlow);
+    progress.tile = progress.finished + 1;
+    const std::string text = progressText(progress);
+    EXPECT_NE(text.find(c.left), std::string::npos) << c.slow << ": " << text;
+  }
+}
+
+TEST(ProgressTextTest, ACutLineKeepsTheTilesTheTimeLeftAndTheTile) {
+  const Progress progress{3,       17, 2, 2, 4105, seconds(760), seconds(440),
+                          "468912"};
+  struct Case {
+    std::size_t columns;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {0,
+       "tile 3 of 17 \u00b7 2 failed \u00b7 bucket 4105 of 67994 \u00b7 "
+       "0:12:40 \u00b7 about 0:55:00 left \u00b7 building 468912"},
+      {80,
+       "tile 3 of 17 \u00b7 2 failed \u00b7 0:12:40 \u00b7 about 0:55:00 "
+       "left \u00b7 building 468912"},
+      {64,
+       "tile 3 of 17 \u00b7 2 failed \u00b7 about 0:55:00 left \u00b7 "
+       "building 468912"},
+      {50, "tile 3 of 17 \u00b7 about 0:55:00 left \u00b7 building 468912"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(progressText(progress, c.columns), c.text) << c.columns;
+  }
+}
+
 // A ProgressLine drawing into a file that stands in for the terminal.
 class ProgressLineTest : public testing::Test {
  protected:

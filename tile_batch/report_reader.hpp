@@ -30,6 +30,10 @@ class ReportReader {
   // Returns the error number of the read that failed, or 0.
   int error() const { return error_; }
 
+  // Returns the size in bytes the file had when the reader was made: as far
+  // as it reads.
+  off_t size() const { return size_; }
+
  private:
   // Refills the buffer; returns false at the end of the file or on error.
   bool fill();

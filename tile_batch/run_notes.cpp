@@ -38,13 +38,14 @@ std::string failuresPart(const std::vector<long>& failed) {
   return part + ")";
 }
 
-// Returns the command that goes on where the sweep of `command` ended.
-std::string resumeCommand(const SweepOutcome& outcome,
-                          const CommandLine& command) {
+// Returns the command line of tile_batch as `command` was invoked, with
+// the options `options` and then its two bases, quoted as the printed
+// build commands are.
+std::string rerunCommand(const CommandLine& command,
+                         std::vector<std::string> options) {
   std::vector<std::string> args = {command.program};
-  if (command.keepGoing) args.emplace_back(kKeepGoingOption);
-  args.emplace_back(kFromOption);
-  args.push_back(std::to_string(outcome.resumeIndex));
+  args.insert(args.end(), std::make_move_iterator(options.begin()),
+              std::make_move_iterator(options.end()));
   // A base such as "--work/" reached the run only after "--", and would
   // be refused as an unknown option without it.
   if (takenForOption(command.workBase) || takenForOption(command.outputBase)) {
@@ -55,7 +56,44 @@ std::string resumeCommand(const SweepOutcome& outcome,
   return shellCommandLine(args);
 }
 
+// Returns the command that goes on where the sweep of `command` ended.
+std::string resumeCommand(const SweepOutcome& outcome,
+                          const CommandLine& command) {
+  std::vector<std::string> options;
+  if (command.keepGoing) options.emplace_back(kKeepGoingOption);
+  options.emplace_back(kFromOption);
+  options.push_back(std::to_string(outcome.resumeIndex));
+  return rerunCommand(command, std::move(options));
+}
+
+// Returns the line that says how to rebuild the tiles `failed`: the
+// command that does, or past kFailuresNamed of them, where the recipe is
+// that builds them from the run's own lines.
+std::string rebuildLine(const std::vector<long>& failed,
+                        const CommandLine& command) {
+  if (failed.size() > kFailuresNamed) {
+    return "to rebuild the " + std::to_string(failed.size()) +
+           " failed tiles: build each tile a line \"tile_batch: tile <index> "
+           "failed\" above names, as the recipe \"rebuild-failed-run\" of "
+           "docs/parallel.md does";
+  }
+  return "to rebuild the failed " +
+         std::string(failed.size() == 1 ? "tile" : "tiles") + ": " +
+         tilesCommand(failed, command, true);
+}
+
 }  // namespace
+
+std::string tilesCommand(const std::vector<long>& tiles,
+                         const CommandLine& command, bool keepGoing) {
+  std::vector<std::string> options;
+  if (keepGoing && tiles.size() > 1) options.emplace_back(kKeepGoingOption);
+  for (const long tile : tiles) {
+    options.emplace_back(kTileOption);
+    options.push_back(std::to_string(tile));
+  }
+  return rerunCommand(command, std::move(options));
+}
 
 std::string durationText(std::chrono::steady_clock::duration duration) {
   using std::chrono::duration_cast;
@@ -103,6 +141,12 @@ std::string waitingLine(long tile, int signal) {
          std::to_string(tile) + " to end";
 }
 
+std::string terminalWantedLine(long tile) {
+  return "the builder of tile " + std::to_string(tile) +
+         " waits to use the terminal, which this run in the background "
+         "cannot lend it: bring the run to the foreground (fg)";
+}
+
 std::vector<std::string> sweepSummary(const SweepOutcome& outcome,
                                       const CommandLine& command) {
   using End = SweepOutcome::End;
@@ -117,9 +161,17 @@ std::vector<std::string> sweepSummary(const SweepOutcome& outcome,
     line += failuresPart(outcome.failedTiles);
   }
   const std::string at = std::to_string(outcome.lastIndex);
+  std::vector<std::string> lines;
+  // A run of one --tile is itself the command that finishes its job.
+  const bool named =
+      command.action == CommandLine::Action::kSweep || command.tiles.size() > 1;
+  const bool rebuild =
+      named && command.keepGoing && !outcome.failedTiles.empty();
   switch (outcome.end) {
     case End::kComplete:
-      return {line};
+      lines.push_back(line);
+      if (rebuild) lines.push_back(rebuildLine(outcome.failedTiles, command));
+      return lines;
     case End::kBuildFailed:
       line += ", tile " + std::to_string(outcome.build->tile) +
               " failed: " + failureReason(*outcome.build);
@@ -138,8 +190,18 @@ std::vector<std::string> sweepSummary(const SweepOutcome& outcome,
                    : " at bucket " + at);
       break;
   }
-  if (command.action != CommandLine::Action::kSweep) return {line};
-  return {line, "to resume: " + resumeCommand(outcome, command)};
+  lines.push_back(line);
+  // Pasted in this order once the cause is mended, these build every tile
+  // the run left unbuilt, and none it built.
+  if (rebuild) lines.push_back(rebuildLine(outcome.failedTiles, command));
+  if (command.action == CommandLine::Action::kSweep) {
+    lines.push_back("to resume: " + resumeCommand(outcome, command));
+  } else if (named && !outcome.tilesLeft.empty()) {
+    lines.push_back("to build the rest: " + tilesCommand(outcome.tilesLeft,
+                                                         command,
+                                                         command.keepGoing));
+  }
+  return lines;
 }
 
 }  // namespace terrain

@@ -34,6 +34,19 @@ std::optional<std::string> endingWarning(const BuildOutcome& build);
 // `tile` runs on: "SIGINT: waiting for the builder of tile 452528 to end".
 std::string waitingLine(long tile, int signal);
 
+// Returns the line that says the builder of `tile` waits for the terminal,
+// which a run in the background cannot lend it, and how to let it go on:
+// "the builder of tile 452528 waits to use the terminal, which this run in
+// the background cannot lend it: bring the run to the foreground (fg)".
+std::string terminalWantedLine(long tile);
+
+// Returns the command that builds `tiles` with --tile, in that order, for a
+// run of `command`, with --keep-going when `keepGoing` and there are
+// several: "tile_batch --keep-going --tile 452528 --tile 468912 work/
+// out/", quoted as the printed build commands are.
+std::string tilesCommand(const std::vector<long>& tiles,
+                         const CommandLine& command, bool keepGoing);
+
 // Returns the closing lines of a sweep for standard error: the summary,
 // such as "67994 buckets visited, 5 tiles built", naming the bucket where
 // the sweep began when that was not the first one, the failed tiles of a
@@ -43,7 +56,12 @@ std::string waitingLine(long tile, int signal);
 // directory". After a sweep of `command` that ended before its last
 // bucket, a second line names the command that does the rest: "to resume:
 // tile_batch --from 1305056 work/ out/", quoted as the printed build
-// commands are.
+// commands are. With --keep-going and failed tiles, a line before it names
+// the command that rebuilds them ("to rebuild the failed tiles: tile_batch
+// --keep-going --tile 452528 --tile 468912 work/ out/"), or past ten of
+// them the recipe that does. A run of several --tile indices that ended
+// before the last names the command that builds the rest ("to build the
+// rest: ...") instead of one that resumes.
 std::vector<std::string> sweepSummary(const SweepOutcome& outcome,
                                       const CommandLine& command);
 

@@ -107,8 +107,7 @@ bool buildAndCount(const BuildStep& step, const Bucket& bucket,
     outcome.build = std::move(build);
     return false;
   }
-  ++progress.finished;
-  progress.building += build.took;
+  progress.addBuild(build.took);
   const bool failed = build.end == BuildOutcome::End::kFailed;
   if (failed) {
     outcome.failedTiles.push_back(build.tile);
@@ -180,15 +179,26 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
       // makes from here. On a slow file system that walk takes as long as
       // the sweep's own probes, so a stop cuts it short; the build below
       // then sees the stop and starts nothing.
-      progress.tiles = countTiles(walk, workBase, [&supervision] {
-        return supervision.stopRequested() != 0;
-      });
+      // The tiles reached before this walk (those of earlier --tile
+      // indices) and a count made for the run as a whole stand.
+      progress.tiles =
+          std::max(progress.tiles,
+                   progress.tile + countTiles(walk, workBase, [&supervision] {
+                     return supervision.stopRequested() != 0;
+                   }));
       counted = true;
     }
     ++progress.tile;
     // Data that came after the count is built all the same.
     progress.tiles = std::max(progress.tiles, progress.tile);
     if (!buildAndCount(step, bucket, afterFailure, outcome)) return outcome;
+  }
+  // Data filed under a bucket the sweep passes over would otherwise be left
+  // behind without a word; a walk of one --tile bucket has no such end.
+  if (walk.reachesTheSweepsEnd() &&
+      findUnvisitedTiles(probe, outcome.unvisitedTiles) ==
+          ListEnd::kCheckFailed) {
+    outcome.unvisitedFailure = probe.failureLine();
   }
   return outcome;
 }

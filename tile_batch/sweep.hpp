@@ -44,13 +44,23 @@ struct SweepOutcome {
   long resumeIndex = 0;
   // The tiles that failed to build, in sweep order.
   std::vector<long> failedTiles;
+  // For the --tile indices of a run that ended before the last: the tile it
+  // ended at and those after it, which a run of the rest builds.
+  std::vector<long> tilesLeft;
+  // After a sweep that reached its last bucket: the tiles with data in the
+  // buckets north of 68.75 that it never visits, and, when one of those
+  // could not be checked, the line that says why.
+  std::vector<long> unvisitedTiles;
+  std::string unvisitedFailure;
 
   // Returns true when the sweep began at the sweep's first bucket.
   bool fromStart() const;
 
-  // Returns true when every bucket was visited and every build succeeded.
+  // Returns true when every bucket was visited, every build succeeded and
+  // every bucket the sweep never visits could be checked.
   bool succeeded() const {
-    return end == End::kComplete && failedTiles.empty();
+    return end == End::kComplete && failedTiles.empty() &&
+           unvisitedFailure.empty();
   }
 };
 
@@ -64,7 +74,10 @@ struct SweepOutcome {
 // standard output, after a build during which a supervised signal came, or
 // at the bucket after a stop signal came between builds; at the first tile
 // that failed to build (after "error building last tile") unless
-// `afterFailure` is kKeepGoing. Returns how far it got.
+// `afterFailure` is kKeepGoing. A sweep that reaches the last bucket then
+// probes the buckets it never visits, as a listing does, for the tiles
+// there that it leaves unbuilt; a walk of one --tile bucket does not.
+// Returns how far it got.
 SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
                       const Supervision& supervision, Console& console,

@@ -13,12 +13,21 @@ namespace {
 // the westernmost bucket, and only a position on 180 itself gets lon 180.
 constexpr double kWestEdge = -180.0;
 constexpr int kEastEdgeLon = 180;
-// From this whole-degree latitude on, a bucket lies past the pole.
+// From this whole-degree latitude on, a bucket lies past the pole: off the
+// globe, though placement and the packed index still reach it.
 constexpr int kPoleLat = 90;
 // The width of the polar rows' buckets: each is the whole row.
 constexpr double kPolarWidth = 360.0;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Returns false for a bucket that the packed index decodes but that lies
+// off the globe: north of the pole, or a column east of longitude 180,
+// where only the bucket a position on 180 itself is placed in begins.
+bool onTheGlobe(const Bucket& bucket) {
+  return bucket.lat() < kPoleLat &&
+         (bucket.lon() < kEastEdgeLon || bucket.x() == 0);
+}
 
 // Returns the row of `bucket` counted in bucket heights north of the
 // equator: the same for every bucket of one row.
@@ -63,6 +72,7 @@ IndexReading readIndex(std::string_view text) {
     return reading;
   }
   reading.bucket = Bucket::fromIndex(static_cast<long>(value));
+  if (reading.bucket && !onTheGlobe(*reading.bucket)) reading.bucket.reset();
   reading.refusal =
       reading.bucket ? StartRefusal::kNone : StartRefusal::kNotInGrid;
   return reading;
@@ -79,7 +89,6 @@ StartRefusal seekStart(std::string_view text, SweepWalk& walk) {
 }
 
 UnvisitedPart unvisitedPart(const Bucket& bucket) {
-  if (bucket.lat() >= kPoleLat) return UnvisitedPart::kPastThePole;
   if (bucket.lon() == kEastEdgeLon) return UnvisitedPart::kEastEdge;
   const int firstRow = rowNumber(SweepWalk().bucket());
   if (rowNumber(bucket) < firstRow) return UnvisitedPart::kSouthernRows;
@@ -102,11 +111,9 @@ std::string_view unvisitedPartText(UnvisitedPart part) {
       return "it is a polar row's bucket at longitude -180, a row the sweep "
              "visits as its bucket at longitude 0";
     case UnvisitedPart::kEastEdge:
-      return "it lies on longitude 180, past the last bucket of its row";
-    case UnvisitedPart::kPastThePole:
       break;
   }
-  return "it lies at latitude 90 or more, past the pole";
+  return "it lies on longitude 180, past the last bucket of its row";
 }
 
 std::vector<Bucket> unvisitedNorthernBuckets() {

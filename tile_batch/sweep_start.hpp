@@ -30,6 +30,8 @@ struct IndexReading {
 
 // Reads `text` as the packed index of a bucket of the grid, in decimal:
 // digits only, leading zeros allowed, no sign, blanks or other characters.
+// An index whose fields lie off the globe (latitude 90 or more, a column
+// east of longitude 180) is kNotInGrid, as one that decodes to nothing.
 IndexReading readIndex(std::string_view text);
 
 // Moves `walk`, fresh at the first bucket, on to the bucket whose packed
@@ -45,7 +47,6 @@ enum class UnvisitedPart {
   kEightDegreeWest,  // the 4-degree bucket at -180 of an 8-degree row
   kPolarWest,        // a polar row's bucket at -180; the sweep takes the 0
   kEastEdge,         // on longitude 180, past the last bucket of a row
-  kPastThePole,      // at latitude 90 or more
 };
 
 // Returns where `bucket`, one of the grid that the sweep never visits,

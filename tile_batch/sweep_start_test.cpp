@@ -32,6 +32,11 @@ TEST(SeekStartTest, RefusesWhatNamesNoBucketOfTheSweep) {
       // Column 1 in a polar row, which has one bucket.
       {"2960633", StartRefusal::kNotInGrid},
       {"5909823", StartRefusal::kNotInGrid},
+      // Fields the index holds but the globe does not: latitude 92, the
+      // pole's own latitude, and column 1 east of longitude 180.
+      {"11680", StartRefusal::kNotInGrid},
+      {"2960640", StartRefusal::kNotInGrid},
+      {"5904001", StartRefusal::kNotInGrid},
       // Buckets of the grid that the sweep never reaches: far south, the
       // equator, and the one just west of the first row's start.
       {"0", StartRefusal::kOutsideSweep},
@@ -126,7 +131,6 @@ TEST(UnvisitedTest, SaysWhichPartOfTheGridABucketLiesIn) {
       {11512, UnvisitedPart::kPolarWest},
       {5904000, UnvisitedPart::kEastEdge},  // (180, 0)
       {5908880, UnvisitedPart::kEastEdge},  // (180, 76.3)
-      {2960640, UnvisitedPart::kPastThePole},
   };
   for (const Case& c : kCases) {
     const std::optional<Bucket> bucket = Bucket::fromIndex(c.index);

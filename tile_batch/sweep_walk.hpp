@@ -41,6 +41,10 @@ class SweepWalk {
   // the end.
   void endHere() { last_ = true; }
 
+  // Returns true when the walk runs to the sweep's last bucket: neither
+  // endHere() nor the one-bucket constructor cut it short.
+  bool reachesTheSweepsEnd() const { return !last_; }
+
  private:
   double latitude_;
   double width_;

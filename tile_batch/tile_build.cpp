@@ -1,8 +1,10 @@
 #include "tile_batch/tile_build.hpp"
 
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "posix/descriptor.hpp"
 #include "posix/file_names.hpp"
 #include "posix/file_status.hpp"
+#include "posix/readiness.hpp"
 #include "posix/signals.hpp"
 #include "posix/standard_streams.hpp"
 #include "posix/write_all.hpp"
@@ -31,6 +34,11 @@ constexpr mode_t kReportMode = 0666;
 // does the same between its own builds. Each round needs that run to hit
 // the same instant again, so a few rounds outlast any number of runs.
 constexpr int kReportAttempts = 16;
+// How long a failed build's report is watched for a success line written
+// late: the few tenths of a second in which a tee the builder left behind
+// writes its last lines.
+constexpr int kLateLooks = 6;
+constexpr std::chrono::milliseconds kLateLookInterval{50};
 
 // Returns "Cannot <what> report result: <the system's reason>".
 std::string reportFailure(std::string_view what, int errorNumber) {
@@ -88,6 +96,32 @@ BuildOutcome failWith(Console& console, BuildOutcome outcome,
   return outcome;
 }
 
+// Returns true when the report, which held `endSize` bytes and no success
+// line when the builder ended, holds one a moment after: written by a
+// process the builder left behind, such as the tee its output went
+// through. It looks a few times in a few tenths of a second; the build
+// stays failed, and the look only names the cause.
+bool successCameLate(const Report& report, off_t endSize) {
+  for (int look = 0; look < kLateLooks; ++look) {
+    posix::sleepFor(kLateLookInterval);
+    ReportReader reader(report.fd());
+    if (reader.size() <= endSize) continue;
+    std::string line;
+    while (reader.next(line)) {
+      if (line == kSuccessLine) return true;
+    }
+  }
+  return false;
+}
+
+// Returns true for a builder that ran and exited with status 0: one that
+// says it succeeded, so that a report without the success line is worth a
+// second look.
+bool exitedWithSuccess(const BuildOutcome& ran) {
+  return ran.ran() && WIFEXITED(*ran.waitStatus) &&
+         WEXITSTATUS(*ran.waitStatus) == 0;
+}
+
 // Echoes the report from its start, as far as it reached once the builder
 // had ended: a process the builder left behind may still write to it, and
 // nothing written after the build can speak for it (nor keep the echo going
@@ -109,6 +143,8 @@ BuildOutcome echoReport(const Report& report, Console& console,
                     reportFailure("read", reader.error()));
   }
   ran.end = BuildOutcome::End::kFailed;
+  ran.successCameLate =
+      exitedWithSuccess(ran) && successCameLate(report, reader.size());
   return ran;
 }
 
@@ -144,10 +180,14 @@ BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket) {
 
   console.progress().tileBeingBuilt = index;
   console.drawBuildStart();
-  BuildOutcome ran = runBuilder(
-      args, report.fd(), step.supervision, [&console, &outcome](int signal) {
-        console.printNote(waitingLine(outcome.tile, signal));
-      });
+  BuilderEvents events;
+  events.signalCame = [&console, &outcome](int signal) {
+    console.printNote(waitingLine(outcome.tile, signal));
+  };
+  events.terminalWanted = [&console, &outcome] {
+    console.printNote(terminalWantedLine(outcome.tile));
+  };
+  BuildOutcome ran = runBuilder(args, report.fd(), step.supervision, events);
   console.progress().tileBeingBuilt = {};
   ran.tile = outcome.tile;
 

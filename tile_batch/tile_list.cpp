@@ -24,40 +24,35 @@ ListEnd walkTiles(SweepWalk& walk, DemProbe& probe, Present present) {
   return ListEnd::kComplete;
 }
 
-// Returns the line that names the tiles of `indices`, which lie in buckets
-// the sweep never visits, and how to build them.
-std::string unlistedLine(const std::vector<long>& indices) {
-  const bool one = indices.size() == 1;
-  std::string line = std::to_string(indices.size()) +
-                     (one ? " tile" : " tiles") + " with elevation data " +
-                     (one ? "lies" : "lie") +
-                     " in buckets the sweep never visits, not listed:";
-  for (const long index : indices) line += " " + std::to_string(index);
+}  // namespace
+
+std::string unvisitedTilesLine(const std::vector<long>& tiles,
+                               std::string_view left) {
+  const bool one = tiles.size() == 1;
+  std::string line = std::to_string(tiles.size()) + (one ? " tile" : " tiles") +
+                     " with elevation data " + (one ? "lies" : "lie") +
+                     " in buckets the sweep never visits, not " +
+                     std::string(left) + ":";
+  for (const long index : tiles) line += " " + std::to_string(index);
   line += "; build ";
   line += one ? "it" : "each";
   line += " with --tile <index>";
   return line;
 }
 
-// Probes the buckets north of 68.75 that the sweep never visits and names
-// on standard error those whose tiles have data. Returns kComplete, or
-// kCheckFailed after saying why.
-ListEnd noteUnvisitedTiles(DemProbe& probe, Console& console) {
-  std::vector<long> unlisted;
+ListEnd findUnvisitedTiles(DemProbe& probe, std::vector<long>& tiles) {
+  tiles.clear();
   for (const Bucket& bucket : unvisitedNorthernBuckets()) {
+    // A chunk DEM-3 does not hold has nothing to probe: a tree without
+    // data pays nothing for these buckets.
+    if (!probe.mayHoldData(bucket)) continue;
     const Presence presence = probe.check(bucket);
     if (presence == Presence::kAbsent) continue;
-    if (presence == Presence::kUnknown) {
-      console.printText(probe.failureLine());
-      return ListEnd::kCheckFailed;
-    }
-    unlisted.push_back(bucket.index());
+    if (presence == Presence::kUnknown) return ListEnd::kCheckFailed;
+    tiles.push_back(bucket.index());
   }
-  if (!unlisted.empty()) console.printNote(unlistedLine(unlisted));
   return ListEnd::kComplete;
 }
-
-}  // namespace
 
 ListEnd listTiles(SweepWalk& walk, const std::string& workBase,
                   Console& console) {
@@ -69,7 +64,15 @@ ListEnd listTiles(SweepWalk& walk, const std::string& workBase,
   // Data filed under a bucket the sweep passes over would otherwise never
   // be built, and no sweep would say so.
   if (end != ListEnd::kComplete) return end;
-  return noteUnvisitedTiles(probe, console);
+  std::vector<long> unlisted;
+  if (findUnvisitedTiles(probe, unlisted) == ListEnd::kCheckFailed) {
+    console.printText(probe.failureLine());
+    return ListEnd::kCheckFailed;
+  }
+  if (!unlisted.empty()) {
+    console.printNote(unvisitedTilesLine(unlisted, "listed"));
+  }
+  return ListEnd::kComplete;
 }
 
 long countTiles(SweepWalk walk, const std::string& workBase,

@@ -3,8 +3,11 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tile_batch/console.hpp"
+#include "tile_batch/dem_probe.hpp"
 #include "tile_batch/sweep_walk.hpp"
 
 namespace terrain {
@@ -26,6 +29,20 @@ enum class ListEnd {
 // why on standard error, and at the first line that cannot be written.
 ListEnd listTiles(SweepWalk& walk, const std::string& workBase,
                   Console& console);
+
+// Probes the buckets from latitude 68.75 to the pole that the sweep never
+// visits (see unvisitedNorthernBuckets), those whose chunk DEM-3 holds, and
+// sets `tiles` to the indices of those whose tiles have data under the work
+// base of `probe`, in that order. Returns kComplete, or kCheckFailed at the
+// first that cannot be checked, `probe` saying why.
+ListEnd findUnvisitedTiles(DemProbe& probe, std::vector<long>& tiles);
+
+// Returns the line that names `tiles`, which lie in buckets the sweep never
+// visits and so are not `left` ("listed", "built"), and how to build them:
+// "2 tiles with elevation data lie in buckets the sweep never visits, not
+// listed: 337840 11392; build each with --tile <index>".
+std::string unvisitedTilesLine(const std::vector<long>& tiles,
+                               std::string_view left);
 
 // Returns how many tiles a listing from where `walk` stands would print:
 // the tiles whose elevation data is present under `workBase`, the one

@@ -142,6 +142,7 @@ struct ChildPlan {
   int streams[kStreams];  // what becomes descriptors 0, 1, 2; -1: closed
   int terminal;           // the controlling terminal to be, or -1
   int report;             // where the child writes errno when it fails
+  bool ownGroup;          // the child leads a process group of its own
   sigset_t ignored;
   sigset_t blocked;
 };
@@ -165,6 +166,9 @@ struct ChildPlan {
   }
   if (plan.terminal >= 0 &&
       (::setsid() < 0 || ::ioctl(plan.terminal, TIOCSCTTY, 0) != 0)) {
+    failChild(plan.report);
+  }
+  if (plan.ownGroup && plan.terminal < 0 && ::setpgid(0, 0) != 0) {
     failChild(plan.report);
   }
   for (int target = 0; target < kStreams; ++target) {
@@ -265,6 +269,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
       break;
     case Errors::kClosed:
       break;
+    case Errors::kBrokenPipe:
+      streams[2] = pipeTo(stderr_, false);
+      closeEnd(stderr_);
+      break;
   }
   for (const int fd : {stdin_, stdout_, stderr_}) {
     // Neither side ever waits on the other while both have work to do.
@@ -278,6 +286,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   plan.argv.push_back(nullptr);
   const std::string cwdText = cwd.string();
   plan.cwd = cwdText.c_str();
+  plan.ownGroup = options.ownProcessGroup;
   ::sigemptyset(&plan.ignored);
   for (const int signal : options.ignoredSignals) {
     ::sigaddset(&plan.ignored, signal);

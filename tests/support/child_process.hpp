@@ -56,16 +56,21 @@ struct LaunchOptions {
 
   // Where standard error goes.
   enum class Errors {
-    kCaptured,  // a file, read back into ProgramResult::err at the end
-    kPipe,      // a pipe, collected into ProgramResult::err
-    kTerminal,  // `terminal`
-    kClosed,    // descriptor 2 closed, as `2>&-` leaves it
+    kCaptured,    // a file, read back into ProgramResult::err at the end
+    kPipe,        // a pipe, collected into ProgramResult::err
+    kTerminal,    // `terminal`
+    kClosed,      // descriptor 2 closed, as `2>&-` leaves it
+    kBrokenPipe,  // a pipe whose reading end is already closed
   };
   Errors err = Errors::kCaptured;
 
   // When set, the program leads a session of its own with this as its
   // controlling terminal, so that keys typed there signal it.
   const PseudoTerminal* terminal = nullptr;
+
+  // The program leads a process group of its own, as a shell's job does,
+  // so that the group can be signalled without the test.
+  bool ownProcessGroup = false;
 
   // Signals the program starts ignoring, and signals it starts with
   // blocked; every other signal starts at its default action, unblocked.
