@@ -27,6 +27,7 @@ bool wouldWaitForInput(int fd) {
     count = ::poll(&ready, 1, kNoWait);
   } while (count < 0 && errno == EINTR);
   return count == 0;
+}
 
 void sleepFor(std::chrono::milliseconds duration) {
   const auto seconds =
