@@ -48,7 +48,7 @@ bool sameCommand(const CommandLine& a, const CommandLine& b,
   return a.action == b.action && a.problem == b.problem &&
          a.usageOnStandardError == b.usageOnStandardError &&
          a.workBase == b.workBase && a.outputBase == b.outputBase &&
-         a.from == b.from && a.tile == b.tile && a.keepGoing == b.keepGoing &&
+         a.from == b.from && a.tiles == b.tiles && a.keepGoing == b.keepGoing &&
          extrasA == extrasB;
 }
 
@@ -198,11 +198,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                          }),
              "every extra is an argument, or --from and its index");
   fuzzExpect((!command.from || terrain::isValueOf(words, *command.from)) &&
-                 (!command.tile || terrain::isValueOf(words, *command.tile)),
+                 std::all_of(command.tiles.begin(), command.tiles.end(),
+                             [&words](const std::string& tile) {
+                               return terrain::isValueOf(words, tile);
+                             }),
              "the indices are arguments or follow \"=\" in one");
-  fuzzExpect((command.action == Action::kTile) == command.tile.has_value(),
-             "a tile is built exactly when one is named");
-  fuzzExpect(!(command.tile && command.from), "--from is extra beside --tile");
+  fuzzExpect((command.action == Action::kTile) == !command.tiles.empty(),
+             "tiles are built exactly when one is named");
+  fuzzExpect(command.tiles.empty() || !command.from,
+             "--from is extra beside --tile");
 
   const terrain::Units units = terrain::unitsOf(words);
   for (const auto& order : terrain::reorderings(units)) {
