@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "posix/write_all.hpp"
 
 namespace terrain::posix {
 
@@ -15,5 +19,44 @@ int createNewFile(const char* path, mode_t mode, Descriptor& file) {
 }
 
 int removeName(const char* path) { return ::unlink(path) == 0 ? 0 : errno; }
+
+namespace {
+
+// Permissions of a replaced file before the umask: those of any file a
+// program creates for its user to read.
+constexpr mode_t kReplacedFileMode = 0666;
+
+// Writes `contents` to the new file `path` and closes it. Returns 0 or the
+// error number of the step that failed.
+int writeNewFile(const std::string& path, std::string_view contents) {
+  Descriptor file;
+  int error = createNewFile(path.c_str(), kReplacedFileMode, file);
+  if (error == EEXIST) {
+    // Left by an earlier process of the same number that was killed while
+    // writing: never another process's, which has a number of its own.
+    error = removeName(path.c_str());
+    if (error == 0) {
+      error = createNewFile(path.c_str(), kReplacedFileMode, file);
+    }
+  }
+  if (error != 0) return error;
+  error = writeAll(file.get(), contents);
+  if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+  // A file system may report a failed write only at the close.
+  if (::close(file.release()) != 0 && error == 0) error = errno;
+  return error;
+}
+
+}  // namespace
+
+int replaceFile(const std::string& path, std::string_view contents) {
+  const std::string fresh = path + ".tmp-" + std::to_string(::getpid());
+  int error = writeNewFile(fresh, contents);
+  if (error == 0 && std::rename(fresh.c_str(), path.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) removeName(fresh.c_str());
+  return error;
+}
 
 }  // namespace terrain::posix

@@ -3,6 +3,9 @@
 
 #include <sys/types.h>
 
+#include <string>
+#include <string_view>
+
 #include "posix/descriptor.hpp"
 
 namespace terrain::posix {
@@ -18,6 +21,14 @@ int createNewFile(const char* path, mode_t mode, Descriptor& file);
 // Returns 0, or the error number of the failed removal (ENOENT when there
 // was no such name; EISDIR, or EPERM as POSIX allows, for a directory).
 int removeName(const char* path);
+
+// Replaces the file `path` whole with `contents`: writes them to a new file
+// beside it (`path` with ".tmp-<process id>" appended, permissions 0666 less
+// the umask), flushes it to the disk and renames it over `path`, so that a
+// reader sees the old file or the new one, never a part. A symbolic link at
+// `path` is replaced, never followed. Returns 0, or the error number of the
+// step that failed, after removing the new file.
+int replaceFile(const std::string& path, std::string_view contents);
 
 }  // namespace terrain::posix
 

@@ -4,14 +4,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "posix/file_status.hpp"
 #include "text/shell_words.hpp"
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/dem_probe.hpp"
+#include "tile_batch/job_log.hpp"
+#include "tile_batch/map_recorder.hpp"
 #include "tile_batch/run_notes.hpp"
 #include "tile_batch/sweep.hpp"
 #include "tile_batch/sweep_start.hpp"
@@ -120,9 +124,27 @@ int runBatch(const CommandLine& command, Console& console) {
   for (const std::string& extra : command.extras) {
     console.printNote("ignoring extra argument " + displayWord(extra));
   }
+  const long firstIndex = walk.bucket().index();
   if (command.action == Action::kList) {
+    std::optional<MapRecorder> map;
+    if (command.map) {
+      map.emplace(*command.map, command.workBase, MapScope::kList, console,
+                  nullptr);
+    }
+    if (command.mapLog) {
+      std::map<long, TileState> builds;
+      const std::string problem = readJobLog(*command.mapLog, builds);
+      if (!problem.empty()) {
+        console.printNote("cannot read job log " +
+                          displayWord(*command.mapLog) + ": " + problem);
+        return kExitBatchFailure;
+      }
+      map->useJobLog(std::move(builds));
+    }
     checkWorkBase(command.workBase, console);
-    const ListEnd end = listTiles(walk, command.workBase, console);
+    const ListEnd end =
+        listTiles(walk, command.workBase, console, map ? &*map : nullptr);
+    if (map) map->finish(walk, firstIndex);
     if (end == ListEnd::kOutputLost) reportLostOutput(console);
     return end == ListEnd::kComplete ? EXIT_SUCCESS : kExitBatchFailure;
   }
@@ -142,9 +164,18 @@ int runBatch(const CommandLine& command, Console& console) {
   }
   const Supervision supervision = Supervision::takeOver();
   if (!oneTile) checkWorkBase(command.workBase, console);
+  std::optional<MapRecorder> map;
+  if (command.map) {
+    map.emplace(*command.map, command.workBase,
+                oneTile ? MapScope::kTile : MapScope::kSweep, console,
+                &supervision);
+  }
   const SweepOutcome outcome = runSweep(
       walk, command.workBase, command.outputBase, supervision, console,
-      command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop);
+      command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop,
+      map ? &*map : nullptr);
+  // Drawn before the summary, as a stop ends the process after it.
+  if (map) map->finish(walk, firstIndex);
   return closeSweep(outcome, command, outsideSweep, console);
 }
 

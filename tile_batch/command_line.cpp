@@ -39,10 +39,18 @@ Arguments:
                  of the current directory; with --list, these spread the
                  builds over many cores or machines (GNU parallel, a
                  Slurm job array)
+  --map <file.svg>
+                 draw the run's tiles with data, from 68.75 to the pole,
+                 in an SVG map coloured by what became of each (built,
+                 failed, interrupted, not reached, listed), rewritten
+                 every few seconds as builds end and at the end
+  --map-log <joblog>
+                 with --list --map: colour the listed tiles by their last
+                 builds in a GNU parallel job log
   --help         first: print this help and exit, whatever follows
   --version      first: print the version and exit, whatever follows
---from, --keep-going, --list and --tile may stand anywhere, and
---from=<index> and --tile=<index> work too. Any other word starting with
+--from, --keep-going, --list, --tile, --map and --map-log may stand
+anywhere, and --from=<index> and the like work too. Any other word starting with
 -- is refused as an unknown option; a directory of such a name is
 ./--name, or follows --, after which no argument is an option. Further
 arguments are named on standard error and ignored.
@@ -90,6 +98,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                      {kKeepGoingOption, Kind::kFlag},
                      {kListOption, Kind::kFlag},
                      {kTileOption, Kind::kValue},
+                     {kMapOption, Kind::kValue},
+                     {kMapLogOption, Kind::kValue},
                      {kHelpOption, Kind::kElsewhereExtra},
                      {kVersionOption, Kind::kElsewhereExtra}},
                     kSweepOperands);
@@ -108,13 +118,21 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return command;
   }
   if (scanned.missingValue) {
-    command.problem =
-        std::string(*scanned.missingValue) + " needs an index after it";
+    const bool file = *scanned.missingValue == kMapOption ||
+                      *scanned.missingValue == kMapLogOption;
+    command.problem = std::string(*scanned.missingValue) + " needs " +
+                      (file ? "a file name" : "an index") + " after it";
     return command;
   }
   // Listing and building one tile exclude each other: neither is guessed.
   if (list && tile) {
     command.problem = "--list and --tile exclude each other";
+    return command;
+  }
+  // A job log colours the tiles a listing finds; a sweep's own map shows
+  // its own builds.
+  if (scanned.option(kMapLogOption) && (!list || !scanned.option(kMapOption))) {
+    command.problem = "--map-log goes with --list and --map";
     return command;
   }
   if (scanned.operands.size() < kSweepOperands) return command;
@@ -126,6 +144,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   command.from = scanned.option(kFromOption);
   command.tile = scanned.option(kTileOption);
   command.keepGoing = scanned.option(kKeepGoingOption).has_value();
+  command.map = scanned.option(kMapOption);
+  command.mapLog = scanned.option(kMapLogOption);
   command.extras = std::move(scanned.extras);
   if (command.tile && command.from) {
     command.extras.emplace_back(kFromOption);

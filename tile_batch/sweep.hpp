@@ -8,6 +8,7 @@
 #include "tile_batch/build_outcome.hpp"
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/console.hpp"
+#include "tile_batch/map_recorder.hpp"
 #include "tile_batch/sweep_walk.hpp"
 
 namespace terrain {
@@ -64,11 +65,13 @@ struct SweepOutcome {
 // standard output, after a build during which a supervised signal came, or
 // at the bucket after a stop signal came between builds; at the first tile
 // that failed to build (after "error building last tile") unless
-// `afterFailure` is kKeepGoing. Returns how far it got.
+// `afterFailure` is kKeepGoing. With `map` set, tells it of the tiles
+// ahead as the first is met and of every build as it ends. Returns how far
+// it got, `walk` standing where it ended.
 SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
                       const Supervision& supervision, Console& console,
-                      AfterFailure afterFailure);
+                      AfterFailure afterFailure, MapRecorder* map = nullptr);
 
 }  // namespace terrain
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tile_batch/console.hpp"
+#include "tile_batch/map_recorder.hpp"
 #include "tile_batch/sweep_walk.hpp"
 
 namespace terrain {
@@ -24,8 +25,10 @@ enum class ListEnd {
 // have data, names them and --tile on one line on standard error. Builds
 // nothing. Stops at the first tile that could not be checked, after saying
 // why on standard error, and at the first line that cannot be written.
+// With `map` set, tells it of every tile printed. Leaves `walk` where the
+// listing ended.
 ListEnd listTiles(SweepWalk& walk, const std::string& workBase,
-                  Console& console);
+                  Console& console, MapRecorder* map = nullptr);
 
 // Returns how many tiles a listing from where `walk` stands would print:
 // the tiles whose elevation data is present under `workBase`, the one

@@ -1,0 +1,178 @@
+#include "tile_batch/map_recorder.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "posix/file_names.hpp"
+#include "text/shell_words.hpp"
+#include "tile_batch/dem_probe.hpp"
+#include "tile_batch/sweep_start.hpp"
+
+namespace terrain {
+namespace {
+
+constexpr std::string_view kCaptionStart =
+    "Tiles with elevation data from latitude 68.75 N to the pole: ";
+
+std::string_view scopeCaption(MapScope scope, bool ended, bool jobLog) {
+  if (jobLog) return "builds of a job log";
+  switch (scope) {
+    case MapScope::kList:
+      return "the tiles a sweep would build (--list)";
+    case MapScope::kTile:
+      return ended ? "one tile built (--tile), ended"
+                   : "one tile built (--tile), in progress";
+    case MapScope::kSweep:
+      break;
+  }
+  return ended ? "sweep ended" : "sweep in progress";
+}
+
+}  // namespace
+
+MapRecorder::MapRecorder(std::string path, std::string workBase, MapScope scope,
+                         Console& console, const Supervision* supervision)
+    : path_(std::move(path)),
+      workBase_(std::move(workBase)),
+      scope_(scope),
+      console_(console),
+      supervision_(supervision) {}
+
+void MapRecorder::add(const Bucket& bucket, TileState state, long ordinal) {
+  tiles_.try_emplace(bucket.index(), Entry{bucket, state, ordinal});
+}
+
+void MapRecorder::addWalk(SweepWalk walk, TileState state, long until,
+                          const std::function<bool()>& stopped) {
+  DemProbe probe(workBase_);
+  for (; !walk.done() && walk.bucket().index() != until; walk.advance()) {
+    if (stopped && stopped()) return;
+    const Presence presence = probe.check(walk.bucket());
+    // The run itself says what could not be checked; the map shows what
+    // was found up to there.
+    if (presence == Presence::kUnknown) return;
+    if (presence == Presence::kPresent) {
+      add(walk.bucket(), state, walk.ordinal());
+    }
+  }
+}
+
+void MapRecorder::noteAhead(const SweepWalk& walk,
+                            const std::function<bool()>& stopped) {
+  constexpr long kToTheEnd = -1;
+  addWalk(walk, TileState::kNotReached, kToTheEnd, stopped);
+  aheadNoted_ = true;
+  write(false);
+}
+
+void MapRecorder::noteBuild(const Bucket& bucket, const BuildOutcome& build) {
+  TileState state = TileState::kBuilt;
+  if (build.end == BuildOutcome::End::kFailed) {
+    state = TileState::kFailed;
+  } else if (build.end == BuildOutcome::End::kInterrupted ||
+             build.end == BuildOutcome::End::kOutputLost) {
+    state = TileState::kInterrupted;
+  }
+  const auto [entry, added] =
+      tiles_.try_emplace(bucket.index(), Entry{bucket, state, 0});
+  if (!added) entry->second.state = state;
+  if (std::chrono::steady_clock::now() - lastWrite_ >= kRewriteInterval) {
+    write(false);
+  }
+}
+
+void MapRecorder::noteListed(const Bucket& bucket) {
+  add(bucket, TileState::kListed, 0);
+}
+
+void MapRecorder::useJobLog(std::map<long, TileState> lastBuilds) {
+  jobLog_ = std::move(lastBuilds);
+  haveJobLog_ = true;
+}
+
+void MapRecorder::finish(const SweepWalk& walk, long firstIndex) {
+  const SweepWalk start;
+  if (scope_ == MapScope::kTile) {
+    // One tile is the whole run: every other tile lies outside it.
+    addWalk(start, TileState::kNotInRun, -1, {});
+  } else {
+    if (firstIndex != start.bucket().index()) {
+      addWalk(start, TileState::kNotInRun, firstIndex, {});
+    }
+    if (aheadNoted_) {
+      // A tile noted ahead whose bucket the run then passed without a build
+      // lost its data meanwhile.
+      for (auto it = tiles_.begin(); it != tiles_.end();) {
+        const Entry& entry = it->second;
+        const bool passed = walk.done() || entry.ordinal < walk.ordinal();
+        if (entry.state == TileState::kNotReached && entry.ordinal > 0 &&
+            passed) {
+          it = tiles_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    } else if (!walk.done()) {
+      addWalk(walk, TileState::kNotReached, -1, {});
+    }
+  }
+  DemProbe probe(workBase_);
+  for (const Bucket& bucket : unvisitedNorthernBuckets()) {
+    if (probe.check(bucket) == Presence::kPresent) {
+      add(bucket, TileState::kUnvisited, 0);
+    }
+  }
+  if (haveJobLog_) {
+    for (auto& [index, entry] : tiles_) {
+      if (entry.state == TileState::kListed) {
+        entry.state = TileState::kNotReached;
+      }
+    }
+    for (const auto& [index, state] : jobLog_) {
+      const std::optional<Bucket> bucket = Bucket::fromIndex(index);
+      if (!bucket) continue;
+      const auto [entry, added] =
+          tiles_.try_emplace(index, Entry{*bucket, state, 0});
+      if (!added) entry->second.state = state;
+    }
+  }
+  write(true);
+}
+
+void MapRecorder::write(bool ended) {
+  std::vector<MapTile> tiles;
+  tiles.reserve(tiles_.size());
+  std::vector<long> unvisited;
+  for (const Bucket& bucket : unvisitedNorthernBuckets()) {
+    unvisited.push_back(bucket.index());
+  }
+  std::sort(unvisited.begin(), unvisited.end());
+  for (const auto& [index, entry] : tiles_) {
+    const bool outside =
+        std::binary_search(unvisited.begin(), unvisited.end(), index);
+    tiles.push_back({entry.bucket, entry.state, outside});
+  }
+  std::string caption(kCaptionStart);
+  caption += scopeCaption(scope_, ended, haveJobLog_);
+  const std::string svg = tileMapSvg(tiles, caption);
+  int error = 0;
+  if (supervision_ != nullptr) {
+    // A signal that ends the run now waits until the map is whole.
+    const posix::BlockedSignals held = supervision_->hold();
+    error = posix::replaceFile(path_, svg);
+  } else {
+    error = posix::replaceFile(path_, svg);
+  }
+  lastWrite_ = std::chrono::steady_clock::now();
+  if (error != 0 && (error != lastError_ || ended)) {
+    console_.printNote("warning: cannot write map " + displayWord(path_) +
+                       ": " + std::strerror(error));
+  }
+  lastError_ = error;
+}
+
+}  // namespace terrain
