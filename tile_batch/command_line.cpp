@@ -129,6 +129,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     command.problem = "--list and --tile exclude each other";
     return command;
   }
+  // "--map --list w/ o/" would sweep and build, drawing into "--list".
+  for (const std::string_view name : {kMapOption, kMapLogOption}) {
+    const std::optional<std::string> file = scanned.option(name);
+    if (file && takenForOption(*file)) {
+      command.problem = std::string(name) +
+                        " needs a file name after it, not " +
+                        displayWord(*file) + " (a file of that name is ./" +
+                        displayWord(*file) + ")";
+      return command;
+    }
+  }
   // A job log colours the tiles a listing finds; a sweep's own map shows
   // its own builds.
   if (scanned.option(kMapLogOption) && (!list || !scanned.option(kMapOption))) {

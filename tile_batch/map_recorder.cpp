@@ -168,7 +168,8 @@ void MapRecorder::write(bool ended) {
     error = posix::replaceFile(path_, svg);
   }
   lastWrite_ = std::chrono::steady_clock::now();
-  if (error != 0 && (error != lastError_ || ended)) {
+  // Said once for each reason, not at every rewrite of a long run.
+  if (error != 0 && error != lastError_) {
     console_.printNote("warning: cannot write map " + displayWord(path_) +
                        ": " + std::strerror(error));
   }

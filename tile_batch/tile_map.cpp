@@ -225,11 +225,12 @@ void appendGraticule(std::string& out) {
     }
     out += "</text>\n";
   }
-  // The band edges' latitudes, along the meridian of 180 (straight up),
-  // each just inside its circle.
+  // The band edges' latitudes, beside the meridian of 180 (straight up) on
+  // its east, each just inside its circle, where the 4-degree buckets at
+  // -180 stay in view.
   constexpr double kLatitudeLabelInset = 9;
   for (const int latitude : kBandEdges) {
-    out += "<text x=\"0\" y=\"";
+    out += "<text x=\"3\" text-anchor=\"start\" y=\"";
     appendNumber(out,
                  -(kPole - latitude) * kPixelsPerDegree + kLatitudeLabelInset);
     out += "\" font-size=\"11\">" + std::to_string(latitude) + "°N</text>\n";
