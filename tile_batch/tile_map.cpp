@@ -28,7 +28,7 @@ constexpr double kCaptionHeight = 50;
 constexpr double kCentreX = kMargin + kMapRadius;
 constexpr double kCentreY = kCaptionHeight + kMargin + kMapRadius;
 constexpr double kLegendX = kCentreX + kMapRadius + kMargin;
-constexpr double kLegendWidth = 330;
+constexpr double kLegendWidth = 440;
 constexpr double kWidth = kLegendX + kLegendWidth;
 constexpr double kHeight = kCentreY + kMapRadius + kMargin;
 
