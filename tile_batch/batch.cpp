@@ -103,6 +103,34 @@ int closeSweep(const SweepOutcome& outcome, const CommandLine& command,
   return outcome.succeeded() ? EXIT_SUCCESS : kExitBatchFailure;
 }
 
+// Lists the tiles a sweep from where `walk` stands would build, and draws
+// them on the map of --map when given, coloured by the --map-log job log
+// when given. Returns the exit status.
+int runListing(const CommandLine& command, SweepWalk& walk, Console& console) {
+  const long firstIndex = walk.bucket().index();
+  std::optional<MapRecorder> map;
+  if (command.map) {
+    map.emplace(*command.map, command.workBase, MapScope::kList, console,
+                nullptr);
+  }
+  if (map && command.mapLog) {
+    std::map<long, TileState> builds;
+    const std::string problem = readJobLog(*command.mapLog, builds);
+    if (!problem.empty()) {
+      console.printNote("cannot read job log " + displayWord(*command.mapLog) +
+                        ": " + problem);
+      return kExitBatchFailure;
+    }
+    map->useJobLog(std::move(builds));
+  }
+  checkWorkBase(command.workBase, console);
+  const ListEnd end =
+      listTiles(walk, command.workBase, console, map ? &*map : nullptr);
+  if (map) map->finish(walk, firstIndex);
+  if (end == ListEnd::kOutputLost) reportLostOutput(console);
+  return end == ListEnd::kComplete ? EXIT_SUCCESS : kExitBatchFailure;
+}
+
 }  // namespace
 
 void reportLostOutput(Console& console) {
@@ -124,30 +152,10 @@ int runBatch(const CommandLine& command, Console& console) {
   for (const std::string& extra : command.extras) {
     console.printNote("ignoring extra argument " + displayWord(extra));
   }
-  const long firstIndex = walk.bucket().index();
   if (command.action == Action::kList) {
-    std::optional<MapRecorder> map;
-    if (command.map) {
-      map.emplace(*command.map, command.workBase, MapScope::kList, console,
-                  nullptr);
-    }
-    if (command.mapLog) {
-      std::map<long, TileState> builds;
-      const std::string problem = readJobLog(*command.mapLog, builds);
-      if (!problem.empty()) {
-        console.printNote("cannot read job log " +
-                          displayWord(*command.mapLog) + ": " + problem);
-        return kExitBatchFailure;
-      }
-      map->useJobLog(std::move(builds));
-    }
-    checkWorkBase(command.workBase, console);
-    const ListEnd end =
-        listTiles(walk, command.workBase, console, map ? &*map : nullptr);
-    if (map) map->finish(walk, firstIndex);
-    if (end == ListEnd::kOutputLost) reportLostOutput(console);
-    return end == ListEnd::kComplete ? EXIT_SUCCESS : kExitBatchFailure;
+    return runListing(command, walk, console);
   }
+  const long firstIndex = walk.bucket().index();
   if (oneTile) {
     // A mistyped relative work base, as from a slot directory one level
     // down, is named before the tile is refused for want of data.
