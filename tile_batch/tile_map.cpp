@@ -78,6 +78,14 @@ constexpr double kSwatch = 18;
 constexpr double kPolarHalf = 180;
 constexpr double kPolarSpan = 360;
 
+// Returns the name of the state `state` (its place in the tables) as one
+// word, for ids and classes: "not-reached".
+std::string stateWord(std::size_t state) {
+  std::string word(kStateNames[state]);
+  for (char& c : word) c = c == ' ' ? '-' : c;
+  return word;
+}
+
 // A bucket's place on the globe: its west edge, width and row.
 struct Extent {
   double west;   // degrees of longitude
@@ -275,10 +283,8 @@ void appendLegend(std::string& out, const std::array<long, kTileStates>& counts,
   };
   for (std::size_t state = 0; state < kTileStates; ++state) {
     if (counts[state] == 0) continue;
-    std::string id(kStateNames[state]);
-    for (char& c : id) c = c == ' ' ? '-' : c;
     entry(
-        id, kStateColours[state],
+        stateWord(state), kStateColours[state],
         std::string(kStateNames[state]) + ": " + std::to_string(counts[state]),
         false);
   }
@@ -347,10 +353,8 @@ std::string tileMapSvg(const std::vector<MapTile>& tiles,
   out += "\"/>\n";
   for (std::size_t state = 0; state < kTileStates; ++state) {
     if (byState[state].empty()) continue;
-    std::string_view name = kStateNames[state];
-    out += "<g class=\"";
-    for (const char c : name) out += c == ' ' ? '-' : c;
-    out += "\" fill=\"";
+    const std::string_view name = kStateNames[state];
+    out += "<g class=\"" + stateWord(state) + "\" fill=\"";
     out += kStateColours[state];
     out += "\">\n";
     for (const auto& [tile, extent] : byState[state]) {
