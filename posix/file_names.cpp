@@ -26,21 +26,14 @@ namespace {
 // program creates for its user to read.
 constexpr mode_t kReplacedFileMode = 0666;
 
-// Writes `contents` to the new file `path` and closes it. Returns 0 or the
-// error number of the step that failed.
-int writeNewFile(const std::string& path, std::string_view contents) {
-  Descriptor file;
-  int error = createNewFile(path.c_str(), kReplacedFileMode, file);
-  if (error == EEXIST) {
-    // Left by an earlier process of the same number that was killed while
-    // writing: never another process's, which has a number of its own.
-    error = removeName(path.c_str());
-    if (error == 0) {
-      error = createNewFile(path.c_str(), kReplacedFileMode, file);
-    }
-  }
-  if (error != 0) return error;
-  error = writeAll(file.get(), contents);
+// Names tried for the new file beside the one replaced: a name already
+// taken is never removed, since it may be a file of the user's.
+constexpr int kFreshNames = 8;
+
+// Writes `contents` to the new file `file`, flushes it to the disk and
+// closes it. Returns 0 or the error number of the step that failed.
+int writeAndClose(Descriptor& file, std::string_view contents) {
+  int error = writeAll(file.get(), contents);
   if (error == 0 && ::fsync(file.get()) != 0) error = errno;
   // A file system may report a failed write only at the close.
   if (::close(file.release()) != 0 && error == 0) error = errno;
@@ -50,8 +43,16 @@ int writeNewFile(const std::string& path, std::string_view contents) {
 }  // namespace
 
 int replaceFile(const std::string& path, std::string_view contents) {
-  const std::string fresh = path + ".tmp-" + std::to_string(::getpid());
-  int error = writeNewFile(fresh, contents);
+  const std::string stem = path + ".tmp-" + std::to_string(::getpid());
+  std::string fresh = stem;
+  Descriptor file;
+  int error = EEXIST;
+  for (int attempt = 1; attempt <= kFreshNames && error == EEXIST; ++attempt) {
+    error = createNewFile(fresh.c_str(), kReplacedFileMode, file);
+    if (error == EEXIST) fresh = stem + "-" + std::to_string(attempt);
+  }
+  if (error != 0) return error;
+  error = writeAndClose(file, contents);
   if (error == 0 && std::rename(fresh.c_str(), path.c_str()) != 0) {
     error = errno;
   }

@@ -23,11 +23,12 @@ int createNewFile(const char* path, mode_t mode, Descriptor& file);
 int removeName(const char* path);
 
 // Replaces the file `path` whole with `contents`: writes them to a new file
-// beside it (`path` with ".tmp-<process id>" appended, permissions 0666 less
-// the umask), flushes it to the disk and renames it over `path`, so that a
-// reader sees the old file or the new one, never a part. A symbolic link at
-// `path` is replaced, never followed. Returns 0, or the error number of the
-// step that failed, after removing the new file.
+// beside it (`path` with ".tmp-<process id>" appended, and "-1", "-2"...
+// after that while the name is taken, which is never removed; permissions
+// 0666 less the umask), flushes it to the disk and renames it over `path`,
+// so that a reader sees the old file or the new one, never a part. A
+// symbolic link at `path` is replaced, never followed. Returns 0, or the
+// error number of the step that failed, after removing the new file.
 int replaceFile(const std::string& path, std::string_view contents);
 
 }  // namespace terrain::posix

@@ -1,7 +1,7 @@
 #include "posix/file_names.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -27,6 +27,7 @@ TEST(FileNamesTest, ReplaceFileReplacesTheNameWholeAndNeverFollowsALink) {
       {"a link to a file of the user's", "link.svg", 0, "new"},
       {"a directory", "folder", EISDIR, nullptr},
       {"a name in a missing directory", "missing/m.svg", ENOENT, nullptr},
+      {"a name whose new file's name is taken", "taken.svg", 0, "new"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -35,6 +36,8 @@ TEST(FileNamesTest, ReplaceFileReplacesTheNameWholeAndNeverFollowsALink) {
     testing_support::writeFile(dir.path() / "mine.txt", "mine");
     fs::create_symlink("mine.txt", dir.path() / "link.svg");
     fs::create_directory(dir.path() / "folder");
+    const std::string taken = "taken.svg.tmp-" + std::to_string(::getpid());
+    testing_support::writeFile(dir.path() / taken, "mine");
     const fs::path path = dir.path() / c.path;
     EXPECT_EQ(replaceFile(path.string(), "new"), c.error);
     if (c.contents != nullptr) {
@@ -42,14 +45,16 @@ TEST(FileNamesTest, ReplaceFileReplacesTheNameWholeAndNeverFollowsALink) {
       EXPECT_EQ(testing_support::readFile(path), c.contents);
     }
     EXPECT_EQ(testing_support::readFile(dir.path() / "mine.txt"), "mine");
+    EXPECT_EQ(testing_support::readFile(dir.path() / taken), "mine");
     // Nothing is left beside the name, whatever became of it.
     int entries = 0;
     for ([[maybe_unused]] const fs::directory_entry& entry :
          fs::directory_iterator(dir.path())) {
       ++entries;
     }
-    EXPECT_EQ(entries,
-              c.error == 0 && std::string(c.path) == "new.svg" ? 5 : 4);
+    const bool added = c.error == 0 && (std::string(c.path) == "new.svg" ||
+                                        std::string(c.path) == "taken.svg");
+    EXPECT_EQ(entries, added ? 6 : 5);
   }
 }
 
