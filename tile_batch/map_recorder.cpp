@@ -46,26 +46,27 @@ void MapRecorder::add(const Bucket& bucket, TileState state, long ordinal) {
   tiles_.try_emplace(bucket.index(), Entry{bucket, state, ordinal});
 }
 
-void MapRecorder::addWalk(SweepWalk walk, TileState state, long until,
+bool MapRecorder::addWalk(SweepWalk walk, TileState state, long until,
                           const std::function<bool()>& stopped) {
   DemProbe probe(workBase_);
   for (; !walk.done() && walk.bucket().index() != until; walk.advance()) {
-    if (stopped && stopped()) return;
+    if (stopped && stopped()) return false;
     const Presence presence = probe.check(walk.bucket());
     // The run itself says what could not be checked; the map shows what
     // was found up to there.
-    if (presence == Presence::kUnknown) return;
+    if (presence == Presence::kUnknown) return false;
     if (presence == Presence::kPresent) {
       add(walk.bucket(), state, walk.ordinal());
     }
   }
+  return true;
 }
 
 void MapRecorder::noteAhead(const SweepWalk& walk,
                             const std::function<bool()>& stopped) {
   constexpr long kToTheEnd = -1;
-  addWalk(walk, TileState::kNotReached, kToTheEnd, stopped);
-  aheadNoted_ = true;
+  // Cut short, the rest is noted once the run has ended, from where it did.
+  aheadNoted_ = addWalk(walk, TileState::kNotReached, kToTheEnd, stopped);
   write(false);
 }
 

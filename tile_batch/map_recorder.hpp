@@ -74,8 +74,9 @@ class MapRecorder {
   void add(const Bucket& bucket, TileState state, long ordinal);
   // Notes `state` for every tile with data from where `walk` stands, up
   // to the bucket of packed index `until` or the end, whichever is first,
-  // and while `stopped` returns false.
-  void addWalk(SweepWalk walk, TileState state, long until,
+  // and while `stopped` returns false. Returns false when cut short, by
+  // `stopped` or a tile that could not be checked.
+  bool addWalk(SweepWalk walk, TileState state, long until,
                const std::function<bool()>& stopped);
   void write(bool ended);
 
@@ -86,6 +87,7 @@ class MapRecorder {
   const Supervision* supervision_;
   std::map<long, Entry> tiles_;
   std::map<long, TileState> jobLog_;
+  // Every tile ahead of the first one met was noted.
   bool aheadNoted_ = false;
   bool haveJobLog_ = false;
   int lastError_ = 0;
