@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "tests/support/files.hpp"
@@ -47,11 +48,8 @@ TEST(FileNamesTest, ReplaceFileReplacesTheNameWholeAndNeverFollowsALink) {
     EXPECT_EQ(testing_support::readFile(dir.path() / "mine.txt"), "mine");
     EXPECT_EQ(testing_support::readFile(dir.path() / taken), "mine");
     // Nothing is left beside the name, whatever became of it.
-    int entries = 0;
-    for ([[maybe_unused]] const fs::directory_entry& entry :
-         fs::directory_iterator(dir.path())) {
-      ++entries;
-    }
+    const auto entries = std::distance(fs::directory_iterator(dir.path()),
+                                       fs::directory_iterator());
     const bool added = c.error == 0 && (std::string(c.path) == "new.svg" ||
                                         std::string(c.path) == "taken.svg");
     EXPECT_EQ(entries, added ? 6 : 5);

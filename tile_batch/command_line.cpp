@@ -77,6 +77,26 @@ summary, once the builder has ended; SIGINT, SIGTERM or SIGHUP between
 builds ends the run at the next bucket. The summary of a failed or
 stopped run says why, and gives the command that resumes it.)";
 
+// Returns what is wrong with the --map and --map-log options of `scanned`,
+// a listing's when `list`, or "" when nothing is.
+std::string mapProblem(const ScannedArguments& scanned, bool list) {
+  // "--map --list w/ o/" would sweep and build, drawing into "--list".
+  for (const std::string_view name : {kMapOption, kMapLogOption}) {
+    const std::optional<std::string> file = scanned.option(name);
+    if (file && takenForOption(*file)) {
+      return std::string(name) + " needs a file name after it, not " +
+             displayWord(*file) + " (a file of that name is ./" +
+             displayWord(*file) + ")";
+    }
+  }
+  // A job log colours the tiles a listing finds; a sweep's own map shows
+  // its own builds.
+  if (scanned.option(kMapLogOption) && (!list || !scanned.option(kMapOption))) {
+    return "--map-log goes with --list and --map";
+  }
+  return "";
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -129,21 +149,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     command.problem = "--list and --tile exclude each other";
     return command;
   }
-  // "--map --list w/ o/" would sweep and build, drawing into "--list".
-  for (const std::string_view name : {kMapOption, kMapLogOption}) {
-    const std::optional<std::string> file = scanned.option(name);
-    if (file && takenForOption(*file)) {
-      command.problem = std::string(name) +
-                        " needs a file name after it, not " +
-                        displayWord(*file) + " (a file of that name is ./" +
-                        displayWord(*file) + ")";
-      return command;
-    }
-  }
-  // A job log colours the tiles a listing finds; a sweep's own map shows
-  // its own builds.
-  if (scanned.option(kMapLogOption) && (!list || !scanned.option(kMapOption))) {
-    command.problem = "--map-log goes with --list and --map";
+  if (std::string problem = mapProblem(scanned, list); !problem.empty()) {
+    command.problem = std::move(problem);
     return command;
   }
   if (scanned.operands.size() < kSweepOperands) return command;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -96,61 +97,63 @@ void MapRecorder::useJobLog(std::map<long, TileState> lastBuilds) {
 }
 
 void MapRecorder::finish(const SweepWalk& walk, long firstIndex) {
-  const SweepWalk start;
-  if (scope_ == MapScope::kTile) {
-    // One tile is the whole run: every other tile lies outside it.
-    addWalk(start, TileState::kNotInRun, -1, {});
-  } else {
-    if (firstIndex != start.bucket().index()) {
-      addWalk(start, TileState::kNotInRun, firstIndex, {});
-    }
-    if (aheadNoted_) {
-      // A tile noted ahead whose bucket the run then passed without a build
-      // lost its data meanwhile.
-      for (auto it = tiles_.begin(); it != tiles_.end();) {
-        const Entry& entry = it->second;
-        const bool passed = walk.done() || entry.ordinal < walk.ordinal();
-        if (entry.state == TileState::kNotReached && entry.ordinal > 0 &&
-            passed) {
-          it = tiles_.erase(it);
-        } else {
-          ++it;
-        }
-      }
-    } else if (!walk.done()) {
-      addWalk(walk, TileState::kNotReached, -1, {});
-    }
-  }
+  noteOutsideRun(walk, firstIndex);
   DemProbe probe(workBase_);
   for (const Bucket& bucket : unvisitedNorthernBuckets()) {
     if (probe.check(bucket) == Presence::kPresent) {
       add(bucket, TileState::kUnvisited, 0);
     }
   }
-  if (haveJobLog_) {
-    for (auto& [index, entry] : tiles_) {
-      if (entry.state == TileState::kListed) {
-        entry.state = TileState::kNotReached;
-      }
-    }
-    for (const auto& [index, state] : jobLog_) {
-      const std::optional<Bucket> bucket = Bucket::fromIndex(index);
-      if (!bucket) continue;
-      const auto [entry, added] =
-          tiles_.try_emplace(index, Entry{*bucket, state, 0});
-      if (!added) entry->second.state = state;
-    }
-  }
+  if (haveJobLog_) applyJobLog();
   write(true);
+}
+
+void MapRecorder::noteOutsideRun(const SweepWalk& walk, long firstIndex) {
+  const SweepWalk start;
+  if (scope_ == MapScope::kTile) {
+    // One tile is the whole run: every other tile lies outside it.
+    addWalk(start, TileState::kNotInRun, -1, {});
+    return;
+  }
+  if (firstIndex != start.bucket().index()) {
+    addWalk(start, TileState::kNotInRun, firstIndex, {});
+  }
+  if (!aheadNoted_) {
+    if (!walk.done()) addWalk(walk, TileState::kNotReached, -1, {});
+    return;
+  }
+  // A tile noted ahead whose bucket the run then passed without a build
+  // lost its data meanwhile.
+  for (auto it = tiles_.begin(); it != tiles_.end();) {
+    const Entry& entry = it->second;
+    const bool passed = walk.done() || entry.ordinal < walk.ordinal();
+    const bool noted =
+        entry.state == TileState::kNotReached && entry.ordinal > 0;
+    it = noted && passed ? tiles_.erase(it) : std::next(it);
+  }
+}
+
+void MapRecorder::applyJobLog() {
+  for (auto& [index, entry] : tiles_) {
+    if (entry.state == TileState::kListed) entry.state = TileState::kNotReached;
+  }
+  for (const auto& [index, state] : jobLog_) {
+    const std::optional<Bucket> bucket = Bucket::fromIndex(index);
+    if (!bucket) continue;
+    const auto [entry, added] =
+        tiles_.try_emplace(index, Entry{*bucket, state, 0});
+    if (!added) entry->second.state = state;
+  }
 }
 
 void MapRecorder::write(bool ended) {
   std::vector<MapTile> tiles;
   tiles.reserve(tiles_.size());
-  std::vector<long> unvisited;
-  for (const Bucket& bucket : unvisitedNorthernBuckets()) {
-    unvisited.push_back(bucket.index());
-  }
+  const std::vector<Bucket> unvisitedBuckets = unvisitedNorthernBuckets();
+  std::vector<long> unvisited(unvisitedBuckets.size());
+  std::transform(unvisitedBuckets.begin(), unvisitedBuckets.end(),
+                 unvisited.begin(),
+                 [](const Bucket& bucket) { return bucket.index(); });
   std::sort(unvisited.begin(), unvisited.end());
   for (const auto& [index, entry] : tiles_) {
     const bool outside =

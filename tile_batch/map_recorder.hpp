@@ -78,6 +78,14 @@ class MapRecorder {
   // `stopped` or a tile that could not be checked.
   bool addWalk(SweepWalk walk, TileState state, long until,
                const std::function<bool()>& stopped);
+  // Notes the tiles with data this run did not come to: those before
+  // `firstIndex` and, for --tile, all but its own are not in this run;
+  // those from where `walk` ended are not reached.
+  void noteOutsideRun(const SweepWalk& walk, long firstIndex);
+  // Gives each tile the state of its last build in the job log; a listed
+  // tile without one is not reached.
+  void applyJobLog();
+  // Writes the map, its caption saying whether the run has `ended`.
   void write(bool ended);
 
   std::string path_;

@@ -82,7 +82,7 @@ constexpr double kPolarSpan = 360;
 // word, for ids and classes: "not-reached".
 std::string stateWord(std::size_t state) {
   std::string word(kStateNames[state]);
-  for (char& c : word) c = c == ' ' ? '-' : c;
+  std::replace(word.begin(), word.end(), ' ', '-');
   return word;
 }
 
@@ -299,6 +299,8 @@ std::string_view tileStateName(TileState state) {
   return kStateNames[static_cast<std::size_t>(state)];
 }
 
+// Longitude before latitude, as everywhere in the grid.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 MapPoint mapPoint(double longitude, double latitude) {
   const double r = (kPole - latitude) * kPixelsPerDegree;
   const double angle = longitude * kDegreesToRadians;
@@ -357,7 +359,9 @@ std::string tileMapSvg(const std::vector<MapTile>& tiles,
     out += "<g class=\"" + stateWord(state) + "\" fill=\"";
     out += kStateColours[state];
     out += "\">\n";
-    for (const auto& [tile, extent] : byState[state]) {
+    for (const auto& placed : byState[state]) {
+      const MapTile* tile = placed.first;
+      const Extent& extent = placed.second;
       const std::string index = tile->bucket.indexString();
       out += "<use href=\"#" + shapeId(extent.row, extent.width) + "\" id=\"t";
       out += index;
