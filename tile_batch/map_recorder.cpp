@@ -16,6 +16,9 @@
 namespace terrain {
 namespace {
 
+// The `until` of a walk to the end of the sweep: no bucket's index.
+constexpr long kToTheEnd = -1;
+
 constexpr std::string_view kCaptionStart =
     "Tiles with elevation data from latitude 68.75 N to the pole: ";
 
@@ -65,7 +68,6 @@ bool MapRecorder::addWalk(SweepWalk walk, TileState state, long until,
 
 void MapRecorder::noteAhead(const SweepWalk& walk,
                             const std::function<bool()>& stopped) {
-  constexpr long kToTheEnd = -1;
   // Cut short, the rest is noted once the run has ended, from where it did.
   aheadNoted_ = addWalk(walk, TileState::kNotReached, kToTheEnd, stopped);
   write(false);
@@ -112,14 +114,14 @@ void MapRecorder::noteOutsideRun(const SweepWalk& walk, long firstIndex) {
   const SweepWalk start;
   if (scope_ == MapScope::kTile) {
     // One tile is the whole run: every other tile lies outside it.
-    addWalk(start, TileState::kNotInRun, -1, {});
+    addWalk(start, TileState::kNotInRun, kToTheEnd, {});
     return;
   }
   if (firstIndex != start.bucket().index()) {
     addWalk(start, TileState::kNotInRun, firstIndex, {});
   }
   if (!aheadNoted_) {
-    if (!walk.done()) addWalk(walk, TileState::kNotReached, -1, {});
+    if (!walk.done()) addWalk(walk, TileState::kNotReached, kToTheEnd, {});
     return;
   }
   // A tile noted ahead whose bucket the run then passed without a build

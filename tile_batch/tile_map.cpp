@@ -327,8 +327,10 @@ std::string tileMapSvg(const std::vector<MapTile>& tiles,
     anyMarked = anyMarked || tile.outsideSweep;
   }
   std::string out;
+  // About what a tile's element and the rest of the picture take.
   constexpr std::size_t kBytesPerTile = 96;
-  out.reserve(tiles.size() * kBytesPerTile + 16384);
+  constexpr std::size_t kBytesBesideTiles = 16384;
+  out.reserve(tiles.size() * kBytesPerTile + kBytesBesideTiles);
   out +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
