@@ -61,6 +61,9 @@ readonly TRACK_POSITIONS=1000000 TRACK_START="-122.4 37.8" TRACK_STEP=0.02
 readonly BUCKETS=67994     # buckets of a full sweep
 readonly LAST_BUCKET=2960632 # index of the sweep's last bucket, at the pole
 readonly PRESENT_TILES=500 # tiles of the populated work tree
+# The map of --map over a tree with data in every bucket of the sweep: a
+# few MB, so that a browser opens it and a reload follows a run.
+readonly MAP_LIMIT_MIB=8
 # The spread builds: tiles whose builder takes BUILD_SECONDS (a sleep, so
 # the jobs need no CPU of their own), built by a sweep or SPREAD_JOBS at once.
 readonly SPREAD_TILES=64 BUILD_SECONDS=0.1 SPREAD_JOBS=8
@@ -226,6 +229,11 @@ xargs touch <"$tmp/present.txt"
 [[ $(wc -l <"$tmp/present.txt") -eq $PRESENT_TILES ]] ||
   die "could not pick $PRESENT_TILES tiles"
 cp "${program[success_builder]}" ./construct
+# The full tree holds a tile in every bucket of the sweep, for the size of
+# its map.
+sed 's|^empty/|full/|' "$tmp/sweep_paths.txt" >"$tmp/full.txt"
+sed 's|/[^/]*$||' "$tmp/full.txt" | sort -u | xargs mkdir -p
+xargs touch <"$tmp/full.txt"
 # The spread builds run in a directory of their own, with the slow builder,
 # over every 1000th bucket of the sweep.
 spread=$tmp/spread
@@ -694,6 +702,24 @@ else
     list_problem="--list did not print the populated tree's tiles in sweep order (status $status)"
   fi
 fi
+# --map: detected from the help, which names it once it exists.
+map_missing="" map_problem="" map_kib=0
+if [[ $("$tile_batch" --help 2>&1) != *--map* ]]; then
+  map_missing="no --map in this build (its help does not name it)"
+else
+  status=0
+  "$tile_batch" --map "$tmp/empty_map.svg" empty/ out/ >"$tmp/map_sweep.out" \
+    2>>"$log" || status=$?
+  "$tile_batch" --list --map "$tmp/full_map.svg" full/ out/ >/dev/null \
+    2>>"$log" || status=$?
+  if ((status == 0)) && cmp -s "$tmp/map_sweep.out" "$tmp/sweep.ref" &&
+    [[ $(grep -c '^<use ' "$tmp/full_map.svg") -eq $BUCKETS ]]; then
+    map_kib=$(($(wc -c <"$tmp/full_map.svg") / 1024))
+    checked "tile_batch --map prints the sweep's trace as without it, and maps the $(grouped "$BUCKETS") tiles of the full tree one element each"
+  else
+    map_problem="--map changed the sweep's trace or did not map every tile of the full tree (status $status)"
+  fi
+fi
 # The list piped into GNU parallel, each job slot in a directory of its own
 # with a link to the builder, as docs/parallel.md shows it.
 spread_command="cd $(quoted "$spread") && $(quoted "$tile_batch") --list tiles/ out/ |
@@ -1072,6 +1098,24 @@ if can_time "$case" "full sweep" "<= 1.1" \
   r=$(fixed "${ratio[list]}")
   row "$case" "full sweep" "$(show "${seconds[list]}")" \
     "$(show "${seconds[full]}")" "$r" "<= 1.1" "$(at_most "$r" 1.1)"
+fi
+
+case="full sweep, empty work tree, --map"
+if can_time "$case" "full sweep" "<= 1.2" \
+  "$(first "$map_missing" "$timing_missing")" "$map_problem"; then
+  progress "timing the full sweep with --map"
+  compare direct "$SWEEP_WARMUP" "$SWEEP_RUNS" "$SWEEP_ROUNDS" "$tmp/timed.out" \
+    full "$(quoted "$tile_batch" empty/ out/)" \
+    map "$(quoted "$tile_batch" --map "$tmp/timed_map.svg" empty/ out/)"
+  r=$(fixed "${ratio[map]}")
+  row "$case" "full sweep" "$(show "${seconds[map]}")" \
+    "$(show "${seconds[full]}")" "$r" "<= 1.2" "$(at_most "$r" 1.2)"
+fi
+
+case="map size, a tile in every bucket"
+if can_time "$case" "-" "<= $MAP_LIMIT_MIB MiB" "$map_missing" "$map_problem"; then
+  row "$case" "-" "$(mib "$map_kib")" - - "<= $MAP_LIMIT_MIB MiB" \
+    "$( ((map_kib <= MAP_LIMIT_MIB * MIB_KIB)) && echo yes || echo no)"
 fi
 
 case="$SPREAD_TILES builds of $BUILD_SECONDS s, --list into parallel -j $SPREAD_JOBS --tile"

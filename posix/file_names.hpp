@@ -5,6 +5,7 @@
 
 #include <string>
 #include <vector>
+#include <string_view>
 
 #include "posix/descriptor.hpp"
 
@@ -28,6 +29,14 @@ int removeName(const char* path);
 // ENOTDIR for another file, EACCES for one that cannot be read), leaving
 // `names` empty then.
 int directoryNames(const char* path, std::vector<std::string>& names);
+// Replaces the file `path` whole with `contents`: writes them to a new file
+// beside it (`path` with ".tmp-<process id>" appended, and "-1", "-2"...
+// after that while the name is taken, which is never removed; permissions
+// 0666 less the umask), flushes it to the disk and renames it over `path`,
+// so that a reader sees the old file or the new one, never a part. A
+// symbolic link at `path` is replaced, never followed. Returns 0, or the
+// error number of the step that failed, after removing the new file.
+int replaceFile(const std::string& path, std::string_view contents);
 
 }  // namespace terrain::posix
 

@@ -335,6 +335,24 @@ TEST_F(RecipeTest, TheFailedTilesOfASweepAreRebuiltFromItsStandardError) {
             0);
 }
 
+TEST_F(RecipeTest, TheMapOfTheBuildsShowsEachTileByItsLastEntry) {
+  const std::vector<std::string> tiles = recipeTiles();
+  const std::string& failing = tiles[2];
+  EXPECT_EQ(runRecipe("one-machine", {"FAIL_TILE=" + failing}).exitStatus, 1);
+  const ProgramResult drawn = runRecipe("map-of-builds");
+  EXPECT_EQ(drawn.exitStatus, 0) << drawn.err;
+  const std::string map = readFile(dir() / "builds.svg");
+  for (const std::string& tile : tiles) {
+    const std::string title = "<title>" + tile +
+                              (tile == failing ? " failed" : " built") +
+                              "</title>";
+    EXPECT_NE(map.find(title), std::string::npos) << title;
+  }
+  EXPECT_NE(map.find(">built: " + std::to_string(tiles.size() - 1) + "<"),
+            std::string::npos);
+  EXPECT_NE(map.find(">failed: 1<"), std::string::npos);
+}
+
 TEST_F(RecipeTest, ManyMachinesShareTheSlotsOverSsh) {
   constexpr int kSshSlots = 2 * kSlots;  // on each of two hosts
   const ProgramResult result = runRecipe(

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "text/shell_words.hpp"
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/dem_probe.hpp"
+#include "tile_batch/job_log.hpp"
+#include "tile_batch/map_recorder.hpp"
 #include "tile_batch/run_notes.hpp"
 #include "tile_batch/sweep.hpp"
 #include "tile_batch/sweep_start.hpp"
@@ -166,6 +169,46 @@ void reportLostOutput(Console& console) {
 
 namespace {
 
+// Lists the tiles a sweep from where `walk` stands would build, and draws
+// them on the map of --map when given, coloured by the --map-log job log
+// when given. Returns the exit status.
+int runListing(const CommandLine& command, SweepWalk& walk, Console& console) {
+  const long firstIndex = walk.bucket().index();
+  std::optional<MapRecorder> map;
+  if (command.map) {
+    map.emplace(*command.map, command.workBase, MapScope::kList, console,
+                nullptr);
+  }
+  if (map && command.mapLog) {
+    std::map<long, TileState> builds;
+    const std::string problem = readJobLog(*command.mapLog, builds);
+    if (!problem.empty()) {
+      console.printNote("cannot read job log " + displayWord(*command.mapLog) +
+                        ": " + problem);
+      return kExitBatchFailure;
+    }
+    map->useJobLog(std::move(builds));
+  }
+  checkWorkBase(command.workBase, console);
+  const ListEnd end =
+      listTiles(walk, command.workBase, console, map ? &*map : nullptr);
+  if (map) map->finish(walk, firstIndex);
+  if (end == ListEnd::kOutputLost) reportLostOutput(console);
+  return end == ListEnd::kComplete ? EXIT_SUCCESS : kExitBatchFailure;
+}
+
+// Returns the map recorder of --map for a run of `scope`, if --map was
+// given.
+std::optional<MapRecorder> mapOf(const CommandLine& command, MapScope scope,
+                                 const Supervision& supervision,
+                                 Console& console) {
+  std::optional<MapRecorder> map;
+  if (command.map) {
+    map.emplace(*command.map, command.workBase, scope, console, &supervision);
+  }
+  return map;
+}
+
 // Builds the tiles --tile names, in the order given, each as the sweep
 // would; checks every index and every tile's data before it builds any.
 int runTiles(const CommandLine& command, Console& console) {
@@ -201,16 +244,29 @@ int runTiles(const CommandLine& command, Console& console) {
   const Supervision supervision = Supervision::takeOver();
   const AfterFailure afterFailure =
       command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop;
+  std::optional<MapRecorder> map =
+      mapOf(command, MapScope::kTile, supervision, console);
+  if (map) {
+    // Those a failure or a stop keeps the run from are not reached.
+    for (const NamedTile& tile : tiles) map->noteNamed(tile.walk.bucket());
+  }
+  // Draws the map whole before the summary, as a stop ends the process
+  // after it.
+  const auto finishMap = [&map, &tiles] {
+    if (map)
+      map->finish(tiles.back().walk, tiles.front().walk.bucket().index());
+  };
   SweepOutcome outcome;
   for (std::size_t i = 0; i < tiles.size(); ++i) {
     NamedTile& tile = tiles[i];
     SweepOutcome part =
         runSweep(tile.walk, command.workBase, command.outputBase, supervision,
-                 console, afterFailure);
+                 console, afterFailure, map ? &*map : nullptr);
     const bool vanished = part.succeeded() && part.built == 0;
     addTileOutcome(std::move(part), outcome, i == 0);
     if (vanished) {
       // Its data went between the two probes: nothing was built.
+      finishMap();
       closeSweep(outcome, command, console);
       reportNoData(outcome.lastIndex, command.workBase, tile.outsideSweep,
                    console);
@@ -225,6 +281,7 @@ int runTiles(const CommandLine& command, Console& console) {
       break;
     }
   }
+  finishMap();
   return closeSweep(outcome, command, console);
 }
 
@@ -242,16 +299,19 @@ int runBatch(const CommandLine& command, Console& console) {
     return *refused;
   }
   if (command.action == Action::kList) {
-    checkWorkBase(command.workBase, console);
-    const ListEnd end = listTiles(walk, command.workBase, console);
-    if (end == ListEnd::kOutputLost) reportLostOutput(console);
-    return end == ListEnd::kComplete ? EXIT_SUCCESS : kExitBatchFailure;
+    return runListing(command, walk, console);
   }
+  const long firstIndex = walk.bucket().index();
   const Supervision supervision = Supervision::takeOver();
   checkWorkBase(command.workBase, console);
+  std::optional<MapRecorder> map =
+      mapOf(command, MapScope::kSweep, supervision, console);
   const SweepOutcome outcome = runSweep(
       walk, command.workBase, command.outputBase, supervision, console,
-      command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop);
+      command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop,
+      map ? &*map : nullptr);
+  // Drawn before the summary, as a stop ends the process after it.
+  if (map) map->finish(walk, firstIndex);
   return closeSweep(outcome, command, console);
 }
 

@@ -39,12 +39,20 @@ Arguments:
                  of the current directory; given again, the tiles in the
                  order given; with --list, these spread the builds over
                  many cores or machines (GNU parallel, a Slurm job array)
+  --map <file.svg>
+                 draw the run's tiles with data, from 68.75 to the pole,
+                 in an SVG map coloured by what became of each (built,
+                 failed, interrupted, not reached, listed), rewritten
+                 every few seconds as builds end and at the end
+  --map-log <joblog>
+                 with --list --map: colour the listed tiles by their last
+                 builds in a GNU parallel job log
   --help         first: print this help and exit, whatever follows
   --version      first: print the version and exit, whatever follows
---from, --keep-going, --list and --tile may stand anywhere, and
---from=<index> and --tile=<index> work too. Any other word starting with
--- is refused as an unknown option, and so is an option spelled with one
-hyphen or an en or em dash (-tile); a directory of such a name is
+--from, --keep-going, --list, --tile, --map and --map-log may stand
+anywhere, and --from=<index> and the like work too. Any other word starting
+with -- is refused as an unknown option, and so is an option spelled with
+one hyphen or an en or em dash (-tile); a directory of such a name is
 ./--name, or follows --, after which no argument is an option. Further
 arguments are named on standard error and ignored.
 
@@ -73,6 +81,26 @@ ignores SIGINT. The summary of a failed or stopped run says why, and
 gives the commands that finish the job: the one that rebuilds the failed
 tiles and the one that resumes the rest.)";
 
+// Returns what is wrong with the --map and --map-log options of `scanned`,
+// a listing's when `list`, or "" when nothing is.
+std::string mapProblem(const ScannedArguments& scanned, bool list) {
+  // "--map --list w/ o/" would sweep and build, drawing into "--list".
+  for (const std::string_view name : {kMapOption, kMapLogOption}) {
+    const std::optional<std::string> file = scanned.option(name);
+    if (file && takenForOption(*file)) {
+      return std::string(name) + " needs a file name after it, not " +
+             displayWord(*file) + " (a file of that name is ./" +
+             displayWord(*file) + ")";
+    }
+  }
+  // A job log colours the tiles a listing finds; a sweep's own map shows
+  // its own builds.
+  if (scanned.option(kMapLogOption) && (!list || !scanned.option(kMapOption))) {
+    return "--map-log goes with --list and --map";
+  }
+  return "";
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -94,6 +122,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                      {kKeepGoingOption, Kind::kFlag},
                      {kListOption, Kind::kFlag},
                      {kTileOption, Kind::kRepeatedValue},
+                     {kMapOption, Kind::kValue},
+                     {kMapLogOption, Kind::kValue},
                      {kHelpOption, Kind::kElsewhereExtra},
                      {kVersionOption, Kind::kElsewhereExtra}},
                     kSweepOperands);
@@ -116,13 +146,19 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return command;
   }
   if (scanned.missingValue) {
-    command.problem =
-        std::string(*scanned.missingValue) + " needs an index after it";
+    const bool file = *scanned.missingValue == kMapOption ||
+                      *scanned.missingValue == kMapLogOption;
+    command.problem = std::string(*scanned.missingValue) + " needs " +
+                      (file ? "a file name" : "an index") + " after it";
     return command;
   }
   // Listing and building one tile exclude each other: neither is guessed.
   if (list && tile) {
     command.problem = "--list and --tile exclude each other";
+    return command;
+  }
+  if (std::string problem = mapProblem(scanned, list); !problem.empty()) {
+    command.problem = std::move(problem);
     return command;
   }
   if (scanned.operands.size() < kSweepOperands) return command;
@@ -134,6 +170,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   command.from = scanned.option(kFromOption);
   command.tiles = scanned.values(kTileOption);
   command.keepGoing = scanned.option(kKeepGoingOption).has_value();
+  command.map = scanned.option(kMapOption);
+  command.mapLog = scanned.option(kMapLogOption);
   command.extras = std::move(scanned.extras);
   if (!command.tiles.empty() && command.from) {
     command.extras.emplace_back(kFromOption);

@@ -37,6 +37,10 @@ struct CommandLine {
   std::vector<std::string> tiles;
   // --keep-going was given: a tile that fails to build does not end the run.
   bool keepGoing = false;
+  // The file after --map, to draw the run's tiles in; not checked here.
+  std::optional<std::string> map;
+  // The GNU parallel job log after --map-log, to colour a listing's map by.
+  std::optional<std::string> mapLog;
   // The arguments of a sweep that it does not use, in order, to be warned
   // about and otherwise ignored.
   std::vector<std::string> extras;
@@ -47,19 +51,24 @@ inline constexpr std::string_view kFromOption = "--from";
 inline constexpr std::string_view kTileOption = "--tile";
 // The option that lets a sweep go on past a tile that failed to build.
 inline constexpr std::string_view kKeepGoingOption = "--keep-going";
+// The options that draw a map of the run, and colour a listing's map by a
+// job log.
+inline constexpr std::string_view kMapOption = "--map";
+inline constexpr std::string_view kMapLogOption = "--map-log";
 
 // Reads the argument vector. --help or --version as the first argument asks
 // for the help or the version, whatever follows; anywhere else it is extra.
-// Otherwise "--from <index>", "--keep-going", "--list" and "--tile <index>"
-// (as often as it is given) are recognised wherever they stand,
-// "--from=<index>" and "--tile=<index>" too, and the first two other arguments
-// are <work_base> and <output_base>; after "--" every argument is one of these.
-// Every further argument, a second appearance of an option among them, is
-// extra, and so is --from with its index beside --tile, which names its bucket
-// itself. Asks for the usage, with the problem named, for an argument before
-// "--" that starts with "--" and is no option, an option last without its
-// index, or --list with --tile; and for fewer than two arguments besides the
-// options.
+// Otherwise "--from <index>", "--keep-going", "--list", "--tile <index>"
+// (as often as it is given), "--map <file>" and "--map-log <file>" are
+// recognised wherever they stand, and with "=<value>" too, and the first two
+// other arguments are <work_base> and <output_base>; after "--" every
+// argument is one of these. Every further argument, a second appearance of
+// an option among them but --tile, is extra, and so is --from with its index
+// beside --tile, which names its bucket itself. Asks for the usage, with the
+// problem named, for an argument before "--" that starts with "--" and is no
+// option, an option last without its value, --list with --tile, or
+// --map-log without both --list and --map; and for fewer than two arguments
+// besides the options.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // Returns the usage text: the line "Usage: <program> <work_base>

@@ -296,6 +296,21 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
       {{"tb", "--list", "--tile", "7", "w/", "o/"},
        "--list and --tile exclude each other",
        true},
+      {{"tb", "w/", "o/", "--map"}, "--map needs a file name after it", true},
+      {{"tb", "--list", "--map", "m", "w/", "o/", "--map-log"},
+       "--map-log needs a file name after it",
+       true},
+      {{"tb", "--map-log", "l", "--map", "m", "w/", "o/"},
+       "--map-log goes with --list and --map",
+       true},
+      {{"tb", "--list", "--map-log", "l", "w/", "o/"},
+       "--map-log goes with --list and --map",
+       true},
+      // An option taken for the file would otherwise sweep, not list.
+      {{"tb", "--map", "--list", "w/", "o/"},
+       "--map needs a file name after it, not --list (a file of that name "
+       "is ./--list)",
+       true},
   };
   for (const Case& c : kCases) {
     const CommandLine command =
@@ -386,6 +401,62 @@ TEST(CommandLineTest, KeepGoingWhereverItStands) {
       EXPECT_EQ(command.outputBase, "o/") << row;
       EXPECT_EQ(command.extras, c.extras) << row;
     }
+  }
+}
+
+TEST(CommandLineTest, MapWhereverItStands) {
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<const char*> argv;
+    Action action;
+    const char* map;     // nullptr: no --map
+    const char* mapLog;  // nullptr: no --map-log
+    std::vector<std::string> extras;
+  };
+  const Case kCases[] = {
+      {{"tb", "w/", "o/"}, Action::kSweep, nullptr, nullptr, {}},
+      {{"tb", "--map", "m.svg", "w/", "o/"},
+       Action::kSweep,
+       "m.svg",
+       nullptr,
+       {}},
+      {{"tb", "w/", "o/", "--map=m.svg", "--keep-going"},
+       Action::kSweep,
+       "m.svg",
+       nullptr,
+       {}},
+      {{"tb", "w/", "--map", "m.svg", "o/", "--map", "n.svg"},
+       Action::kSweep,
+       "m.svg",
+       nullptr,
+       {"--map", "n.svg"}},
+      {{"tb", "--tile", "7", "w/", "o/", "--map", "m.svg"},
+       Action::kTile,
+       "m.svg",
+       nullptr,
+       {}},
+      {{"tb", "--map-log", "b.log", "--list", "w/", "o/", "--map", "m.svg"},
+       Action::kList,
+       "m.svg",
+       "b.log",
+       {}},
+      {{"tb", "--map", "./--list", "w/", "o/"},
+       Action::kSweep,
+       "./--list",
+       nullptr,
+       {}},
+  };
+  for (const Case& c : kCases) {
+    const CommandLine command =
+        parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
+    std::string row;
+    for (const char* arg : c.argv) row.append(arg).append(" ");
+    EXPECT_EQ(command.action, c.action) << row;
+    EXPECT_EQ(command.map.value_or("<none>"), c.map ? c.map : "<none>") << row;
+    EXPECT_EQ(command.mapLog.value_or("<none>"), c.mapLog ? c.mapLog : "<none>")
+        << row;
+    EXPECT_EQ(command.workBase, "w/") << row;
+    EXPECT_EQ(command.extras, c.extras) << row;
   }
 }
 

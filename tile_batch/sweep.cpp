@@ -91,7 +91,8 @@ namespace {
 // progress line's figures. Returns true when the sweep goes on, false when
 // it ends here (outcome.end says how).
 bool buildAndCount(const BuildStep& step, const Bucket& bucket,
-                   AfterFailure afterFailure, SweepOutcome& outcome) {
+                   AfterFailure afterFailure, SweepOutcome& outcome,
+                   MapRecorder* map) {
   using End = SweepOutcome::End;
   Console& console = step.console;
   Progress& progress = console.progress();
@@ -99,6 +100,7 @@ bool buildAndCount(const BuildStep& step, const Bucket& bucket,
       std::chrono::steady_clock::now();
   BuildOutcome build = buildTile(step, bucket);
   build.took = std::chrono::steady_clock::now() - started;
+  if (map != nullptr) map->noteBuild(bucket, build);
   if (build.end == BuildOutcome::End::kOutputLost ||
       build.end == BuildOutcome::End::kInterrupted) {
     outcome.end = build.end == BuildOutcome::End::kOutputLost ? End::kOutputLost
@@ -136,7 +138,7 @@ bool buildAndCount(const BuildStep& step, const Bucket& bucket,
 SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
                       const Supervision& supervision, Console& console,
-                      AfterFailure afterFailure) {
+                      AfterFailure afterFailure, MapRecorder* map) {
   using End = SweepOutcome::End;
   SweepOutcome outcome;
   outcome.firstIndex = walk.done() ? 0 : walk.bucket().index();
@@ -181,17 +183,20 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
       // then sees the stop and starts nothing.
       // The tiles reached before this walk (those of earlier --tile
       // indices) and a count made for the run as a whole stand.
-      progress.tiles =
-          std::max(progress.tiles,
-                   progress.tile + countTiles(walk, workBase, [&supervision] {
-                     return supervision.stopRequested() != 0;
-                   }));
+      const auto stopped = [&supervision] {
+        return supervision.stopRequested() != 0;
+      };
+      progress.tiles = std::max(
+          progress.tiles, progress.tile + countTiles(walk, workBase, stopped));
+      if (map != nullptr) map->noteAhead(walk, stopped);
       counted = true;
     }
     ++progress.tile;
     // Data that came after the count is built all the same.
     progress.tiles = std::max(progress.tiles, progress.tile);
-    if (!buildAndCount(step, bucket, afterFailure, outcome)) return outcome;
+    if (!buildAndCount(step, bucket, afterFailure, outcome, map)) {
+      return outcome;
+    }
   }
   // Data filed under a bucket the sweep passes over would otherwise be left
   // behind without a word; a walk of one --tile bucket has no such end.

@@ -8,6 +8,7 @@
 #include "tile_batch/build_outcome.hpp"
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/console.hpp"
+#include "tile_batch/map_recorder.hpp"
 #include "tile_batch/sweep_walk.hpp"
 
 namespace terrain {
@@ -76,12 +77,13 @@ struct SweepOutcome {
 // that failed to build (after "error building last tile") unless
 // `afterFailure` is kKeepGoing. A sweep that reaches the last bucket then
 // probes the buckets it never visits, as a listing does, for the tiles
-// there that it leaves unbuilt; a walk of one --tile bucket does not.
-// Returns how far it got.
+// there that it leaves unbuilt; a walk of one --tile bucket does not. With
+// `map` set, tells it of the tiles ahead as the first is met and of every
+// build as it ends. Returns how far it got, `walk` standing where it ended.
 SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
                       const Supervision& supervision, Console& console,
-                      AfterFailure afterFailure);
+                      AfterFailure afterFailure, MapRecorder* map = nullptr);
 
 }  // namespace terrain
 

@@ -55,11 +55,13 @@ ListEnd findUnvisitedTiles(DemProbe& probe, std::vector<long>& tiles) {
 }
 
 ListEnd listTiles(SweepWalk& walk, const std::string& workBase,
-                  Console& console) {
+                  Console& console, MapRecorder* map) {
   DemProbe probe(workBase);
-  const ListEnd end = walkTiles(walk, probe, [&console](const Bucket& bucket) {
-    return console.printLine(bucket.indexString());
-  });
+  const ListEnd end =
+      walkTiles(walk, probe, [&console, map](const Bucket& bucket) {
+        if (map != nullptr) map->noteListed(bucket);
+        return console.printLine(bucket.indexString());
+      });
   if (end == ListEnd::kCheckFailed) console.printText(probe.failureLine());
   // Data filed under a bucket the sweep passes over would otherwise never
   // be built, and no sweep would say so.

@@ -8,6 +8,7 @@
 
 #include "tile_batch/console.hpp"
 #include "tile_batch/dem_probe.hpp"
+#include "tile_batch/map_recorder.hpp"
 #include "tile_batch/sweep_walk.hpp"
 
 namespace terrain {
@@ -27,8 +28,10 @@ enum class ListEnd {
 // have data, names them and --tile on one line on standard error. Builds
 // nothing. Stops at the first tile that could not be checked, after saying
 // why on standard error, and at the first line that cannot be written.
+// With `map` set, tells it of every tile printed. Leaves `walk` where the
+// listing ended.
 ListEnd listTiles(SweepWalk& walk, const std::string& workBase,
-                  Console& console);
+                  Console& console, MapRecorder* map = nullptr);
 
 // Probes the buckets from latitude 68.75 to the pole that the sweep never
 // visits (see unvisitedNorthernBuckets), those whose chunk DEM-3 holds, and
