@@ -27,7 +27,8 @@ using testing_support::fuzzExpect;
 // to be tried quickly.
 constexpr std::size_t kMostWords = 32;
 // The options whose value may be the next argument.
-constexpr std::string_view kValueOptions[] = {kFromOption, kTileOption};
+constexpr std::string_view kValueOptions[] = {kFromOption, kTileOption,
+                                              kMapOption, kMapLogOption};
 
 // Returns `words` read as tile_batch's command line.
 CommandLine parse(const std::vector<std::string>& words) {
