@@ -203,6 +203,11 @@ class Memory:
     anonymous: bool
     needs: Tuple[str, ...] = ()
 
+    @property
+    def target(self) -> Target:
+        """Returns the row's target, on the resident or the anonymous size."""
+        return ANONYMOUS if self.anonymous else RSS
+
 
 LOOKUP_SECTION = "landcover_lookup"
 SWEEP_SECTION = "tile_batch"

@@ -62,6 +62,10 @@ class Failure(Exception):
     """A fault that stops the whole run: the build, the data, a reference."""
 
 
+class RowFailure(Exception):
+    """A check made while measuring a row that did not pass: the row fails."""
+
+
 def show(seconds: float) -> str:
     """Returns a time in seconds in the unit that reads best."""
     if seconds < 1e-6:
@@ -203,13 +207,13 @@ class Run:
 
     def skip(self, case, reason: str) -> None:
         """Adds a skipped row, its reason listed below the tables."""
-        self.row(case.section, case.name, case.against, "-", "-", "-", case.target_shown, "skipped")
+        self.row(case.section, case.name, case.against, "-", "-", "-", case.target.shown, "skipped")
         which = case.name if case.against == "-" else f"{case.name} vs {case.against}"
         self.skipped.setdefault(reason, []).append(which)
 
     def fail(self, case, reason: str) -> None:
         """Adds a row whose check failed, so it was not timed."""
-        self.row(case.section, case.name, case.against, "-", "-", "-", case.target_shown, "no")
+        self.row(case.section, case.name, case.against, "-", "-", "-", case.target.shown, "no")
         self.failures.append(f"{case.name} vs {case.against}: {reason}")
 
     def checked(self, line: str) -> None:
@@ -758,7 +762,7 @@ class Run:
                 others[call] = others.get(call, 0) + 1
         return writes, probes, others
 
-    def measure_sweep_calls(self) -> Optional[Tuple[str, str, str, float]]:
+    def measure_sweep_calls(self) -> Tuple[str, str, str, float]:
         """Counts a sweep's calls besides its trace writes and probes, after
         checking that it probes exactly both paths of every bucket."""
         p = self.paths
@@ -770,10 +774,10 @@ class Run:
             self.log.write(f"{count} {call}\n")
         wanted = [path + end for path in self.figures["sweep_paths"] for end in ("", ".gz")]
         if probes != wanted:
-            return self.fail_measure("the sweep does not probe exactly the .arr and .arr.gz path"
-                                     " of every bucket, in sweep order")
+            raise RowFailure("the sweep does not probe exactly the .arr and .arr.gz path of"
+                             " every bucket, in sweep order")
         if writes > c.BUCKETS:
-            return self.fail_measure(f"{writes} trace writes for {c.BUCKETS} buckets")
+            raise RowFailure(f"{writes} trace writes for {c.BUCKETS} buckets")
         self.checked("the sweep probes exactly the .arr and .arr.gz path of every bucket, in"
                      f" order ({c.grouped(len(probes))} calls), and makes {c.grouped(writes)}"
                      " trace writes")
@@ -801,10 +805,6 @@ class Run:
         kib = self.figures["map_kib"]
         return mib(kib), "-", "-", kib
 
-    def fail_measure(self, reason: str) -> None:
-        """Marks the measuring row under way as failed; returns None."""
-        self.figures["measure_failure"] = reason
-
     def memory(self, case: c.Memory) -> None:
         """Measures the peak memory of both commands and adds its row."""
         self.progress(f"measuring {case.name}")
@@ -818,45 +818,42 @@ class Run:
         if case.anonymous:
             self.row(case.section, case.name, case.against,
                      f"{mib(ours_anon)} (RSS {mib(ours_rss)})",
-                     f"{mib(theirs_anon)} (RSS {mib(theirs_rss)})", "-", c.ANONYMOUS.shown,
-                     c.ANONYMOUS.met(ours_anon))
+                     f"{mib(theirs_anon)} (RSS {mib(theirs_rss)})", "-", case.target.shown,
+                     case.target.met(ours_anon))
         else:
             self.row(case.section, case.name, case.against, mib(ours_rss), mib(theirs_rss), "-",
-                     c.RSS.shown, c.RSS.met(ours_rss))
+                     case.target.shown, case.target.met(ours_rss))
 
     def measure_all(self) -> None:
         """Runs every case in order, skipping or failing those whose needs
         are missing or whose checks failed."""
         for case in c.CASES:
-            shown = case.target.shown if not isinstance(case, c.Memory) else (
-                c.ANONYMOUS.shown if case.anonymous else c.RSS.shown)
-            row = RowCase(case.section, case.name, case.against, shown)
             missing, problem = self.need(case.needs)
             if isinstance(case, c.Timed) and isinstance(case.ours, c.Earlier) and not missing:
                 if case.ours.key not in self.seconds:
                     missing = f"{case.ours.what} was not timed"
             if missing:
-                self.skip(row, missing)
+                self.skip(case, missing)
             elif problem:
-                self.fail(row, problem)
+                self.fail(case, problem)
             elif isinstance(case, c.Timed):
                 self.timed(case)
             elif isinstance(case, c.Measured):
-                self.measured_row(case, row)
+                self.measured(case)
             else:
                 self.memory(case)
 
-    def measured_row(self, case: c.Measured, row) -> None:
-        """Measures a Measured case, its failure as its row's."""
+    def measured(self, case: c.Measured) -> None:
+        """Measures one Measured case and adds its row."""
         if case.measure == "build_calls" and "sweep_others" not in self.figures:
-            self.skip(row, "the sweep's calls were not counted")
+            self.skip(case, "the sweep's calls were not counted")
             return
         self.progress(f"measuring {case.name}")
-        figures = getattr(self, f"measure_{case.measure}")()
-        if figures is None:
-            self.fail(row, self.figures.pop("measure_failure"))
+        try:
+            ours, theirs, ratio, value = getattr(self, f"measure_{case.measure}")()
+        except RowFailure as failure:
+            self.fail(case, str(failure))
             return
-        ours, theirs, ratio, value = figures
         self.row(case.section, case.name, case.against, ours, theirs, ratio,
                  case.target.shown, case.target.met(value))
 
@@ -872,22 +869,18 @@ class Run:
                          if line.startswith("CMAKE_CXX_COMPILER:")), "c++")
         version = subprocess.run([compiler, "--version"], capture_output=True, text=True,
                                  check=False).stdout.splitlines()[0]
-        tools = []
-        for words, pick in ((["hyperfine", "--version"], lambda text: text.strip()),
-                            (["gdalinfo", "--version"], lambda text: text.split(",")[0]),
-                            (["parallel", "--version"], lambda text: text.splitlines()[0]),
-                            (["strace", "-V"],
-                             lambda text: text.splitlines()[0].replace(" -- version", ""))):
-            if shutil.which(words[0]):
-                tools.append(pick(subprocess.run(words, capture_output=True, text=True,
-                                                 check=False).stdout))
-            if words[0] == "gdalinfo":
-                for module in ("rasterio", "numpy"):
-                    if module not in self.missing:
-                        tools.append(module + " " + subprocess.run(
-                            [self.paths[f"{module}_python"], "-c",
-                             f"import {module}; print({module}.__version__)"],
-                            capture_output=True, text=True, check=False).stdout.strip())
+        versions = [(["hyperfine", "--version"], lambda text: text.strip()),
+                    (["gdalinfo", "--version"], lambda text: text.split(",")[0])]
+        for module in ("rasterio", "numpy"):
+            if module not in self.missing:
+                versions.append(([self.paths[f"{module}_python"], "-c",
+                                  f"import {module}; print('{module}', {module}.__version__)"],
+                                 lambda text: text.strip()))
+        versions += [(["parallel", "--version"], lambda text: text.splitlines()[0]),
+                     (["strace", "-V"],
+                      lambda text: text.splitlines()[0].replace(" -- version", ""))]
+        tools = [pick(subprocess.run(words, capture_output=True, text=True, check=False).stdout)
+                 for words, pick in versions if shutil.which(words[0])]
         print(f"Machine: {len(os.sched_getaffinity(0))} CPUs, {cpu}; kernel"
               f" {platform.release()}; {version}")
         print(f"Tools: {', '.join(tools)}")
@@ -912,14 +905,6 @@ class Run:
             for reason, which in self.skipped.items():
                 print(f"- {reason}: {'; '.join(which)}")
         print(f"\nRaw output: {self.build / 'bench.log'}")
-
-
-class RowCase:
-    """What a skipped or failed row shows of its case."""
-
-    def __init__(self, section: str, name: str, against: str, target_shown: str) -> None:
-        self.section, self.name, self.against, self.target_shown = (
-            section, name, against, target_shown)
 
 
 def shown_ratio(ratio: float, form: str) -> str:
