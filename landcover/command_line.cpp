@@ -170,9 +170,8 @@ LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
   return command;
 }
 
-}  // namespace
-
-LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv) {
+// Returns the form `argv` asks for, without its words.
+LookupCommandLine parseForm(int argc, const char* const* argv) {
   LookupCommandLine command;
   command.program = argc > 0 && argv[0] != nullptr
                         ? std::string(argv[0])
@@ -195,6 +194,16 @@ LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv) {
     command.file = argv[1];
     command.longitude = argv[2];
     command.latitude = argv[3];
+  }
+  return command;
+}
+
+}  // namespace
+
+LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv) {
+  LookupCommandLine command = parseForm(argc, argv);
+  for (int i = 0; i < argc; ++i) {
+    if (argv[i] != nullptr) command.words.emplace_back(argv[i]);
   }
   return command;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace terrain {
 
@@ -37,6 +38,9 @@ struct LookupCommandLine {
   // For a usage error with a reason of its own, the line that says it,
   // ended by a line end; empty otherwise.
   std::string problem;
+  // The argument vector as read, the program's name first, so that a hint
+  // after a failed run can show the command put right.
+  std::vector<std::string> words;
 };
 
 // The name the program gives itself in its messages and its version.
@@ -58,7 +62,7 @@ inline constexpr std::string_view kCsvOption = "--csv";
 // usage lines; a CSV form's command line that cannot be read (an unknown
 // option, one given twice or without its value, a second points file, no
 // raster, a --delimiter that is no single byte or is a quote, CR or LF) with
-// its problem.
+// its problem. Keeps every word in `words`, whatever the form.
 LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv);
 
 // Returns the usage lines, each ended by a line end: "Usage: <program>

@@ -24,51 +24,112 @@ std::string shownArgs(const std::vector<const char*>& args) {
   return shown;
 }
 
-TEST(LookupCommandLineTest, ReadsEachForm) {
+// Each row is one parse: the form it reads, its fields, and for a refusal
+// with a reason of its own the line that says it.
+TEST(LookupCommandLineTest, ReadsEachFormOrSaysWhyNot) {
   struct Case {
     std::vector<const char*> args;  // after the program name
     Action action;
     const char* file;
     const char* longitudeColumn;  // nullptr: none given
     const char* latitudeColumn;
+    const char* problem;  // "": none said
   };
   const Case kCases[] = {
-      {{}, Action::kUsage, "", nullptr, nullptr},
-      {{"r.bin"}, Action::kBatch, "r.bin", nullptr, nullptr},
-      {{"r.bin", "1", "2"}, Action::kOnePosition, "r.bin", nullptr, nullptr},
-      {{"r.bin", "1"}, Action::kUsage, "", nullptr, nullptr},
-      {{"r.bin", "1", "2", "3"}, Action::kUsage, "", nullptr, nullptr},
-      {{"--help"}, Action::kHelp, "", nullptr, nullptr},
-      {{"--version"}, Action::kVersion, "", nullptr, nullptr},
-      {{"--help", "--version"}, Action::kUsage, "", nullptr, nullptr},
+      {{}, Action::kUsage, "", nullptr, nullptr, ""},
+      {{"r.bin"}, Action::kBatch, "r.bin", nullptr, nullptr, ""},
+      {{"r.bin", "1", "2"},
+       Action::kOnePosition,
+       "r.bin",
+       nullptr,
+       nullptr,
+       ""},
+      {{"r.bin", "1"}, Action::kUsage, "", nullptr, nullptr, ""},
+      {{"r.bin", "1", "2", "3"}, Action::kUsage, "", nullptr, nullptr, ""},
+      {{"--help"}, Action::kHelp, "", nullptr, nullptr, ""},
+      {{"--version"}, Action::kVersion, "", nullptr, nullptr, ""},
+      {{"--help", "--version"}, Action::kUsage, "", nullptr, nullptr, ""},
       // A raster named like an option is reached through a path.
-      {{"./--csv"}, Action::kBatch, "./--csv", nullptr, nullptr},
-      {{"--help", "1", "2"}, Action::kOnePosition, "--help", nullptr, nullptr},
-      {{"--csv", "r.bin"}, Action::kCsv, "r.bin", nullptr, nullptr},
+      {{"./--csv"}, Action::kBatch, "./--csv", nullptr, nullptr, ""},
+      {{"--help", "1", "2"},
+       Action::kOnePosition,
+       "--help",
+       nullptr,
+       nullptr,
+       ""},
+      {{"--csv", "r.bin"}, Action::kCsv, "r.bin", nullptr, nullptr, ""},
       {{"--csv", "r.bin", "--lon-column", "E", "--lat-column", "N"},
        Action::kCsv,
        "r.bin",
        "E",
-       "N"},
+       "N",
+       ""},
       {{"--lat-column", "N", "--csv", "r.bin"},
        Action::kCsv,
        "r.bin",
        nullptr,
-       "N"},
-      {{"--csv"}, Action::kUsage, "", nullptr, nullptr},
+       "N",
+       ""},
+      {{"--csv"},
+       Action::kUsage,
+       "",
+       nullptr,
+       nullptr,
+       "landcover_lookup: --csv needs a value\n"},
       {{"--csv", "r.bin", "--lon-column"},
        Action::kUsage,
        "",
        nullptr,
-       nullptr},
+       nullptr,
+       "landcover_lookup: --lon-column needs a value\n"},
+      {{"--csv", "r.bin", "--lat-column", "N", "--lat-column", "S"},
+       Action::kUsage,
+       "",
+       nullptr,
+       nullptr,
+       "landcover_lookup: --lat-column given twice\n"},
       {{"--csv", "r.bin", "--csv", "s.bin"},
        Action::kUsage,
        "",
        nullptr,
-       nullptr},
-      {{"--csv", "r.bin", "extra", "x"}, Action::kUsage, "", nullptr, nullptr},
-      {{"--lon-column", "E"}, Action::kUsage, "", nullptr, nullptr},
-      {{"--csv", "r.bin", "1", "2"}, Action::kUsage, "", nullptr, nullptr},
+       nullptr,
+       "landcover_lookup: --csv given twice\n"},
+      {{"--csv", "r.bin", "a.csv", "b.csv"},
+       Action::kUsage,
+       "",
+       nullptr,
+       nullptr,
+       "landcover_lookup: a second points file, b.csv: one is read\n"},
+      {{"--csv", "r.bin", "extra", "x"},
+       Action::kUsage,
+       "",
+       nullptr,
+       nullptr,
+       "landcover_lookup: a second points file, x: one is read\n"},
+      {{"--csv", "r.bin", "--sep", ";"},
+       Action::kUsage,
+       "",
+       nullptr,
+       nullptr,
+       "landcover_lookup: unknown option --sep\n"},
+      {{"--lon-column", "E"},
+       Action::kUsage,
+       "",
+       nullptr,
+       nullptr,
+       "landcover_lookup: no raster: give it as --csv <filename>\n"},
+      {{"--lon-column", "E", "points.csv"},
+       Action::kUsage,
+       "",
+       nullptr,
+       nullptr,
+       "landcover_lookup: no raster: give it as --csv <filename>\n"},
+      {{"--csv", "r.bin", "1", "2"},
+       Action::kUsage,
+       "",
+       nullptr,
+       nullptr,
+       "landcover_lookup: a second points file, 2: one is read\n"},
   };
   for (const Case& c : kCases) {
     const std::string shown = shownArgs(c.args);
@@ -82,33 +143,6 @@ TEST(LookupCommandLineTest, ReadsEachForm) {
     EXPECT_EQ(command.latitudeColumn.value_or("(none)"),
               c.latitudeColumn != nullptr ? c.latitudeColumn : "(none)")
         << shown;
-  }
-}
-
-TEST(LookupCommandLineTest, EachRefusalOfTheCsvFormSaysWhy) {
-  struct Case {
-    std::vector<const char*> args;  // after the program name
-    const char* problem;
-  };
-  const Case kCases[] = {
-      {{"--csv"}, "landcover_lookup: --csv needs a value\n"},
-      {{"--csv", "r.bin", "--lon-column"},
-       "landcover_lookup: --lon-column needs a value\n"},
-      {{"--csv", "r.bin", "--lat-column", "N", "--lat-column", "S"},
-       "landcover_lookup: --lat-column given twice\n"},
-      {{"--csv", "r.bin", "--csv", "s.bin"},
-       "landcover_lookup: --csv given twice\n"},
-      {{"--csv", "r.bin", "a.csv", "b.csv"},
-       "landcover_lookup: a second points file, b.csv: one is read\n"},
-      {{"--csv", "r.bin", "--sep", ";"},
-       "landcover_lookup: unknown option --sep\n"},
-      {{"--lon-column", "E", "points.csv"},
-       "landcover_lookup: no raster: give it as --csv <filename>\n"},
-  };
-  for (const Case& c : kCases) {
-    const std::string shown = shownArgs(c.args);
-    const LookupCommandLine command = parse(c.args);
-    EXPECT_EQ(command.action, Action::kUsage) << shown;
     EXPECT_EQ(command.problem, c.problem) << shown;
   }
 }

@@ -17,6 +17,7 @@
 #include "landcover/csv_plain_block.hpp"
 #include "landcover/csv_reader.hpp"
 #include "landcover/position_text.hpp"
+#include "text/counted.hpp"
 #include "text/fill.hpp"
 #include "text/shell_words.hpp"
 
@@ -76,7 +77,7 @@ constexpr std::string_view kUtf16Input =
 constexpr std::string_view kUtf16ByteOrderMarks[] = {"\xff\xfe", "\xfe\xff"};
 constexpr std::string_view kMissingCount =
     "%s without a position, given empty class fields\n";
-constexpr std::string_view kRecordUnit = "record";
+constexpr CountedUnit kRecordUnit = {"record", "records"};
 constexpr std::string_view kTabName = "tab";
 constexpr std::string_view kQuotedSeparator = "'%s'";
 
@@ -895,8 +896,9 @@ bool CsvForm::run(int& readError) {
   if (readError != 0) return false;
   if (missing_ > 0) {
     ConsoleStreams& console = answers_.console();
-    console.printError(
-        console.named(fill(kMissingCount, {counted(missing_, kRecordUnit)})));
+    console.printError(console.named(
+        fill(kMissingCount,
+             {counted(missing_, kRecordUnit.one, kRecordUnit.many)})));
   }
   return answers_.finish(kRecordUnit);
 }

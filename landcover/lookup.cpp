@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -143,11 +144,10 @@ int runForm(const LookupCommandLine& command, ConsoleStreams& console) {
 // file; with the positions on standard input, when a file of them was named
 // after the raster of the batch form; with the raster first, when the CSV
 // form was given it second.
-void hintAtTheOrder(int argc, const char* const* argv,
-                    const LookupCommandLine& command, ConsoleStreams& console) {
-  constexpr int kLeastArguments = 3;  // the program and two words
-  if (argc < kLeastArguments) return;
-  const std::vector<std::string> args(argv, argv + argc);
+void hintAtTheOrder(const LookupCommandLine& command, ConsoleStreams& console) {
+  constexpr std::size_t kLeastArguments = 3;  // the program and two words
+  const std::vector<std::string>& args = command.words;
+  if (args.size() < kLeastArguments) return;
   if (command.action == LookupCommandLine::Action::kCsv &&
       command.points != kStandardInputName && isGridSized(command.points) &&
       !isGridSized(command.file)) {
@@ -181,7 +181,7 @@ void hintAtTheOrder(int argc, const char* const* argv,
     reordered.insert(reordered.end(), args.begin() + 1, args.end() - 1);
     console.printError(
         console.named(fill(kRasterFirst, {shellCommandLine(reordered)})));
-  } else if (argc == kLeastArguments && !optionFirst) {
+  } else if (args.size() == kLeastArguments && !optionFirst) {
     // Named the other way round, the raster is the one of the grid's size.
     std::string raster = args[1];
     std::string positions = last;
@@ -202,7 +202,7 @@ int runLookup(int argc, char** argv) {
   ConsoleStreams console(kLookupProgramName);
   const LookupCommandLine command = parseLookupCommandLine(argc, argv);
   const int status = runForm(command, console);
-  if (status != EXIT_SUCCESS) hintAtTheOrder(argc, argv, command, console);
+  if (status != EXIT_SUCCESS) hintAtTheOrder(command, console);
   return console.finish(status, kExitLookupFailure);
 }
 

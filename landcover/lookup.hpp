@@ -9,10 +9,13 @@ namespace terrain {
 // `Value is <code> "<name>"`. `argv[0] <filename>` reads positions from
 // standard input, one a line, and prints `<lon>\t<lat>\t<code>\t<name>` for
 // each; a line that is not a position gets `line <n>: <reason>: <text>` on
-// standard error. `argv[0] --help` and `argv[0] --version` print the help or
-// the version. Any other argument list prints the usage lines on standard
-// error. The status is 0 after the lookups and kExitLookupFailure after a
-// usage, coordinate, line, open, seek, read or write error.
+// standard error. `argv[0] --csv <filename> [<points.csv>]` reads CSV records
+// (from standard input without a points file) and writes each with the
+// class's code and name added as two fields. `argv[0] --help` and
+// `argv[0] --version` print the help or the version. Any other argument list
+// prints the usage lines on standard error. The status is 0 after the
+// lookups and kExitLookupFailure after a usage, coordinate, line, record,
+// open, seek, read or write error.
 int runLookup(int argc, char** argv);
 
 }  // namespace terrain

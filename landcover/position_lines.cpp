@@ -26,7 +26,7 @@ namespace {
 constexpr std::string_view kLineTooLong = "too long to be a position";
 constexpr std::string_view kNotAPosition = "not a longitude and a latitude";
 
-constexpr std::string_view kLineUnit = "line";
+constexpr CountedUnit kLineUnit = {"line", "lines"};
 constexpr std::string_view kCsvHint =
     "line 1 looks like the header of a CSV file: for CSV input use %s %s "
     "<filename>%s\n";

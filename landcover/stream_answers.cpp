@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 
+#include "text/counted.hpp"
 #include "text/fill.hpp"
 #include "text/shell_words.hpp"
 
@@ -21,7 +22,7 @@ constexpr std::string_view kLatitudeNotANumber =
 constexpr std::string_view kRejectedCount = "%s not answered\n";
 constexpr std::string_view kOffTheGlobeCount =
     "%s off the globe, answered -1 (Unknown)\n";
-constexpr std::string_view kPositionUnit = "position";
+constexpr CountedUnit kPositionUnit = {"position", "positions"};
 constexpr std::string_view kProjectedHint =
     "most positions are thousands of degrees or more off the globe, as "
     "projected coordinates in metres are: reproject them to longitude and "
@@ -36,7 +37,6 @@ constexpr std::string_view kSwappedHint =
 // A coordinate this far from zero, in degrees, is no coordinate in degrees
 // that a slip of a digit gives, but a projected one in metres.
 constexpr double kFarOffDegrees = 1000;
-constexpr std::string_view kPlural = "s";
 
 }  // namespace
 
@@ -72,7 +72,8 @@ void StreamAnswers::warn(std::uint64_t line, const PositionReading& reading) {
 void StreamAnswers::sumUpOffTheGlobe() {
   if (offTheGlobe_ == 0) return;
   console_.printError(console_.named(
-      fill(kOffTheGlobeCount, {counted(offTheGlobe_, kPositionUnit)})));
+      fill(kOffTheGlobeCount,
+           {counted(offTheGlobe_, kPositionUnit.one, kPositionUnit.many)})));
   // A few positions off the globe are slips of their own; most of them, a
   // whole input read the wrong way.
   if (offTheGlobe_ * 2 <= answered_) return;
@@ -83,20 +84,12 @@ void StreamAnswers::sumUpOffTheGlobe() {
   }
 }
 
-bool StreamAnswers::finish(std::string_view unit) {
+bool StreamAnswers::finish(const CountedUnit& unit) {
   sumUpOffTheGlobe();
   if (rejected_ == 0) return true;
-  console_.printError(
-      console_.named(fill(kRejectedCount, {counted(rejected_, unit)})));
+  console_.printError(console_.named(
+      fill(kRejectedCount, {counted(rejected_, unit.one, unit.many)})));
   return false;
-}
-
-std::string counted(std::uint64_t count, std::string_view unit) {
-  std::string text = codeText(static_cast<std::int64_t>(count));
-  text += ' ';
-  text += unit;
-  if (count != 1) text += kPlural;
-  return text;
 }
 
 bool StreamAnswers::reject(const Rejection& rejection) {

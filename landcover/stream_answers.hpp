@@ -12,6 +12,13 @@
 
 namespace terrain {
 
+// What a form counts in its notes, in the singular and the plural:
+// {"line", "lines"}, {"record", "records"}.
+struct CountedUnit {
+  std::string_view one;
+  std::string_view many;
+};
+
 // The answer step of the batch and CSV forms, which look up many positions
 // of their input in one raster: each position's class, and on standard
 // error, always between whole answers, a warning before the answer of a
@@ -98,7 +105,7 @@ class StreamAnswers {
   // were off the globe, with a hint at the likely cause when most were,
   // then how many of its `unit`s ("line", "record") were rejected, when any
   // were. Returns whether none was.
-  bool finish(std::string_view unit);
+  bool finish(const CountedUnit& unit);
 
  private:
   // Says how many positions were off the globe and, when most were, why
@@ -117,10 +124,6 @@ class StreamAnswers {
   std::uint64_t farOff_ = 0;
   std::uint64_t swapped_ = 0;
 };
-
-// Returns "<count> <unit>" with the unit made plural for any count but 1:
-// "1 record", "2 records".
-std::string counted(std::uint64_t count, std::string_view unit);
 
 // Adds the decimal digits of `value` to `out`.
 void appendCode(posix::OutputBuffer& out, std::int32_t value);

@@ -20,10 +20,10 @@ struct ActiveLoad {
 };
 
 // The guarded load under way, or none. A signal handler can reach no object
-// but one of static storage, so this is the one mutable static the programs
-// hold: a lock-free atomic (safe to read in a handler), pointing into
-// guardedLoad's frame only while its load runs, and null at every other
-// moment.
+// but one of static storage, so this is mutable and static, as the programs
+// let only the state of a signal handler be: a lock-free atomic (safe to
+// read in a handler), pointing into guardedLoad's frame only while its load
+// runs, and null at every other moment.
 std::atomic<ActiveLoad*> activeLoad{nullptr};
 static_assert(std::atomic<ActiveLoad*>::is_always_lock_free,
               "the handler reads the pointer without a lock");

@@ -25,7 +25,7 @@ namespace {
 using testing_support::cellOffset;
 using testing_support::ChildProcess;
 using testing_support::FileByte;
-using testing_support::kFailureStatus;
+using testing_support::kLookupFailure;
 using testing_support::kRasterBytes;
 using testing_support::LaunchOptions;
 using testing_support::ProgramResult;
@@ -100,7 +100,7 @@ TEST_F(LandCoverCsvTest, TheOutputIsTheInputWithTheClassAdded) {
             "landcover_lookup: 1 position off the globe, answered -1 "
             "(Unknown)\n"
             "landcover_lookup: 1 record not answered\n");
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kLookupFailure);
 
   // On one stream, as on a terminal, each message stands between whole
   // records: a warning before its record, a rejection after it.
@@ -166,7 +166,7 @@ TEST_F(LandCoverCsvTest, ARecordEndingInALoneCrIsAnsweredAtOnce) {
   EXPECT_EQ(result.err,
             "line 4: the longitude is not a finite number of degrees: abc,1\n"
             "landcover_lookup: 1 record not answered\n");
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kLookupFailure);
 }
 
 TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
@@ -323,7 +323,7 @@ TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
     if (c.err) {
       EXPECT_EQ(result.out, "");
       EXPECT_EQ(result.err, *c.err);
-      EXPECT_EQ(result.exitStatus, kFailureStatus);
+      EXPECT_EQ(result.exitStatus, kLookupFailure);
       continue;
     }
     EXPECT_EQ(result.out, c.header + ",landcover_code,landcover_name\n" +
@@ -369,7 +369,7 @@ TEST_F(LandCoverCsvTest, RecordsNotAnsweredKeepTheirRowsWithEmptyFields) {
                               ",,\r\nb,0,0,1,Urban and Built-Up Land\n");
     EXPECT_EQ(result.err, "line 2: " + c.message +
                               "\nlandcover_lookup: 1 record not answered\n");
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kLookupFailure);
   }
 }
 
@@ -390,7 +390,7 @@ TEST_F(LandCoverCsvTest,
             "2,0,0,x,,1,Urban and Built-Up Land\r\n"
             "3,-122.5,37.75,x,y,16,Water Bodies\r\n"
             "4,-122.5,,,,,\r\n");
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kLookupFailure);
   testing_support::writeFile(dir() / "in.csv", input);
   testing_support::writeFile(dir() / "out.csv", result.out);
   expectReadBack(dir() / "in.csv", dir() / "out.csv",
@@ -789,7 +789,7 @@ TEST_F(LandCoverCsvTest, TheSeparatorIsTheHeadersOrTheOneGiven) {
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exitStatus,
-              c.out.empty() || !c.err.empty() ? kFailureStatus : 0);
+              c.out.empty() || !c.err.empty() ? kLookupFailure : 0);
   }
   // A separator that cannot be one is a usage error that says why.
   struct Refusal {
@@ -814,7 +814,7 @@ TEST_F(LandCoverCsvTest, TheSeparatorIsTheHeadersOrTheOneGiven) {
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err.rfind(std::string(r.problem) + "Usage: ", 0), 0U)
         << bad.err;
-    EXPECT_EQ(bad.exitStatus, kFailureStatus);
+    EXPECT_EQ(bad.exitStatus, kLookupFailure);
   }
 }
 
@@ -907,7 +907,7 @@ TEST_F(LandCoverCsvTest, RecordsAndHeadersOfAnyLengthAreAnswered) {
             "before its position, in a record too long to hold: 0,x,\"" +
                 std::string(59, 'n') +
                 "...\nlandcover_lookup: 1 record not answered\n");
-  EXPECT_EQ(before.exitStatus, kFailureStatus);
+  EXPECT_EQ(before.exitStatus, kLookupFailure);
 }
 
 TEST_F(LandCoverCsvTest, BlankLinesBeforeTheHeaderAndAnOpenQuoteRoundTrip) {
@@ -921,7 +921,7 @@ TEST_F(LandCoverCsvTest, BlankLinesBeforeTheHeaderAndAnOpenQuoteRoundTrip) {
   EXPECT_EQ(result.err,
             "line 4: a quoted field is not closed: $'1,0,0,\"open\\nto the "
             "end'\nlandcover_lookup: 1 record not answered\n");
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kLookupFailure);
   testing_support::writeFile(dir() / "in.csv", input);
   testing_support::writeFile(dir() / "out.csv", result.out);
   expectReadBack(dir() / "in.csv", dir() / "out.csv", {"", ""});
@@ -949,7 +949,7 @@ TEST_F(LandCoverCsvTest, InputWithoutAHeaderIsSaidForWhatItIs) {
     const ProgramResult result = run(c.args, c.input);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kLookupFailure);
   }
   // A read that fails is said once, with its reason.
   LaunchOptions closed;
@@ -959,7 +959,7 @@ TEST_F(LandCoverCsvTest, InputWithoutAHeaderIsSaidForWhatItIs) {
   EXPECT_EQ(result.err,
             "landcover_lookup: cannot read standard input: Bad file "
             "descriptor\n");
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kLookupFailure);
 }
 
 TEST_F(LandCoverCsvTest, ThePointsFileIsNamedOrStandardInput) {
@@ -998,7 +998,7 @@ TEST_F(LandCoverCsvTest, ThePointsFileIsNamedOrStandardInput) {
     const ProgramResult result = run(c.args, "lon,lat\n0,0\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kLookupFailure);
   }
 }
 
@@ -1016,7 +1016,7 @@ TEST_F(LandCoverCsvTest, Utf16InputIsNamedWithTheWayToUtf8) {
     const ProgramResult result = run({"--csv", "world.bin"}, input);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, kWay);
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kLookupFailure);
   }
 }
 
@@ -1052,7 +1052,7 @@ TEST_F(LandCoverCsvTest, AnInputThatIsAlsoTheOutputIsRefused) {
               std::string("landcover_lookup: ") + c.input +
                   " is also standard output, which would read the answers "
                   "back without end: write them to another file\n");
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kLookupFailure);
     EXPECT_EQ(testing_support::readFile(dir() / "points.csv"), points);
   }
 }
@@ -1136,7 +1136,7 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
             "line 2: not a longitude and a latitude: Bay;37,75;-122,5\n"
             "line 3: not a longitude and a latitude: City;1;2;3\n"
             "landcover_lookup: 3 lines not answered\n");
-  EXPECT_EQ(csv.exitStatus, kFailureStatus);
+  EXPECT_EQ(csv.exitStatus, kLookupFailure);
   // A header split at blanks or tabs, as the batch form's own lines are.
   struct Header {
     const char* line;
@@ -1174,7 +1174,7 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
             "degrees\nlandcover_lookup: the raster file comes first: " +
                 std::string(TERRAIN_LANDCOVER_LOOKUP) +
                 " world.bin -122.5 37.75\n");
-  EXPECT_EQ(last.exitStatus, kFailureStatus);
+  EXPECT_EQ(last.exitStatus, kLookupFailure);
   // Not when the last argument names no file.
   const ProgramResult noFile = run({"-122.5", "37.75", "nope.bin"});
   EXPECT_EQ(noFile.err.find("comes first"), std::string::npos) << noFile.err;
@@ -1226,7 +1226,7 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
     if (c.args.front() == "--csv") {
       EXPECT_EQ(slip.err, c.hint);
     }
-    EXPECT_EQ(slip.exitStatus, kFailureStatus);
+    EXPECT_EQ(slip.exitStatus, kLookupFailure);
   }
   // The CSV form's options stand in any order before --csv: a run of it
   // that fails gets no hint at the order.
@@ -1236,7 +1236,7 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
   EXPECT_EQ(options.err,
             "line 2: the longitude is not a finite number of degrees: abc,0\n"
             "landcover_lookup: 1 record not answered\n");
-  EXPECT_EQ(options.exitStatus, kFailureStatus);
+  EXPECT_EQ(options.exitStatus, kLookupFailure);
   // A second word that names no file is more likely a latitude left out.
   const ProgramResult noPoints = run({"world.bin", "37.75"});
   EXPECT_EQ(noPoints.err.find("are read from"), std::string::npos)

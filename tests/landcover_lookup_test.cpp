@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 using testing_support::cellOffset;
 using testing_support::ChildProcess;
 using testing_support::FileByte;
-using testing_support::kFailureStatus;
+using testing_support::kLookupFailure;
 using testing_support::kRasterBytes;
 using testing_support::LaunchOptions;
 using testing_support::ProgramResult;
@@ -177,7 +177,7 @@ TEST_F(LandCoverLookupTest, WrongArgumentCountPrintsOnlyTheUsage) {
   };
   for (const std::vector<std::string>& args : kCases) {
     const ProgramResult result = run(args);
-    EXPECT_EQ(result.exitStatus, kFailureStatus) << args.size() << " arguments";
+    EXPECT_EQ(result.exitStatus, kLookupFailure) << args.size() << " arguments";
     EXPECT_EQ(result.out, "") << args.size() << " arguments";
     EXPECT_EQ(result.err, usage(TERRAIN_LANDCOVER_LOOKUP))
         << args.size() << " arguments";
@@ -218,7 +218,7 @@ TEST_F(LandCoverLookupTest, CoordinatesThatAreNotFiniteNumbersAreRejected) {
                  << "\"" << c.longitude << "\" \"" << c.latitude << "\"");
     // The file does not exist: opening it would print a message on stdout.
     const ProgramResult result = run({"missing.bin", c.longitude, c.latitude});
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kLookupFailure);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               std::string(c.message) + " is not a finite number of degrees\n");
@@ -274,7 +274,7 @@ TEST_F(LandCoverLookupTest, ARasterThatCannotBeOpenedEndsTheRun) {
                                   "Longitude: -122.5", "Latitude: 37.75",
                                   std::string("Failed to open ") + c.file}));
     EXPECT_EQ(one.err, std::string(c.file) + ": " + c.reason + "\n");
-    EXPECT_EQ(one.exitStatus, kFailureStatus);
+    EXPECT_EQ(one.exitStatus, kLookupFailure);
 
     // The batch and CSV forms keep standard output for answers alone.
     for (const std::vector<std::string>& args :
@@ -286,7 +286,7 @@ TEST_F(LandCoverLookupTest, ARasterThatCannotBeOpenedEndsTheRun) {
       EXPECT_EQ(many.err, std::string("landcover_lookup: cannot open the "
                                       "raster ") +
                               c.file + ": " + c.reason + "\n");
-      EXPECT_EQ(many.exitStatus, kFailureStatus);
+      EXPECT_EQ(many.exitStatus, kLookupFailure);
     }
   }
 }
@@ -412,7 +412,7 @@ TEST_F(LandCoverLookupTest, BatchReportsEachLineThatIsNoPositionAndGoesOn) {
   for (std::size_t i = 0; i < errLines.size(); ++i) {
     EXPECT_EQ(errLines[i], expectedErrLines[i]) << "case " << i;
   }
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kLookupFailure);
 }
 
 // The warning of the one-position form, and the refusal of the batch and
@@ -455,7 +455,7 @@ TEST_F(LandCoverLookupTest, ARasterNotOfTheGridsSizeIsRefusedForManyPositions) {
       const ProgramResult many = run(args, "lon,lat\n-180 90\n-180,90\n");
       EXPECT_EQ(many.out, "");
       EXPECT_EQ(many.err, sizeRefusal(bytes));
-      EXPECT_EQ(many.exitStatus, kFailureStatus);
+      EXPECT_EQ(many.exitStatus, kLookupFailure);
     }
     // The one-position form warns and reads the file as the grid, within
     // its length.
@@ -475,7 +475,7 @@ TEST_F(LandCoverLookupTest, ARasterNotOfTheGridsSizeIsRefusedForManyPositions) {
   EXPECT_EQ(child.readLine(), std::nullopt);
   const ProgramResult result = child.finish();
   EXPECT_EQ(result.err, sizeRefusal("1"));
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kLookupFailure);
 }
 
 TEST_F(LandCoverLookupTest, AFileOfAnotherFormatIsNamedWithTheWayToTheRaster) {
@@ -533,7 +533,7 @@ TEST_F(LandCoverLookupTest, AFileOfAnotherFormatIsNamedWithTheWayToTheRaster) {
       const ProgramResult many = run(args, "lon,lat\n0,0\n");
       EXPECT_EQ(many.out, "");
       EXPECT_EQ(many.err, named);
-      EXPECT_EQ(many.exitStatus, kFailureStatus);
+      EXPECT_EQ(many.exitStatus, kLookupFailure);
     }
     // The one-position form reads it as the grid, as ever, after one more
     // line.
@@ -547,7 +547,7 @@ TEST_F(LandCoverLookupTest, AFileOfAnotherFormatIsNamedWithTheWayToTheRaster) {
                            "21600 raster\n" +
                            named +
                            "Died with exception: Failed to read character\n");
-    EXPECT_EQ(one.exitStatus, kFailureStatus);
+    EXPECT_EQ(one.exitStatus, kLookupFailure);
   }
 }
 
@@ -567,7 +567,7 @@ TEST_F(LandCoverLookupTest, BatchAnswersEachLineBeforeWaitingForTheNext) {
   EXPECT_EQ(result.err,
             "line 3: not a longitude and a latitude: abc\n"
             "landcover_lookup: 1 line not answered\n");
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kLookupFailure);
 }
 
 // Another program rewrites the raster, then cuts it short, while a script
@@ -667,7 +667,7 @@ TEST_F(LandCoverLookupTest, ARasterChangedDuringARunIsReadAsItIsThen) {
       EXPECT_FALSE(result.timedOut);
       EXPECT_EQ(result.out, answered);
       EXPECT_EQ(result.err, "Died with exception: Failed to read character\n");
-      EXPECT_EQ(result.exitStatus, kFailureStatus);
+      EXPECT_EQ(result.exitStatus, kLookupFailure);
       reset();
     }
   }
@@ -695,7 +695,7 @@ TEST_F(LandCoverLookupTest, OutputThatCannotBeWrittenFailsTheRun) {
       process.write(form.input);
       const ProgramResult result = process.finish();
       EXPECT_FALSE(result.timedOut);
-      EXPECT_EQ(result.exitStatus, sink.exitStatus(kFailureStatus));
+      EXPECT_EQ(result.exitStatus, sink.exitStatus(kLookupFailure));
       EXPECT_EQ(result.err, sink.reason != nullptr
                                 ? std::string(kCannotWrite) + sink.reason + "\n"
                                 : "");
@@ -719,7 +719,7 @@ TEST_F(LandCoverLookupTest, BatchWithStandardInputClosedReadsNoRaster) {
   EXPECT_EQ(result.err,
             "landcover_lookup: cannot read standard input: Bad file "
             "descriptor\n");
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kLookupFailure);
 }
 
 // Returns the code and the name of a result line `Value is <code> "<name>"`,

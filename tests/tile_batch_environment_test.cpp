@@ -150,7 +150,7 @@ TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
     const std::string why = "Cannot check " + c.link +
                             ": symbolic link whose target is missing (No "
                             "such file or directory)";
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kTileBatchFailure);
     EXPECT_EQ(splitLines(result.out),
               (std::vector<std::string>{kFirstTrace, why, kBuildFailed}));
     EXPECT_EQ(lastTwoLines(result.err), std::string(kFirstTileFailed) +
@@ -159,7 +159,7 @@ TEST_F(TileBatchEnvironmentTest, ADanglingLinkIsACheckThatFailedNotNoData) {
     EXPECT_FALSE(fs::exists(dir() / "result")) << "a build was started";
     // A listing stops there too, rather than leave the tiles out.
     const ProgramResult list = run({"--list", "work/", "out/"});
-    EXPECT_EQ(list.exitStatus, kFailureStatus);
+    EXPECT_EQ(list.exitStatus, kTileBatchFailure);
     EXPECT_EQ(list.out, "");
     EXPECT_EQ(splitLines(list.err).back(), why);
   }
@@ -692,7 +692,7 @@ TEST_F(TileBatchEnvironmentTest, TheUsageShowsAControlCharacterInItsName) {
     std::vector<std::string> argv = {(dir() / name).string()};
     if (*option != '\0') argv.emplace_back(option);
     const ProgramResult result = testing_support::runProgram(argv, dir());
-    EXPECT_EQ(result.exitStatus, *option != '\0' ? 0 : kFailureStatus);
+    EXPECT_EQ(result.exitStatus, *option != '\0' ? 0 : kTileBatchFailure);
     EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
     EXPECT_EQ(splitLines(result.out).at(0),
               "Usage: " + shown + " <work_base> <output_base>");
@@ -706,7 +706,7 @@ TEST_F(TileBatchEnvironmentTest, AMessageShowsAC1ControlEscaped) {
                                     "x\xc2\x9b"
                                     "2J",
                                     "work/", "out/"});
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kTileBatchFailure);
   EXPECT_EQ(result.err.find('\x9b'), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("$'x\\xc2\\x9b'$'2J'"), std::string::npos)
       << result.err;
@@ -739,7 +739,7 @@ TEST_F(TileBatchEnvironmentTest, TheSummaryOfAFailedRunSaysWhy) {
     if (c.builder != nullptr) writeBuilder(c.builder);
     addElevation(kFirstTile, ".arr");
     const ProgramResult result = run({"work/", "out/"});
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kTileBatchFailure);
     // Once as the build ends, with its place among the tiles, and in the
     // summary, with the command that tries it again.
     EXPECT_EQ(result.err, std::string("tile_batch: tile 452528 failed: ") +
@@ -870,7 +870,7 @@ TEST_F(TileBatchEnvironmentTest, TheProgressLineCountsTilesAndTheTimeLeft) {
       << ::testing::PrintToString(screen);
   writeFile(dir() / "go", "");
   const ProgramResult result = run->finish(drain);
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kTileBatchFailure);
   // The progress line gives way to the summary; nothing resumes a sweep
   // that visited every bucket, and the failed tile is rebuilt on its own.
   EXPECT_EQ(terminalScreen(terminal.output()),

@@ -24,10 +24,10 @@
 
 namespace terrain {
 
-// What every run prints or leaves: the failure status, the first two
+// What every run prints or leaves: tile_batch's failure status, the first two
 // buckets of every sweep and the last, the success line and the verdict on
 // a failed build.
-inline constexpr int kFailureStatus = 255;
+inline constexpr int kTileBatchFailure = 255;
 inline constexpr const char* kFirstIndex = "452528";
 inline constexpr const char* kFirstTile = "DEM-3/w160n60/w153n68/452528";
 inline constexpr const char* kFirstTrace = "Bucket = -153:0, 68:6";

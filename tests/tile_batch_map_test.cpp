@@ -154,13 +154,13 @@ TEST_F(MapTest, TheMapShowsWhatBecameOfEachTileWithData) {
       {"a sweep that stops at a failure",
        {"--map=m.svg", "work/", "out/"},
        kSecondIndex,
-       kFailureStatus,
+       kTileBatchFailure,
        {"11392 never visited marked", "452528 built", "452529 failed",
         "2960576 not reached", "2960632 not reached"}},
       {"a sweep that keeps going",
        {"work/", "--map", "m.svg", "--keep-going", "out/"},
        kSecondIndex,
-       kFailureStatus,
+       kTileBatchFailure,
        {"11392 never visited marked", "452528 built", "452529 failed",
         "2960576 built", "2960632 built"}},
       {"a sweep from the polar row",
@@ -191,14 +191,14 @@ TEST_F(MapTest, TheMapShowsWhatBecameOfEachTileWithData) {
        {"--tile", kFirstIndex, "--map", "m.svg", "--tile", kSecondIndex,
         "--tile", kLastIndex, "work/", "out/"},
        kSecondIndex,
-       kFailureStatus,
+       kTileBatchFailure,
        {"11392 never visited marked", "452528 built", "452529 failed",
         "2960576 not in this run", "2960632 not reached"}},
       {"tiles named one by one, going on past a failure",
        {"--keep-going", "--tile", kSecondIndex, "--tile", kLastIndex, "--map",
         "m.svg", "work/", "out/"},
        kSecondIndex,
-       kFailureStatus,
+       kTileBatchFailure,
        {"11392 never visited marked", "452528 not in this run", "452529 failed",
         "2960576 not in this run", "2960632 built"}},
       {"one tile in a bucket the sweep never visits",
@@ -271,7 +271,7 @@ TEST_F(MapTest, ARendererShowsEachTileInTheColourOfItsState) {
   writeFile(dir() / "broken-452529", "");
   // Stopped at the second tile: the polar ones are not reached.
   const ProgramResult result = run({"--map", "m.svg", "work/", "out/"});
-  ASSERT_EQ(result.exitStatus, kFailureStatus);
+  ASSERT_EQ(result.exitStatus, kTileBatchFailure);
   // The polar tile was not reached either; build it on its own, keeping
   // the first map's colours apart from the second's.
   const ProgramResult polar =
@@ -442,7 +442,7 @@ TEST_F(MapTest, AMapOptionMisusedIsRefusedBeforeAnythingRuns) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(joinLines(c.args));
     const ProgramResult result = run(c.args);
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kTileBatchFailure);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.substr(0, std::string(c.problem).size()), c.problem);
     EXPECT_FALSE(fs::exists(dir() / "m.svg"));

@@ -98,11 +98,11 @@ TEST_F(TileBatchParallelTest, ListFromABucketStartsThere) {
       {"2960632", bandIndices(5), 0, ""},
       {"abc",
        {},
-       kFailureStatus,
+       kTileBatchFailure,
        "tile_batch: --from abc: not a decimal number\n"},
       {"2954880",
        {},
-       kFailureStatus,
+       kTileBatchFailure,
        "tile_batch: --from 2954880: a bucket the sweep never visits: it lies "
        "south of latitude 68.75, where the sweep starts (--tile builds it on "
        "its own)\n"},
@@ -123,7 +123,7 @@ TEST_F(TileBatchParallelTest, ListStopsAtAFileItCannotCheck) {
   // The chunk of the 1-degree band's first tiles east of longitude 10 loops.
   fs::create_directory_symlink("e010n80", dir() / "work/DEM-3/e010n80");
   const ProgramResult result = run({"--list", "work/", "out/"});
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kTileBatchFailure);
   EXPECT_EQ(result.out, joinLines({"452528", "10168"}));
   EXPECT_EQ(
       result.err,
@@ -274,7 +274,7 @@ TEST_F(TileBatchParallelTest, TileThatFailsOrCannotBeBuiltFailsTheRun) {
     addElevation(kBandTiles[0].path, ".arr");
     c.make(dir());
     const ProgramResult result = run({"--tile", c.index, "work/", "out/"});
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kTileBatchFailure);
     EXPECT_EQ(splitLines(result.out), c.out);
     EXPECT_EQ(withoutBuildEnds(result.err), c.err);
     // Only a build makes a report.
@@ -292,7 +292,7 @@ TEST_F(TileBatchParallelTest, SeveralTilesAreBuiltInTheOrderGiven) {
       "--tile", kBandTiles[2].index, "--tile", kBandTiles[1].index,
       "--tile", kBandTiles[0].index, "work/",  "out/"};
   const ProgramResult stopped = run(args);
-  EXPECT_EQ(stopped.exitStatus, kFailureStatus);
+  EXPECT_EQ(stopped.exitStatus, kTileBatchFailure);
   EXPECT_EQ(readFile(dir() / "built"), std::string(kBandTiles[2].index) + "\n" +
                                            kBandTiles[1].index + "\n");
   EXPECT_EQ(splitLines(stopped.err).back(),
@@ -304,14 +304,14 @@ TEST_F(TileBatchParallelTest, SeveralTilesAreBuiltInTheOrderGiven) {
   fs::remove(dir() / "built");
   std::vector<std::string> kept = args;
   kept.emplace_back("--keep-going");
-  EXPECT_EQ(run(kept).exitStatus, kFailureStatus);
+  EXPECT_EQ(run(kept).exitStatus, kTileBatchFailure);
   EXPECT_EQ(readFile(dir() / "built"), std::string(kBandTiles[2].index) + "\n" +
                                            kBandTiles[1].index + "\n" +
                                            kBandTiles[0].index + "\n");
   fs::remove(dir() / "built");
   kept.emplace_back("--tile=452529");
   const ProgramResult refused = run(kept);
-  EXPECT_EQ(refused.exitStatus, kFailureStatus);
+  EXPECT_EQ(refused.exitStatus, kTileBatchFailure);
   EXPECT_EQ(refused.err,
             "tile_batch: tile 452529 has no elevation data under work/\n");
   EXPECT_FALSE(fs::exists(dir() / "built"));
@@ -390,7 +390,7 @@ TEST_F(TileBatchParallelTest, ListNamesTheTilesTheSweepNeverVisits) {
   fs::remove_all(dir() / "work/DEM-3/w180n80/w180n88");
   fs::create_directory_symlink("w180n88", dir() / "work/DEM-3/w180n80/w180n88");
   const ProgramResult result = run({"--list", "work/", "out/"});
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kTileBatchFailure);
   EXPECT_EQ(result.out, joinLines(bandIndices(0)));
   EXPECT_EQ(result.err,
             std::string("Cannot check work/DEM-3/w180n80/w180n88/11392.arr: ") +

@@ -319,7 +319,7 @@ TEST_F(RecipeTest, TheFailedTilesOfASweepAreRebuiltFromItsStandardError) {
                   "TILE_LOG=" + log().string(), TERRAIN_TILE_BATCH,
                   "--keep-going", "--from", tiles[0], "work/", "out/"},
                  dir());
-  EXPECT_EQ(sweep.exitStatus, kFailureStatus);
+  EXPECT_EQ(sweep.exitStatus, kTileBatchFailure);
   writeFile(dir() / "sweep.err", sweep.err);
   fs::remove(log());
   const ProgramResult rebuilt =

@@ -97,7 +97,7 @@ TEST_F(TileBatchTest, OnlyATextScriptIsRunByTheShell) {
     fs::permissions(dir() / "construct", fs::perms::owner_all);
     addElevation(kFirstTile, ".arr");
     const ProgramResult result = runDefault();
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kTileBatchFailure);
     const std::string why =
         std::string("Cannot start builder ./construct: ") + c.reason;
     EXPECT_EQ(buildLines(result.out),
@@ -131,7 +131,7 @@ TEST_F(TileBatchTest, AProbeThatFailsOtherThanByAbsenceStopsTheRun) {
     useBuilder("succeed.sh");
     c.make(dir());
     const ProgramResult result = run({c.workBase, "out/"});
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kTileBatchFailure);
     const std::string why = "Cannot check " + c.workBase +
                             "DEM-3/w160n60/w153n68/452528.arr: " + c.reason;
     EXPECT_EQ(splitLines(result.out),
@@ -173,7 +173,7 @@ TEST_F(TileBatchTest, LostOutputStopsTheRunBeforeAnyBuild) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.lost.name);
     const ProgramResult result = runWith({"work/", "out/"}, c.lost.applyTo({}));
-    EXPECT_EQ(result.exitStatus, c.lost.exitStatus(kFailureStatus));
+    EXPECT_EQ(result.exitStatus, c.lost.exitStatus(kTileBatchFailure));
     EXPECT_EQ(result.err, c.err);
     EXPECT_FALSE(fs::exists(dir() / "builder-args")) << "a build was started";
     EXPECT_FALSE(fs::exists(dir() / "result"));
@@ -200,7 +200,7 @@ TEST_F(TileBatchTest, TheReportNeverTakesThePlaceOfAClosedStandardStream) {
     if (c.inputClosed) options.in = LaunchOptions::Input::kClosed;
     options.err = c.err;
     const ProgramResult result = runWith({"work/", "out/"}, options);
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kTileBatchFailure);
     EXPECT_EQ(buildLines(result.out),
               (std::vector<std::string>{kFirstCommand, "building tile 452528",
                                         "no elevation data for 452528",
@@ -313,7 +313,7 @@ TEST_F(TileBatchTest, AWorkBaseMissingItsSlashIsRefusedWithTheFix) {
   for (const std::vector<std::string>& args : kCases) {
     SCOPED_TRACE(testing::PrintToString(args));
     const ProgramResult result = run(args);
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kTileBatchFailure);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, refusal);
     EXPECT_FALSE(fs::exists(dir() / "builder-args"));
@@ -350,12 +350,12 @@ TEST_F(TileBatchTest, ASweepToItsEndNamesTheTilesItNeverVisits) {
   // only its own tile.
   useBuilder("fail.sh");
   const ProgramResult failed = run({"--from", kPolarIndex, "work/", "out/"});
-  EXPECT_EQ(failed.exitStatus, kFailureStatus);
+  EXPECT_EQ(failed.exitStatus, kTileBatchFailure);
   EXPECT_EQ(withoutBuildEnds(failed.err).find("never visits"),
             std::string::npos);
   const ProgramResult kept =
       run({"--keep-going", "--from", kPolarIndex, "work/", "out/"});
-  EXPECT_EQ(kept.exitStatus, kFailureStatus);
+  EXPECT_EQ(kept.exitStatus, kTileBatchFailure);
   const std::vector<std::string> keptLines =
       splitLines(withoutBuildEnds(kept.err));
   ASSERT_GE(keptLines.size(), 2U);
@@ -394,7 +394,7 @@ TEST_F(TileBatchTest, HelpAndVersionStandAlone) {
   // Help that cannot be written is no success.
   const ProgramResult lost =
       runWith({"--help"}, testing_support::kFullDisk.applyTo({}));
-  EXPECT_EQ(lost.exitStatus, kFailureStatus);
+  EXPECT_EQ(lost.exitStatus, kTileBatchFailure);
   EXPECT_EQ(lost.err,
             "tile_batch: cannot write standard output: No space left on "
             "device\n");
@@ -538,7 +538,7 @@ TEST_F(TileBatchTest, FromContinuesAfterAFixedFailureWithTheSameBuilds) {
   writeFile(dir() / "broken-1305056", "");
 
   const ProgramResult failed = runDefault();
-  EXPECT_EQ(failed.exitStatus, kFailureStatus);
+  EXPECT_EQ(failed.exitStatus, kTileBatchFailure);
   EXPECT_EQ(readFile(dir() / "built"), "452528\n452529\n1305056\n");
   // The summary names the tile and the command to continue from it.
   const std::vector<std::string> notes = splitLines(failed.err);
@@ -616,7 +616,7 @@ TEST_F(TileBatchTest, FromRefusesAnIndexThatNamesNoBucketOfTheSweep) {
   for (const Case& c : kCases) {
     SCOPED_TRACE("--from \"" + c.index + "\"");
     const ProgramResult result = run({"--from", c.index, "work/", "out/"});
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kTileBatchFailure);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, std::string(c.line) + "\n");
     EXPECT_FALSE(fs::exists(dir() / "builder-args"));
@@ -642,7 +642,7 @@ TEST_F(TileBatchTest, KeepGoingBuildsTheRestAndNamesEveryFailure) {
   // --keep-going stands anywhere, as --from does.
   const ProgramResult result =
       run({"--from", "1305056", "work/", "out/", "--keep-going"});
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kTileBatchFailure);
   EXPECT_EQ(readFile(dir() / "built"), "1305056\n1321440\n3779472\n2960632\n");
   // Every bucket from there is traced, and each failed build gets its trace
   // as when it ends a run.
@@ -798,7 +798,7 @@ TEST_F(TileBatchTest, TheResumeCommandResumesBasesThatLookLikeOptions) {
     writeFile(dir() / "broken-2960632", "");
     const ProgramResult failed =
         run({"--from", kPolarIndex, "--", c.workBase, c.outputBase});
-    EXPECT_EQ(failed.exitStatus, kFailureStatus);
+    EXPECT_EQ(failed.exitStatus, kTileBatchFailure);
     const std::string mark = "tile_batch: to resume: ";
     const std::vector<std::string> notes = splitLines(failed.err);
     ASSERT_FALSE(notes.empty());

@@ -140,7 +140,7 @@ TEST_F(TileBatchTest, UsageErrorsVisitNothing) {
     std::string row = std::to_string(c.args.size()) + " arguments:";
     for (const std::string& arg : c.args) row += " " + arg;
     const ProgramResult result = run(c.args);
-    EXPECT_EQ(result.exitStatus, kFailureStatus) << row;
+    EXPECT_EQ(result.exitStatus, kTileBatchFailure) << row;
     if (c.problem == nullptr) {
       EXPECT_EQ(result.out, usage) << row;
       EXPECT_EQ(result.err, "") << row;
@@ -257,7 +257,7 @@ TEST_F(TileBatchTest, ReportDecidesTheBuildLineByLine) {
       EXPECT_EQ(traceCount(result.out), kBucketsFromPolar);
     } else {
       // The run stops right after the failed tile: one trace line only.
-      EXPECT_EQ(result.exitStatus, kFailureStatus);
+      EXPECT_EQ(result.exitStatus, kTileBatchFailure);
       EXPECT_EQ(withoutBuildEnds(result.err),
                 std::string(kPolarTileFailedSummary) +
                     "its report holds no success line; " + c.ending + "\n" +
@@ -289,7 +289,7 @@ TEST_F(TileBatchTest, ABuilderThatCannotStartFailsTheBuild) {
     // A success left by an earlier run must not count for this tile.
     writeFile(dir() / "result", std::string(kSuccess) + "\n");
     const ProgramResult result = runDefault();
-    EXPECT_EQ(result.exitStatus, kFailureStatus);
+    EXPECT_EQ(result.exitStatus, kTileBatchFailure);
     const std::string why =
         std::string("Cannot start builder ./construct: ") + c.reason;
     const std::vector<std::string> expected = {
@@ -304,7 +304,7 @@ TEST_F(TileBatchTest, AStaleSuccessfulReportIsNeverReadAgain) {
   addElevation(kFirstTile, ".arr");
   writeFile(dir() / "result", std::string(kSuccess) + "\n");
   const ProgramResult result = runDefault();
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kTileBatchFailure);
   EXPECT_EQ(buildLines(result.out),
             (std::vector<std::string>{
                 "./construct work/ out/ 452528 > result 2>&1", kBuildFailed}));
@@ -316,7 +316,7 @@ TEST_F(TileBatchTest, AReportThatCannotBeCreatedFailsTheBuild) {
   addElevation(kFirstTile, ".arr");
   fs::create_directory(dir() / "result");
   const ProgramResult result = runDefault();
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kTileBatchFailure);
   EXPECT_EQ(buildLines(result.out),
             (std::vector<std::string>{
                 "./construct work/ out/ 452528 > result 2>&1",
@@ -352,7 +352,7 @@ TEST_F(TileBatchTest, AWriterLeftBehindNeverSpeaksForALaterTile) {
   addElevation(kFirstTile, ".arr");
   addElevation(kSecondTile, ".arr");
   const ProgramResult result = runDefault();
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kTileBatchFailure);
   EXPECT_EQ(
       buildLines(result.out),
       (std::vector<std::string>{kFirstCommand, "building tile 452528", kSuccess,
@@ -379,7 +379,7 @@ TEST_F(TileBatchTest, AWriterLeftByAStoppedRunNeverSpeaksForTheNext) {
   // The second run's build of the same tile lets the first run's writer go
   // and fails.
   const ProgramResult second = runDefault();
-  EXPECT_EQ(second.exitStatus, kFailureStatus);
+  EXPECT_EQ(second.exitStatus, kTileBatchFailure);
   EXPECT_EQ(buildLines(second.out),
             (std::vector<std::string>{
                 kFirstCommand, "building tile 452528 failed", kBuildFailed}));
@@ -427,7 +427,7 @@ TEST_F(TileBatchTest, WhatIsWrittenAfterTheBuildEndedNeverSpeaksForIt) {
   });
   while (readPiece()) {
   }
-  EXPECT_EQ(result.exitStatus, kFailureStatus);
+  EXPECT_EQ(result.exitStatus, kTileBatchFailure);
   const std::vector<std::string> lines = buildLines(out);
   ASSERT_GE(lines.size(), 2U);
   EXPECT_EQ(lines[lines.size() - 2], "building tile 452528 failed");
@@ -468,7 +468,7 @@ TEST_F(TileBatchTest, WhateverTheReportNameStandsForIsReplacedNeverFollowed) {
        [](const fs::path&) {}, "succeed.sh", LaunchOptions::Output::kFile, 0},
       {"standard output redirected into it, build fails",
        [](const fs::path&) {}, "fail.sh", LaunchOptions::Output::kFile,
-       kFailureStatus},
+       kTileBatchFailure},
   };
   // Started at the tile's bucket, a run still traces buckets after the build.
   const std::string tile = kPolarIndex;

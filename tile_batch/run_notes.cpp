@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/counted.hpp"
 #include "text/shell_words.hpp"
 #include "tile_batch/argument_scan.hpp"
 
@@ -19,11 +20,6 @@ constexpr long kSecondsPerMinute = 60;
 constexpr long kSecondsPerHour = 3600;
 // Below this many seconds a duration is told in tenths.
 constexpr long kTenthsBelow = 10;
-
-// Returns "1 <one>" or "<count> <many>".
-std::string counted(long count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
 
 // Returns ", <n> failed (<first ten>[, and <m> more])".
 std::string failuresPart(const std::vector<long>& failed) {

@@ -14,7 +14,7 @@ namespace terrain::testing_support {
 
 // The exit status of a landcover_lookup run that failed: a usage error, a
 // raster it could not open or read, or a line or record not answered.
-inline constexpr int kFailureStatus = 1;
+inline constexpr int kLookupFailure = 1;
 
 // The size in bytes of a whole-globe raster: one byte a cell.
 inline constexpr std::uintmax_t kRasterBytes =
