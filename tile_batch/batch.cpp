@@ -163,6 +163,20 @@ std::optional<int> refuseToRun(const CommandLine& command, Console& console) {
 
 }  // namespace
 
+int printUsage(Console& console, const CommandLine& command) {
+  const std::string text = usageText(command.program);
+  if (command.usageOnStandardError) {
+    if (!command.problem.empty()) console.printNote(command.problem);
+    console.printText(text);
+    return kExitBatchFailure;
+  }
+  if (!console.printLine(text)) {
+    reportLostOutput(console);
+    return kExitBatchFailure;
+  }
+  return console.finish(kExitBatchFailure, kExitBatchFailure);
+}
+
 void reportLostOutput(Console& console) {
   console.reportLostOutput(console.outputError());
 }
@@ -233,7 +247,7 @@ int runTiles(const CommandLine& command, Console& console) {
   DemProbe probe(command.workBase);
   const auto absent =
       std::find_if(tiles.begin(), tiles.end(), [&probe](const NamedTile& t) {
-        return probe.check(t.walk.bucket()) == Presence::kAbsent;
+        return demExists(probe, t.walk.bucket()).presence == Presence::kAbsent;
       });
   if (absent != tiles.end()) {
     reportNoData(absent->walk.bucket().index(), command.workBase,

@@ -35,6 +35,9 @@ struct BuildOutcome {
   // How long the build took, from its command line to its verdict.
   std::chrono::steady_clock::duration took{};
 
+  // Reads as the build's verdict: true exactly when the tile was built.
+  explicit operator bool() const { return end == End::kBuilt; }
+
   // Returns true when a builder was started and waited for.
   bool ran() const { return waitStatus.has_value(); }
 };

@@ -79,7 +79,7 @@ TEST(DemProbeTest, FindsEitherTheArrayOrItsCompressedForm) {
       testing_support::writeFile(stem + suffix, "");
     }
     DemProbe probe(workBase);
-    EXPECT_EQ(probe.check(kFirstBucket), c.presence) << c.name;
+    EXPECT_EQ(demExists(probe, kFirstBucket).presence, c.presence) << c.name;
   }
 }
 
@@ -182,7 +182,7 @@ TEST(DemProbeTest, OnlyAbsenceCountsAsNoData) {
     c.make(work.path());
     const std::string workBase = work.path().string() + "/";
     DemProbe probe(workBase);
-    EXPECT_EQ(probe.check(kFirstBucket), c.presence) << c.name;
+    EXPECT_EQ(demExists(probe, kFirstBucket).presence, c.presence) << c.name;
     if (c.presence == Presence::kUnknown) {
       EXPECT_EQ(probe.error(), c.error) << c.name;
       EXPECT_EQ(probe.path(), workBase + c.path) << c.name;

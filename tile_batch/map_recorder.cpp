@@ -55,7 +55,7 @@ bool MapRecorder::addWalk(SweepWalk walk, TileState state, long until,
   DemProbe probe(workBase_);
   for (; !walk.done() && walk.bucket().index() != until; walk.advance()) {
     if (stopped && stopped()) return false;
-    const Presence presence = probe.check(walk.bucket());
+    const Presence presence = demExists(probe, walk.bucket()).presence;
     // The run itself says what could not be checked; the map shows what
     // was found up to there.
     if (presence == Presence::kUnknown) return false;
@@ -110,7 +110,7 @@ void MapRecorder::finish(const SweepWalk& walk, long firstIndex) {
   noteOutsideRun(walk, firstIndex);
   DemProbe probe(workBase_);
   for (const Bucket& bucket : unvisitedNorthernBuckets()) {
-    if (probe.check(bucket) == Presence::kPresent) {
+    if (demExists(probe, bucket)) {
       add(bucket, TileState::kUnvisited, 0);
     }
   }

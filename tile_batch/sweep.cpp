@@ -90,15 +90,16 @@ namespace {
 // Builds the tile at `bucket` and adds the build to `outcome` and the
 // progress line's figures. Returns true when the sweep goes on, false when
 // it ends here (outcome.end says how).
-bool buildAndCount(const BuildStep& step, const Bucket& bucket,
+bool buildAndCount(const BuildContext& context, const std::string& workBase,
+                   const std::string& outputBase, const Bucket& bucket,
                    AfterFailure afterFailure, SweepOutcome& outcome,
                    MapRecorder* map) {
   using End = SweepOutcome::End;
-  Console& console = step.console;
+  Console& console = context.console;
   Progress& progress = console.progress();
   const std::chrono::steady_clock::time_point started =
       std::chrono::steady_clock::now();
-  BuildOutcome build = buildTile(step, bucket);
+  BuildOutcome build = buildTile(context, workBase, outputBase, bucket);
   build.took = std::chrono::steady_clock::now() - started;
   if (map != nullptr) map->noteBuild(bucket, build);
   if (build.end == BuildOutcome::End::kOutputLost ||
@@ -110,7 +111,7 @@ bool buildAndCount(const BuildStep& step, const Bucket& bucket,
     return false;
   }
   progress.addBuild(build.took);
-  const bool failed = build.end == BuildOutcome::End::kFailed;
+  const bool failed = !build;
   if (failed) {
     outcome.failedTiles.push_back(build.tile);
     progress.failed = static_cast<long>(outcome.failedTiles.size());
@@ -147,7 +148,7 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
   outcome.resumeIndex = outcome.firstIndex;
   DemProbe probe(workBase);
   TraceLine trace;
-  const BuildStep step{workBase, outputBase, supervision, console};
+  const BuildContext context{supervision, console};
   Progress& progress = console.progress();
   bool counted = false;
   for (; !walk.done(); walk.advance()) {
@@ -169,13 +170,13 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
       outcome.end = End::kOutputLost;
       return outcome;
     }
-    const Presence presence = probe.check(bucket);
-    if (presence == Presence::kAbsent) continue;
-    if (presence == Presence::kUnknown) {
+    const DemCheck dem = demExists(probe, bucket);
+    if (dem.presence == Presence::kUnknown) {
       outcome.checkFailure = probe.failureLine();
       outcome.end = checkFailed(console, outcome.checkFailure);
       return outcome;
     }
+    if (!dem) continue;
     if (!counted) {
       // Only a tree with data pays for the count, once: the walk a listing
       // makes from here. On a slow file system that walk takes as long as
@@ -194,7 +195,8 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
     ++progress.tile;
     // Data that came after the count is built all the same.
     progress.tiles = std::max(progress.tiles, progress.tile);
-    if (!buildAndCount(step, bucket, afterFailure, outcome, map)) {
+    if (!buildAndCount(context, workBase, outputBase, bucket, afterFailure,
+                       outcome, map)) {
       return outcome;
     }
   }

@@ -150,18 +150,18 @@ BuildOutcome echoReport(const Report& report, Console& console,
 
 }  // namespace
 
-BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket) {
+BuildOutcome buildTile(const BuildContext& context, const std::string& workBase,
+                       const std::string& outputBase, const Bucket& bucket) {
   const std::string index = bucket.indexString();
-  const std::vector<std::string> args = {kBuilder, step.workBase,
-                                         step.outputBase, index};
-  Console& console = step.console;
+  const std::vector<std::string> args = {kBuilder, workBase, outputBase, index};
+  Console& console = context.console;
   BuildOutcome outcome;
   outcome.tile = bucket.index();
   // From here until the builder has been reaped a stop signal waits, so a
   // stop that came before this point starts nothing, and one that comes
   // after reaches the builder whose command line is printed.
-  const posix::BlockedSignals held = step.supervision.hold();
-  if (const int stop = step.supervision.stopRequested(); stop != 0) {
+  const posix::BlockedSignals held = context.supervision.hold();
+  if (const int stop = context.supervision.stopRequested(); stop != 0) {
     // The trace keeps only commands that ran, and "result" the last report.
     outcome.end = BuildOutcome::End::kInterrupted;
     outcome.signal = stop;
@@ -187,7 +187,7 @@ BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket) {
   events.terminalWanted = [&console, &outcome] {
     console.printNote(terminalWantedLine(outcome.tile));
   };
-  BuildOutcome ran = runBuilder(args, report.fd(), step.supervision, events);
+  BuildOutcome ran = runBuilder(args, report.fd(), context.supervision, events);
   console.progress().tileBeingBuilt = {};
   ran.tile = outcome.tile;
 

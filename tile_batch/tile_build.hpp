@@ -10,10 +10,9 @@
 
 namespace terrain {
 
-// The builder and its report, as the console shows them.
-struct BuildStep {
-  const std::string& workBase;
-  const std::string& outputBase;
+// What a build needs beyond its tile: the supervision of the builder, and
+// the console that shows the command, the report and the progress.
+struct BuildContext {
   const Supervision& supervision;
   Console& console;
 };
@@ -32,8 +31,12 @@ struct BuildStep {
 // report without the success line fails it with how the builder ended as
 // the reason. Nothing is built when the command line cannot be printed. On
 // a terminal the progress line is drawn as the build starts and then left
-// alone until it has ended: the terminal is the builder's meanwhile.
-BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket);
+// alone until it has ended: the terminal is the builder's meanwhile. The
+// context comes first because a build is supervised and shown, and the
+// outcome, which tests true exactly when the tile was built, keeps the
+// reason and the wait status a bare bool would lose.
+BuildOutcome buildTile(const BuildContext& context, const std::string& workBase,
+                       const std::string& outputBase, const Bucket& bucket);
 
 }  // namespace terrain
 

@@ -16,7 +16,7 @@ template <typename Present>
 ListEnd walkTiles(SweepWalk& walk, DemProbe& probe, Present present) {
   for (; !walk.done(); walk.advance()) {
     const Bucket& bucket = walk.bucket();
-    const Presence presence = probe.check(bucket);
+    const Presence presence = demExists(probe, bucket).presence;
     if (presence == Presence::kAbsent) continue;
     if (presence == Presence::kUnknown) return ListEnd::kCheckFailed;
     if (!present(bucket)) return ListEnd::kOutputLost;
@@ -46,7 +46,7 @@ ListEnd findUnvisitedTiles(DemProbe& probe, std::vector<long>& tiles) {
     // A chunk DEM-3 does not hold has nothing to probe: a tree without
     // data pays nothing for these buckets.
     if (!probe.mayHoldData(bucket)) continue;
-    const Presence presence = probe.check(bucket);
+    const Presence presence = demExists(probe, bucket).presence;
     if (presence == Presence::kAbsent) continue;
     if (presence == Presence::kUnknown) return ListEnd::kCheckFailed;
     tiles.push_back(bucket.index());
@@ -82,7 +82,7 @@ long countTiles(SweepWalk walk, const std::string& workBase,
   DemProbe probe(workBase);
   long tiles = 0;
   for (; !walk.done() && !stopped(); walk.advance()) {
-    const Presence presence = probe.check(walk.bucket());
+    const Presence presence = demExists(probe, walk.bucket()).presence;
     if (presence == Presence::kUnknown) break;
     if (presence == Presence::kPresent) ++tiles;
   }
