@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "posix/file_status.hpp"
+#include "posix/signals.hpp"
 #include "text/shell_words.hpp"
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/dem_probe.hpp"
@@ -137,7 +138,7 @@ int closeSweep(const SweepOutcome& outcome, const CommandLine& command,
                       tilesCommand(outcome.unvisitedTiles, command, true));
   }
   if (outcome.end == SweepOutcome::End::kStopped) {
-    endBySignal(outcome.signal);
+    posix::endBySignal(outcome.signal);
   }
   return outcome.succeeded() ? EXIT_SUCCESS : kExitBatchFailure;
 }

@@ -54,11 +54,6 @@ std::string failureReason(const BuildOutcome& outcome);
 // signal that left a core file.
 std::string builderEnding(int waitStatus);
 
-// Returns the name of `signal`, such as "SIGQUIT", a real-time signal
-// counted from the nearer end of its range as kill -l does ("SIGRTMIN+1",
-// "SIGRTMAX-2"), or "signal 42" for one without a name here.
-std::string signalName(int signal);
-
 }  // namespace terrain
 
 #endif  // TERRAIN_TILE_BATCH_BUILD_OUTCOME_HPP_

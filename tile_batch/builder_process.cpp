@@ -18,19 +18,12 @@ namespace {
 // Every signal whose default action ends the process and that can be
 // caught and that only ever comes from outside: kill(1), the terminal, a
 // timer or a resource limit. Those a fault raises (SIGSEGV and the like)
-// cannot be held back, and are not here.
-constexpr int kSupervisedSignals[] = {
-    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2,
-    SIGALRM,   SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGPOLL
-    SIGPOLL,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
+// cannot be held back, and are not here. Named, because the last three
+// exist on some systems only.
+constexpr std::string_view kSupervisedSignals[] = {
+    "SIGINT",    "SIGTERM", "SIGHUP",  "SIGQUIT", "SIGUSR1",
+    "SIGUSR2",   "SIGALRM", "SIGPIPE", "SIGXCPU", "SIGXFSZ",
+    "SIGVTALRM", "SIGPROF", "SIGPWR",  "SIGPOLL", "SIGSTKFLT",
 };
 // The signals a person or a system sends to stop a run; between builds
 // they end it at the next bucket, with its summary.
@@ -163,7 +156,11 @@ Supervision Supervision::takeOver() {
   const auto superviseUnlessIgnored = [&supervision](int signal) {
     if (!posix::isIgnored(signal)) supervision.waited_.add(signal);
   };
-  for (const int signal : kSupervisedSignals) superviseUnlessIgnored(signal);
+  for (const std::string_view name : kSupervisedSignals) {
+    if (const int signal = posix::signalNumber(name); signal != 0) {
+      superviseUnlessIgnored(signal);
+    }
+  }
   // The real-time signals end a process by default as well, and only ever
   // come from outside (kill, sigqueue); the system numbers them at run time.
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
@@ -213,7 +210,5 @@ BuildOutcome runBuilder(const std::vector<std::string>& args, int reportFd,
   }
   return outcome;
 }
-
-void endBySignal(int signal) { posix::endBySignal(signal); }
 
 }  // namespace terrain

@@ -96,10 +96,6 @@ BuildOutcome runBuilder(const std::vector<std::string>& args, int reportFd,
                         const Supervision& supervision,
                         const BuilderEvents& events);
 
-// Ends the process by `signal`, with its default action, as a process that
-// never caught it would end.
-[[noreturn]] void endBySignal(int signal);
-
 }  // namespace terrain
 
 #endif  // TERRAIN_TILE_BATCH_BUILDER_PROCESS_HPP_

@@ -90,9 +90,6 @@ class DemProbe {
     return directoryFailed_ ? directory_ : path_;
   }
 
-  // Returns the error number of the query that made demExists() kUnknown.
-  int error() const { return error_; }
-
   // Returns why demExists() was kUnknown: the system's reason, or that the
   // symbolic link's target is missing.
   std::string reason() const;

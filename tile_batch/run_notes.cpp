@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/signals.hpp"
 #include "text/shell_words.hpp"
 #include "tile_batch/argument_scan.hpp"
 
@@ -15,8 +16,6 @@ namespace {
 // How many failed tiles the summary names before it only counts the rest.
 constexpr std::size_t kFailuresNamed = 10;
 constexpr long kTenthsPerSecond = 10;
-constexpr long kSecondsPerMinute = 60;
-constexpr long kSecondsPerHour = 3600;
 // Below this many seconds a duration is told in tenths.
 constexpr long kTenthsBelow = 10;
 
@@ -105,16 +104,15 @@ std::string durationText(std::chrono::steady_clock::duration duration) {
     return std::to_string(tenths / kTenthsPerSecond) + "." +
            std::to_string(tenths % kTenthsPerSecond) + " s";
   }
-  const long seconds = tenths / kTenthsPerSecond;
+  const std::chrono::seconds seconds{tenths / kTenthsPerSecond};
+  const auto hours = duration_cast<std::chrono::hours>(seconds);
+  const auto minutes = duration_cast<std::chrono::minutes>(seconds - hours);
   std::string text;
-  if (seconds >= kSecondsPerHour) {
-    text += std::to_string(seconds / kSecondsPerHour) + " h ";
+  if (hours.count() > 0) text += std::to_string(hours.count()) + " h ";
+  if (seconds >= std::chrono::minutes(1)) {
+    text += std::to_string(minutes.count()) + " min ";
   }
-  if (seconds >= kSecondsPerMinute) {
-    text +=
-        std::to_string(seconds % kSecondsPerHour / kSecondsPerMinute) + " min ";
-  }
-  return text + std::to_string(seconds % kSecondsPerMinute) + " s";
+  return text + std::to_string((seconds - hours - minutes).count()) + " s";
 }
 
 std::string buildEndLine(const BuildOutcome& build, long place, long tiles) {
@@ -137,7 +135,7 @@ std::optional<std::string> endingWarning(const BuildOutcome& build) {
 }
 
 std::string waitingLine(long tile, int signal) {
-  return signalName(signal) + ": waiting for the builder of tile " +
+  return posix::signalName(signal) + ": waiting for the builder of tile " +
          std::to_string(tile) + " to end";
 }
 
@@ -183,7 +181,7 @@ std::vector<std::string> sweepSummary(const SweepOutcome& outcome,
       line += ", stopped at bucket " + at;
       break;
     case End::kStopped:
-      line += ", stopped by " + signalName(outcome.signal) +
+      line += ", stopped by " + posix::signalName(outcome.signal) +
               (outcome.build && outcome.build->ran()
                    ? " during the build of tile " +
                          std::to_string(outcome.build->tile)
