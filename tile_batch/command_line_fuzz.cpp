@@ -27,7 +27,8 @@ using testing_support::fuzzExpect;
 // to be tried quickly.
 constexpr std::size_t kMostWords = 32;
 // The options whose value may be the next argument.
-constexpr std::string_view kValueOptions[] = {kFromOption, kTileOption};
+constexpr std::string_view kValueOptions[] = {kFromOption, kTileOption,
+                                              kMapOption, kMapLogOption};
 
 // Returns `words` read as tile_batch's command line.
 CommandLine parse(const std::vector<std::string>& words) {
@@ -49,7 +50,7 @@ bool sameCommand(const CommandLine& a, const CommandLine& b,
          a.usageOnStandardError == b.usageOnStandardError &&
          a.workBase == b.workBase && a.outputBase == b.outputBase &&
          a.from == b.from && a.tiles == b.tiles && a.keepGoing == b.keepGoing &&
-         extrasA == extrasB;
+         a.map == b.map && a.mapLog == b.mapLog && extrasA == extrasB;
 }
 
 bool holdsControl(std::string_view text) {

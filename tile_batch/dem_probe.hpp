@@ -100,12 +100,14 @@ class DemProbe {
 
  private:
   // Returns kPresent, kAbsent or kUnknown for the path in path_.
+  // cppcheck-suppress unusedPrivateFunction ; called by the friend demExists
   Presence test();
 
   // Returns kUnknown, the first time both files of a bucket are missing,
   // when DEM-3 is missing because it, or the directory that is missing
   // above it, is a symbolic link whose target is missing; kAbsent
   // otherwise and every time after.
+  // cppcheck-suppress unusedPrivateFunction ; called by the friend demExists
   Presence testElevationDirectory();
 
   // Returns kUnknown for the dangling link directory_, which path() then
@@ -115,6 +117,7 @@ class DemProbe {
   // Returns kUnknown when the chunk directory of the bucket whose path is in
   // path_, either level, is a symbolic link whose target is missing;
   // kAbsent otherwise.
+  // cppcheck-suppress unusedPrivateFunction ; called by the friend demExists
   Presence testChunkDirectories(const Bucket& bucket);
 
   // Reads DEM-3's entries into tenChunks_, the first time only.
