@@ -19,7 +19,6 @@
 #include "tile_batch/dem_probe.hpp"
 #include "tile_batch/job_log.hpp"
 #include "tile_batch/map_recorder.hpp"
-#include "tile_batch/run_notes.hpp"
 #include "tile_batch/sweep.hpp"
 #include "tile_batch/sweep_start.hpp"
 #include "tile_batch/sweep_walk.hpp"
@@ -119,24 +118,11 @@ void addTileOutcome(SweepOutcome part, SweepOutcome& whole, bool first) {
                            part.failedTiles.end());
 }
 
-// Tells how the sweep of `command` ended and returns the run's exit
-// status; a sweep stopped by a signal ends the process by it instead.
+// Tells `observer` how the sweep of `command` ended and returns the run's
+// exit status; a sweep stopped by a signal ends the process by it instead.
 int closeSweep(const SweepOutcome& outcome, const CommandLine& command,
-               Console& console) {
-  if (outcome.end == SweepOutcome::End::kOutputLost) {
-    console.reportLostOutput(console.outputError());
-  }
-  // Like every note, the summary takes the place of the progress line.
-  for (const std::string& line : sweepSummary(outcome, command)) {
-    console.printNote(line);
-  }
-  if (!outcome.unvisitedFailure.empty()) {
-    console.printText(outcome.unvisitedFailure);
-  } else if (!outcome.unvisitedTiles.empty()) {
-    console.printNote(unvisitedTilesLine(outcome.unvisitedTiles, "built"));
-    console.printNote("to build them: " +
-                      tilesCommand(outcome.unvisitedTiles, command, true));
-  }
+               SweepObserver& observer) {
+  observer.sweepEnded(outcome, command);
   if (outcome.end == SweepOutcome::End::kStopped) {
     posix::endBySignal(outcome.signal);
   }
@@ -224,6 +210,14 @@ std::optional<MapRecorder> mapOf(const CommandLine& command, MapScope scope,
   return map;
 }
 
+// Returns the observers of a sweep: `console`, and `map` when there is one.
+SweepObservers observersOf(Console& console, std::optional<MapRecorder>& map) {
+  SweepObservers observers;
+  observers.add(console);
+  if (map) observers.add(*map);
+  return observers;
+}
+
 // Builds the tiles --tile names, in the order given, each as the sweep
 // would; checks every index and every tile's data before it builds any.
 int runTiles(const CommandLine& command, Console& console) {
@@ -255,7 +249,6 @@ int runTiles(const CommandLine& command, Console& console) {
                  absent->outsideSweep, console);
     return kExitBatchFailure;
   }
-  console.progress().tiles = static_cast<long>(tiles.size());
   const Supervision supervision = Supervision::takeOver();
   const AfterFailure afterFailure =
       command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop;
@@ -265,6 +258,8 @@ int runTiles(const CommandLine& command, Console& console) {
     // Those a failure or a stop keeps the run from are not reached.
     for (const NamedTile& tile : tiles) map->noteNamed(tile.walk.bucket());
   }
+  SweepObservers observers = observersOf(console, map);
+  observers.tilesNamed(static_cast<long>(tiles.size()));
   // Draws the map whole before the summary, as a stop ends the process
   // after it.
   const auto finishMap = [&map, &tiles] {
@@ -276,13 +271,13 @@ int runTiles(const CommandLine& command, Console& console) {
     NamedTile& tile = tiles[i];
     SweepOutcome part =
         runSweep(tile.walk, command.workBase, command.outputBase, supervision,
-                 console, afterFailure, map ? &*map : nullptr);
+                 console, observers, afterFailure);
     const bool vanished = part.succeeded() && part.built == 0;
     addTileOutcome(std::move(part), outcome, i == 0);
     if (vanished) {
       // Its data went between the two probes: nothing was built.
       finishMap();
-      closeSweep(outcome, command, console);
+      closeSweep(outcome, command, observers);
       reportNoData(outcome.lastIndex, command.workBase, tile.outsideSweep,
                    console);
       return kExitBatchFailure;
@@ -297,7 +292,7 @@ int runTiles(const CommandLine& command, Console& console) {
     }
   }
   finishMap();
-  return closeSweep(outcome, command, console);
+  return closeSweep(outcome, command, observers);
 }
 
 }  // namespace
@@ -321,13 +316,14 @@ int runBatch(const CommandLine& command, Console& console) {
   checkWorkBase(command.workBase, console);
   std::optional<MapRecorder> map =
       mapOf(command, MapScope::kSweep, supervision, console);
+  SweepObservers observers = observersOf(console, map);
   const SweepOutcome outcome = runSweep(
       walk, command.workBase, command.outputBase, supervision, console,
-      command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop,
-      map ? &*map : nullptr);
+      observers,
+      command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop);
   // Drawn before the summary, as a stop ends the process after it.
   if (map) map->finish(walk, firstIndex);
-  return closeSweep(outcome, command, console);
+  return closeSweep(outcome, command, observers);
 }
 
 }  // namespace terrain

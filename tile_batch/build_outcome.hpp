@@ -9,14 +9,12 @@ namespace terrain {
 
 // How one build ended: the tile's own result, whatever the sweep then does.
 // The builder's supervision makes it (the builder started or not, how it
-// ended, a signal meanwhile), and the build step completes it from the
-// report.
+// ended), and the build step completes it from the report and the time it
+// took.
 struct BuildOutcome {
   enum class End {
-    kBuilt,        // the report holds the success line
-    kFailed,       // the tile was not built: see failure and waitStatus
-    kOutputLost,   // a line could not be written to standard output
-    kInterrupted,  // a supervised signal came: see signal
+    kBuilt,   // the report holds the success line
+    kFailed,  // the tile was not built: see failure and waitStatus
   };
   End end = End::kBuilt;
   long tile = 0;  // packed index of the tile
@@ -27,7 +25,6 @@ struct BuildOutcome {
   std::string failure;
   // The builder's wait status, once it ran and was waited for.
   std::optional<int> waitStatus;
-  int signal = 0;  // the supervised signal of kInterrupted
   // For a failed build whose report held the success line only a moment
   // after the builder had ended, written by a process it left behind (the
   // tee of a builder that tees its output).

@@ -8,7 +8,6 @@
 
 #include "posix/signals.hpp"
 #include "text/shell_words.hpp"
-#include "tile_batch/argument_scan.hpp"
 
 namespace terrain {
 namespace {
@@ -42,17 +41,7 @@ std::string failuresPart(const std::vector<long>& failed) {
 // build commands are.
 std::string rerunCommand(const CommandLine& command,
                          std::vector<std::string> options) {
-  std::vector<std::string> args = {command.program};
-  args.insert(args.end(), std::make_move_iterator(options.begin()),
-              std::make_move_iterator(options.end()));
-  // A base such as "--work/" reached the run only after "--", and would
-  // be refused as an unknown option without it.
-  if (takenForOption(command.workBase) || takenForOption(command.outputBase)) {
-    args.emplace_back(kEndOfOptions);
-  }
-  args.push_back(command.workBase);
-  args.push_back(command.outputBase);
-  return shellCommandLine(args);
+  return shellCommandLine(rerunArguments(command, std::move(options)));
 }
 
 // Returns the command that goes on where the sweep of `command` ended.
@@ -82,6 +71,20 @@ std::string rebuildLine(const std::vector<long>& failed,
 }
 
 }  // namespace
+
+std::string unvisitedTilesLine(const std::vector<long>& tiles,
+                               std::string_view left) {
+  const bool one = tiles.size() == 1;
+  std::string line = std::to_string(tiles.size()) + (one ? " tile" : " tiles") +
+                     " with elevation data " + (one ? "lies" : "lie") +
+                     " in buckets the sweep never visits, not " +
+                     std::string(left) + ":";
+  for (const long index : tiles) line += " " + std::to_string(index);
+  line += "; build ";
+  line += one ? "it" : "each";
+  line += " with --tile <index>";
+  return line;
+}
 
 std::string tilesCommand(const std::vector<long>& tiles,
                          const CommandLine& command, bool keepGoing) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tile_batch/dem_probe.hpp"
+#include "tile_batch/run_notes.hpp"
 #include "tile_batch/sweep_start.hpp"
 
 namespace terrain {
@@ -25,20 +26,6 @@ ListEnd walkTiles(SweepWalk& walk, DemProbe& probe, Present present) {
 }
 
 }  // namespace
-
-std::string unvisitedTilesLine(const std::vector<long>& tiles,
-                               std::string_view left) {
-  const bool one = tiles.size() == 1;
-  std::string line = std::to_string(tiles.size()) + (one ? " tile" : " tiles") +
-                     " with elevation data " + (one ? "lies" : "lie") +
-                     " in buckets the sweep never visits, not " +
-                     std::string(left) + ":";
-  for (const long index : tiles) line += " " + std::to_string(index);
-  line += "; build ";
-  line += one ? "it" : "each";
-  line += " with --tile <index>";
-  return line;
-}
 
 ListEnd findUnvisitedTiles(DemProbe& probe, std::vector<long>& tiles) {
   tiles.clear();
