@@ -210,14 +210,6 @@ std::optional<MapRecorder> mapOf(const CommandLine& command, MapScope scope,
   return map;
 }
 
-// Returns the observers of a sweep: `console`, and `map` when there is one.
-SweepObservers observersOf(Console& console, std::optional<MapRecorder>& map) {
-  SweepObservers observers;
-  observers.add(console);
-  if (map) observers.add(*map);
-  return observers;
-}
-
 // Builds the tiles --tile names, in the order given, each as the sweep
 // would; checks every index and every tile's data before it builds any.
 int runTiles(const CommandLine& command, Console& console) {
@@ -258,7 +250,10 @@ int runTiles(const CommandLine& command, Console& console) {
     // Those a failure or a stop keeps the run from are not reached.
     for (const NamedTile& tile : tiles) map->noteNamed(tile.walk.bucket());
   }
-  SweepObservers observers = observersOf(console, map);
+  // The console, and the map of --map when there is one.
+  SweepObservers observers;
+  observers.add(console);
+  if (map) observers.add(*map);
   observers.tilesNamed(static_cast<long>(tiles.size()));
   // Draws the map whole before the summary, as a stop ends the process
   // after it.
@@ -316,7 +311,10 @@ int runBatch(const CommandLine& command, Console& console) {
   checkWorkBase(command.workBase, console);
   std::optional<MapRecorder> map =
       mapOf(command, MapScope::kSweep, supervision, console);
-  SweepObservers observers = observersOf(console, map);
+  // The console, and the map of --map when there is one.
+  SweepObservers observers;
+  observers.add(console);
+  if (map) observers.add(*map);
   const SweepOutcome outcome = runSweep(
       walk, command.workBase, command.outputBase, supervision, console,
       observers,
