@@ -98,7 +98,7 @@ void Console::buildEnded(const Bucket& bucket, const BuildOutcome& build,
     return;
   }
   progress_.addBuild(build.took);
-  const bool failed = build.end == BuildOutcome::End::kFailed;
+  const bool failed = !build;
   if (failed) ++progress_.failed;
   // On a terminal the progress line tells the rest; elsewhere, for a log,
   // every build is told.

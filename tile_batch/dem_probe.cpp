@@ -204,15 +204,15 @@ Presence DemProbe::test() {
   // whose target is gone) leaves the question open, and a tile must never
   // be skipped on a guess.
   const FileCheck file = fileExists(path_);
+  if (file) return Presence::kPresent;
   error_ = file.error;
   switch (file.look) {
-    case posix::NameLook::kThere:
-      return Presence::kPresent;
     case posix::NameLook::kMissing:
       return Presence::kAbsent;
     case posix::NameLook::kDangling:
       danglingLink_ = true;
       return Presence::kUnknown;
+    case posix::NameLook::kThere:  // tested above
     case posix::NameLook::kFailed:
       break;
   }

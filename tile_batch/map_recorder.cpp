@@ -88,7 +88,7 @@ void MapRecorder::buildEnded(const Bucket& bucket, const BuildOutcome& build,
   TileState state = TileState::kBuilt;
   if (next == AfterBuild::kInterrupted) {
     state = TileState::kInterrupted;
-  } else if (build.end == BuildOutcome::End::kFailed) {
+  } else if (!build) {
     state = TileState::kFailed;
   }
   const auto [entry, added] =
