@@ -23,12 +23,9 @@ class ConsoleStreams {
   ConsoleStreams& operator=(const ConsoleStreams&) = delete;
 
   // Returns the buffer of standard output, which the run appends its output
-  // to; it is written out in large blocks, by flushOutput() and by finish().
+  // to; it is written out in large blocks, by its own flush() and by
+  // finish().
   posix::OutputBuffer& out() { return out_; }
-
-  // Writes out what standard output holds. Returns false when this or any
-  // earlier write to it failed.
-  bool flushOutput() { return out_.flush(); }
 
   // Returns `message` with the program's name before it:
   // "landcover_lookup: <message>".

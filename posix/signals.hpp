@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <string>
+#include <string_view>
+
 namespace terrain::posix {
 
 // A set of signal numbers, empty when made.
@@ -84,6 +87,16 @@ bool sentByThisProcess(const SignalArrival& arrival);
 // never caught it would end; a signal whose default does not end a process
 // ends it with EXIT_FAILURE instead.
 [[noreturn]] void endBySignal(int signal);
+
+// Returns the name of `signal` as shells and kill(1) give it, such as
+// "SIGQUIT", a real-time signal counted from the nearer end of its range as
+// kill -l does ("SIGRTMIN+1", "SIGRTMAX-2"), or "signal 42" for one
+// without a name here.
+std::string signalName(int signal);
+
+// Returns the number of the signal named `name` ("SIGPWR"), or 0 when this
+// system has no signal of that name.
+int signalNumber(std::string_view name);
 
 }  // namespace terrain::posix
 

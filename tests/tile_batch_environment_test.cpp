@@ -1,7 +1,7 @@
-// Drives the real tile_batch program in what surrounds a user's run: a work
-// tree of symbolic links, a second run in the same directory, signals from
-// outside, a terminal shared with the builder, options where users put
-// them, and the shells its printed commands are pasted into.
+// How a run holds up in what surrounds it rather than in what it is asked:
+// a work tree of symbolic links, a second run in the same directory,
+// signals from outside, a terminal shared with the builder, options where
+// users put them, and the shells its printed commands are pasted into.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-// Drives tile_batch --map end to end: the map it leaves is read back with
-// an XML parser and rendered with a real SVG renderer, as a person would
-// open it, and the run around it must stay what it is without the map.
+// What --map draws and when: the map a run leaves is read back with an XML
+// parser and rendered with a real SVG renderer, as a person would open it,
+// and the run around it must stay what it is without the map.
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
-// Drives the real tile_batch program with standard output handed over in
-// ways that make writing it hard, in temporary directories.
+// How the run writes standard output that is hard to write: handed over in
+// ways that make every write a struggle, in temporary directories.
 
 #include <gtest/gtest.h>
 

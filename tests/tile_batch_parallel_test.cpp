@@ -1,5 +1,6 @@
-// Drives tile_batch's --list and --tile forms, by which many cores and
-// machines share a sweep, in temporary directories.
+// The --list and --tile forms, by which many cores and machines share a
+// sweep: what a listing names and what a run of named tiles builds, in
+// temporary directories.
 
 #include <gtest/gtest.h>
 

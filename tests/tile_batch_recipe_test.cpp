@@ -1,4 +1,4 @@
-// Runs the recipes of the page on many cores and machines as they stand
+// The recipes of the page on many cores and machines, run as they stand
 // there, in temporary directories, with GNU parallel and stand-ins for ssh
 // and Slurm's sbatch. The stand-ins run everything here, straight away and
 // with the caller's environment; the checks slurm_recipe and ssh_recipe run

@@ -1,7 +1,7 @@
-// Drives the real tile_batch program in temporary directories, with small
-// shell scripts standing in for the tile builder: what the shell runs, a
-// probe that fails, lost output, the printed command, standard error, and
-// picking up or keeping going past a failed tile.
+// The sweep's own behaviour, end to end: what it traces, probes, builds and
+// prints, how it ends, and how --from and --keep-going pick up or go past a
+// failed tile. Each test drives the real program in a temporary directory,
+// with small shell scripts standing in for the tile builder.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "posix/file_status.hpp"
+#include "posix/signals.hpp"
 #include "text/shell_words.hpp"
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/dem_probe.hpp"
 #include "tile_batch/job_log.hpp"
 #include "tile_batch/map_recorder.hpp"
-#include "tile_batch/run_notes.hpp"
 #include "tile_batch/sweep.hpp"
 #include "tile_batch/sweep_start.hpp"
 #include "tile_batch/sweep_walk.hpp"
@@ -118,26 +118,13 @@ void addTileOutcome(SweepOutcome part, SweepOutcome& whole, bool first) {
                            part.failedTiles.end());
 }
 
-// Tells how the sweep of `command` ended and returns the run's exit
-// status; a sweep stopped by a signal ends the process by it instead.
+// Tells `observer` how the sweep of `command` ended and returns the run's
+// exit status; a sweep stopped by a signal ends the process by it instead.
 int closeSweep(const SweepOutcome& outcome, const CommandLine& command,
-               Console& console) {
-  if (outcome.end == SweepOutcome::End::kOutputLost) {
-    console.reportLostOutput(console.outputError());
-  }
-  // Like every note, the summary takes the place of the progress line.
-  for (const std::string& line : sweepSummary(outcome, command)) {
-    console.printNote(line);
-  }
-  if (!outcome.unvisitedFailure.empty()) {
-    console.printText(outcome.unvisitedFailure);
-  } else if (!outcome.unvisitedTiles.empty()) {
-    console.printNote(unvisitedTilesLine(outcome.unvisitedTiles, "built"));
-    console.printNote("to build them: " +
-                      tilesCommand(outcome.unvisitedTiles, command, true));
-  }
+               SweepObserver& observer) {
+  observer.sweepEnded(outcome, command);
   if (outcome.end == SweepOutcome::End::kStopped) {
-    endBySignal(outcome.signal);
+    posix::endBySignal(outcome.signal);
   }
   return outcome.succeeded() ? EXIT_SUCCESS : kExitBatchFailure;
 }
@@ -162,6 +149,20 @@ std::optional<int> refuseToRun(const CommandLine& command, Console& console) {
 }
 
 }  // namespace
+
+int printUsage(Console& console, const CommandLine& command) {
+  const std::string text = usageText(command.program);
+  if (command.usageOnStandardError) {
+    if (!command.problem.empty()) console.printNote(command.problem);
+    console.printText(text);
+    return kExitBatchFailure;
+  }
+  if (!console.printLine(text)) {
+    reportLostOutput(console);
+    return kExitBatchFailure;
+  }
+  return console.finish(kExitBatchFailure, kExitBatchFailure);
+}
 
 void reportLostOutput(Console& console) {
   console.reportLostOutput(console.outputError());
@@ -233,14 +234,13 @@ int runTiles(const CommandLine& command, Console& console) {
   DemProbe probe(command.workBase);
   const auto absent =
       std::find_if(tiles.begin(), tiles.end(), [&probe](const NamedTile& t) {
-        return probe.check(t.walk.bucket()) == Presence::kAbsent;
+        return demExists(probe, t.walk.bucket()).presence == Presence::kAbsent;
       });
   if (absent != tiles.end()) {
     reportNoData(absent->walk.bucket().index(), command.workBase,
                  absent->outsideSweep, console);
     return kExitBatchFailure;
   }
-  console.progress().tiles = static_cast<long>(tiles.size());
   const Supervision supervision = Supervision::takeOver();
   const AfterFailure afterFailure =
       command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop;
@@ -250,6 +250,11 @@ int runTiles(const CommandLine& command, Console& console) {
     // Those a failure or a stop keeps the run from are not reached.
     for (const NamedTile& tile : tiles) map->noteNamed(tile.walk.bucket());
   }
+  // The console, and the map of --map when there is one.
+  SweepObservers observers;
+  observers.add(console);
+  if (map) observers.add(*map);
+  observers.tilesNamed(static_cast<long>(tiles.size()));
   // Draws the map whole before the summary, as a stop ends the process
   // after it.
   const auto finishMap = [&map, &tiles] {
@@ -261,13 +266,13 @@ int runTiles(const CommandLine& command, Console& console) {
     NamedTile& tile = tiles[i];
     SweepOutcome part =
         runSweep(tile.walk, command.workBase, command.outputBase, supervision,
-                 console, afterFailure, map ? &*map : nullptr);
+                 console, observers, afterFailure);
     const bool vanished = part.succeeded() && part.built == 0;
     addTileOutcome(std::move(part), outcome, i == 0);
     if (vanished) {
       // Its data went between the two probes: nothing was built.
       finishMap();
-      closeSweep(outcome, command, console);
+      closeSweep(outcome, command, observers);
       reportNoData(outcome.lastIndex, command.workBase, tile.outsideSweep,
                    console);
       return kExitBatchFailure;
@@ -282,7 +287,7 @@ int runTiles(const CommandLine& command, Console& console) {
     }
   }
   finishMap();
-  return closeSweep(outcome, command, console);
+  return closeSweep(outcome, command, observers);
 }
 
 }  // namespace
@@ -306,13 +311,17 @@ int runBatch(const CommandLine& command, Console& console) {
   checkWorkBase(command.workBase, console);
   std::optional<MapRecorder> map =
       mapOf(command, MapScope::kSweep, supervision, console);
+  // The console, and the map of --map when there is one.
+  SweepObservers observers;
+  observers.add(console);
+  if (map) observers.add(*map);
   const SweepOutcome outcome = runSweep(
       walk, command.workBase, command.outputBase, supervision, console,
-      command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop,
-      map ? &*map : nullptr);
+      observers,
+      command.keepGoing ? AfterFailure::kKeepGoing : AfterFailure::kStop);
   // Drawn before the summary, as a stop ends the process after it.
   if (map) map->finish(walk, firstIndex);
-  return closeSweep(outcome, command, console);
+  return closeSweep(outcome, command, observers);
 }
 
 }  // namespace terrain

@@ -26,6 +26,16 @@ inline constexpr int kExitBatchFailure = -1;
 // ended, and does not return.
 int runBatch(const CommandLine& command, Console& console);
 
+// Prints the usage text of `command.program` for the usage error `command`
+// and returns kExitBatchFailure. The usage goes to standard output when the
+// arguments were merely too few and held nothing else, otherwise to
+// standard error after the problem the parse named. Takes the parsed
+// command, not just the program's name, because the parse decides the
+// problem and the stream; returns the status instead of ending the process
+// so that standard output is still checked as the run closes, and a usage
+// that could not be written is said.
+int printUsage(Console& console, const CommandLine& command);
+
 // Prints "tile_batch: cannot write standard output: <reason>" on standard
 // error for the failed write of `console`.
 void reportLostOutput(Console& console);

@@ -9,14 +9,12 @@ namespace terrain {
 
 // How one build ended: the tile's own result, whatever the sweep then does.
 // The builder's supervision makes it (the builder started or not, how it
-// ended, a signal meanwhile), and the build step completes it from the
-// report.
+// ended), and the build step completes it from the report and the time it
+// took.
 struct BuildOutcome {
   enum class End {
-    kBuilt,        // the report holds the success line
-    kFailed,       // the tile was not built: see failure and waitStatus
-    kOutputLost,   // a line could not be written to standard output
-    kInterrupted,  // a supervised signal came: see signal
+    kBuilt,   // the report holds the success line
+    kFailed,  // the tile was not built: see failure and waitStatus
   };
   End end = End::kBuilt;
   long tile = 0;  // packed index of the tile
@@ -27,13 +25,15 @@ struct BuildOutcome {
   std::string failure;
   // The builder's wait status, once it ran and was waited for.
   std::optional<int> waitStatus;
-  int signal = 0;  // the supervised signal of kInterrupted
   // For a failed build whose report held the success line only a moment
   // after the builder had ended, written by a process it left behind (the
   // tee of a builder that tees its output).
   bool successCameLate = false;
   // How long the build took, from its command line to its verdict.
   std::chrono::steady_clock::duration took{};
+
+  // Reads as the build's verdict: true exactly when the tile was built.
+  explicit operator bool() const { return end == End::kBuilt; }
 
   // Returns true when a builder was started and waited for.
   bool ran() const { return waitStatus.has_value(); }
@@ -50,11 +50,6 @@ std::string failureReason(const BuildOutcome& outcome);
 // status 3", "builder killed by SIGKILL", with " (core dumped)" after a
 // signal that left a core file.
 std::string builderEnding(int waitStatus);
-
-// Returns the name of `signal`, such as "SIGQUIT", a real-time signal
-// counted from the nearer end of its range as kill -l does ("SIGRTMIN+1",
-// "SIGRTMAX-2"), or "signal 42" for one without a name here.
-std::string signalName(int signal);
 
 }  // namespace terrain
 

@@ -18,19 +18,12 @@ namespace {
 // Every signal whose default action ends the process and that can be
 // caught and that only ever comes from outside: kill(1), the terminal, a
 // timer or a resource limit. Those a fault raises (SIGSEGV and the like)
-// cannot be held back, and are not here.
-constexpr int kSupervisedSignals[] = {
-    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2,
-    SIGALRM,   SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGPOLL
-    SIGPOLL,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
+// cannot be held back, and are not here. Named, because the last three
+// exist on some systems only.
+constexpr std::string_view kSupervisedSignals[] = {
+    "SIGINT",    "SIGTERM", "SIGHUP",  "SIGQUIT", "SIGUSR1",
+    "SIGUSR2",   "SIGALRM", "SIGPIPE", "SIGXCPU", "SIGXFSZ",
+    "SIGVTALRM", "SIGPROF", "SIGPWR",  "SIGPOLL", "SIGSTKFLT",
 };
 // The signals a person or a system sends to stop a run; between builds
 // they end it at the next bucket, with its summary.
@@ -99,9 +92,9 @@ bool isTerminalKeySignal(int signal) {
 // Waits until the builder `pid` has ended, with supervision.waited()
 // held back, passing each supervised signal on to its group once, and
 // lending it the terminal when it stops to use it.
-BuildOutcome waitFor(pid_t pid, const std::string& name,
-                     const Supervision& supervision,
-                     const BuilderEvents& events) {
+BuilderRun waitFor(pid_t pid, const std::string& name,
+                   const Supervision& supervision,
+                   const BuilderEvents& events) {
   posix::SignalSet passed;
   TerminalLoan loan;
   bool toldOfTerminal = false;
@@ -124,26 +117,25 @@ BuildOutcome waitFor(pid_t pid, const std::string& name,
     toldOfTerminal = true;
     return false;
   };
-  BuildOutcome outcome;
+  BuilderRun run;
   const posix::ChildEnd end =
       posix::awaitChild(pid, supervision.waited(), watch);
   loan.takeBack();
   if (end.error != 0) {
-    outcome.end = BuildOutcome::End::kFailed;
-    outcome.failure =
+    run.build.end = BuildOutcome::End::kFailed;
+    run.build.failure =
         builderFailure("wait for", name, std::strerror(end.error));
-    return outcome;
+    return run;
   }
-  outcome.waitStatus = end.waitStatus;
-  outcome.signal = end.firstSignal;
+  run.build.waitStatus = end.waitStatus;
+  run.signal = end.firstSignal;
   // Keys typed while the builder held the terminal reached it alone; the
   // run ends as they would have ended it.
-  if (outcome.signal == 0 && loan.everLent() && WIFSIGNALED(end.waitStatus) &&
+  if (run.signal == 0 && loan.everLent() && WIFSIGNALED(end.waitStatus) &&
       isTerminalKeySignal(WTERMSIG(end.waitStatus))) {
-    outcome.signal = WTERMSIG(end.waitStatus);
+    run.signal = WTERMSIG(end.waitStatus);
   }
-  if (outcome.signal != 0) outcome.end = BuildOutcome::End::kInterrupted;
-  return outcome;
+  return run;
 }
 
 }  // namespace
@@ -163,7 +155,11 @@ Supervision Supervision::takeOver() {
   const auto superviseUnlessIgnored = [&supervision](int signal) {
     if (!posix::isIgnored(signal)) supervision.waited_.add(signal);
   };
-  for (const int signal : kSupervisedSignals) superviseUnlessIgnored(signal);
+  for (const std::string_view name : kSupervisedSignals) {
+    if (const int signal = posix::signalNumber(name); signal != 0) {
+      superviseUnlessIgnored(signal);
+    }
+  }
   // The real-time signals end a process by default as well, and only ever
   // come from outside (kill, sigqueue); the system numbers them at run time.
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
@@ -191,29 +187,27 @@ posix::BlockedSignals Supervision::hold() const {
   return posix::BlockedSignals(waited_);
 }
 
-BuildOutcome runBuilder(const std::vector<std::string>& args, int reportFd,
-                        const Supervision& supervision,
-                        const BuilderEvents& events) {
+BuilderRun runBuilder(const std::vector<std::string>& args, int reportFd,
+                      const Supervision& supervision,
+                      const BuilderEvents& events) {
   const posix::Spawned spawned =
       posix::spawnProgram(args, reportFd, supervision.waited());
   if (spawned.error == 0) {
     return waitFor(spawned.pid, args[0], supervision, events);
   }
-  BuildOutcome outcome;
-  outcome.end = BuildOutcome::End::kFailed;
+  BuilderRun run;
+  run.build.end = BuildOutcome::End::kFailed;
   if (spawned.missingInterpreter.empty()) {
-    outcome.failure =
+    run.build.failure =
         builderFailure("start", args[0], std::strerror(spawned.error));
   } else {
     // Quoted as the command line is, so that a CR or a blank in the name
     // shows and the line stays one line.
-    outcome.failure = builderFailure(
+    run.build.failure = builderFailure(
         "start", args[0],
         "interpreter " + shellWord(spawned.missingInterpreter) + " not found");
   }
-  return outcome;
+  return run;
 }
-
-void endBySignal(int signal) { posix::endBySignal(signal); }
 
 }  // namespace terrain

@@ -76,6 +76,15 @@ struct BuilderEvents {
   std::function<void()> terminalWanted;
 };
 
+// How a builder's run ended.
+struct BuilderRun {
+  BuildOutcome build;
+  // The first supervised signal that came during the build, or the one of
+  // a key typed while the builder held the terminal, which ends the run
+  // once the builder has ended; 0 for none.
+  int signal = 0;
+};
+
 // Starts the program args[0] with the arguments `args`, its standard output
 // and standard error on `reportFd`, an empty signal mask and the default
 // action for supervision.waited(), in a process group of its own, killed
@@ -88,17 +97,13 @@ struct BuilderEvents {
 // the terminal is lent it, when tile_batch holds it in the foreground, for
 // the rest of its build, and woken; keys typed there then reach the
 // builder alone, and a builder that Ctrl-C or Ctrl-\ ends ends the run as
-// that signal would. Returns kBuilt with the builder's wait status when it
-// ran, for its report to decide; kFailed with the line to print when it
-// could not be started or waited for; kInterrupted, with the wait status,
-// for a supervised signal during the build.
-BuildOutcome runBuilder(const std::vector<std::string>& args, int reportFd,
-                        const Supervision& supervision,
-                        const BuilderEvents& events);
-
-// Ends the process by `signal`, with its default action, as a process that
-// never caught it would end.
-[[noreturn]] void endBySignal(int signal);
+// that signal would. Returns the build kBuilt with the builder's wait
+// status when it ran, for its report to decide, or kFailed with the line to
+// print when it could not be started or waited for; and the signal that
+// ends the run, if one came.
+BuilderRun runBuilder(const std::vector<std::string>& args, int reportFd,
+                      const Supervision& supervision,
+                      const BuilderEvents& events);
 
 }  // namespace terrain
 

@@ -1,5 +1,6 @@
 #include "tile_batch/command_line.hpp"
 
+#include <iterator>
 #include <utility>
 
 #include "terrain/version.hpp"
@@ -211,6 +212,21 @@ std::string helpText(std::string_view program) {
   text += '\n';
   text += kHelpBody;
   return text;
+}
+
+std::vector<std::string> rerunArguments(const CommandLine& command,
+                                        std::vector<std::string> options) {
+  std::vector<std::string> args = {command.program};
+  args.insert(args.end(), std::make_move_iterator(options.begin()),
+              std::make_move_iterator(options.end()));
+  // A base such as "--work/" reached the run only after "--", and would
+  // be refused as an unknown option without it.
+  if (takenForOption(command.workBase) || takenForOption(command.outputBase)) {
+    args.emplace_back(kEndOfOptions);
+  }
+  args.push_back(command.workBase);
+  args.push_back(command.outputBase);
+  return args;
 }
 
 std::string versionText() {

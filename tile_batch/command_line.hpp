@@ -71,6 +71,12 @@ inline constexpr std::string_view kMapLogOption = "--map-log";
 // besides the options.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
+// Returns the argument vector that runs the program of `command` again with
+// `options` in place of its own, then its two bases, with "--" before them
+// when either would be taken for an option.
+std::vector<std::string> rerunArguments(const CommandLine& command,
+                                        std::vector<std::string> options);
+
 // Returns the usage text: the line "Usage: <program> <work_base>
 // <output_base>", then one "   or: <program> ..." line for each of the
 // --from, --list and --tile forms, separated by line ends; the last line has

@@ -50,7 +50,7 @@ bool sameCommand(const CommandLine& a, const CommandLine& b,
          a.usageOnStandardError == b.usageOnStandardError &&
          a.workBase == b.workBase && a.outputBase == b.outputBase &&
          a.from == b.from && a.tiles == b.tiles && a.keepGoing == b.keepGoing &&
-         extrasA == extrasB;
+         a.map == b.map && a.mapLog == b.mapLog && extrasA == extrasB;
 }
 
 bool holdsControl(std::string_view text) {

@@ -18,91 +18,291 @@ std::string tilesText(const CommandLine& command) {
   return text.empty() ? "(none)" : text;
 }
 
-TEST(CommandLineTest, OptionsWhereverTheyStandAndExtrasNamed) {
+// Returns `text`, or "(none)" for nullptr.
+std::string orNone(const char* text) {
+  return text != nullptr ? text : "(none)";
+}
+
+TEST(CommandLineTest, OptionsWhereverTheyStandJoinedOrNotAndExtrasNamed) {
   using Action = CommandLine::Action;
+  // A null text is an option not given; a usage error leaves every field
+  // but the action and the program empty.
   struct Case {
     std::vector<const char*> argv;
     Action action;
     const char* workBase;
     const char* outputBase;
-    const char* from;  // nullptr: no --from
     std::vector<std::string> extras;
+    bool keepGoing = false;
+    const char* from = nullptr;
+    const char* tiles = nullptr;  // the --tile indices, blank-separated
+    const char* map = nullptr;
+    const char* mapLog = nullptr;
   };
   const Case kCases[] = {
-      {{"tb"}, Action::kUsage, "", "", nullptr, {}},
-      {{"tb", "work/"}, Action::kUsage, "", "", nullptr, {}},
-      {{"tb", "--help"}, Action::kHelp, "", "", nullptr, {}},
-      {{"tb", "--version"}, Action::kVersion, "", "", nullptr, {}},
-      {{"tb", "work/", "out/"}, Action::kSweep, "work/", "out/", nullptr, {}},
+      {{"tb"}, Action::kUsage, "", "", {}},
+      {{"tb", "work/"}, Action::kUsage, "", "", {}},
+      {{"tb", "--help"}, Action::kHelp, "", "", {}},
+      {{"tb", "--version"}, Action::kVersion, "", "", {}},
+      {{"tb", "work/", "out/"}, Action::kSweep, "work/", "out/", {}},
       {{"tb", "work/", "out/", "extra"},
        Action::kSweep,
        "work/",
        "out/",
-       nullptr,
        {"extra"}},
       // --help or --version first wins, whatever follows.
-      {{"tb", "--help", "out/"}, Action::kHelp, "", "", nullptr, {}},
-      {{"tb", "--help", "work/", "out/"}, Action::kHelp, "", "", nullptr, {}},
-      {{"tb", "--version", "--help"}, Action::kVersion, "", "", nullptr, {}},
-      // Anywhere else they are extra arguments.
+      {{"tb", "--help", "out/"}, Action::kHelp, "", "", {}},
+      {{"tb", "--help", "work/", "out/"}, Action::kHelp, "", "", {}},
+      {{"tb", "--version", "--help"}, Action::kVersion, "", "", {}},
+      // Anywhere else they are extra arguments, not operands.
       {{"tb", "work/", "out/", "--help"},
        Action::kSweep,
        "work/",
        "out/",
-       nullptr,
        {"--help"}},
-      {{"tb", "--from"}, Action::kUsage, "", "", nullptr, {}},
-      {{"tb", "--from", "452528"}, Action::kUsage, "", "", nullptr, {}},
-      {{"tb", "--from", "452528", "work/"},
-       Action::kUsage,
-       "",
-       "",
-       nullptr,
-       {}},
+      {{"tb", "w/", "--version", "o/"},
+       Action::kSweep,
+       "w/",
+       "o/",
+       {"--version"}},
+      {{"tb", "--from"}, Action::kUsage, "", "", {}},
+      {{"tb", "--from", "452528"}, Action::kUsage, "", "", {}},
+      {{"tb", "--from", "452528", "work/"}, Action::kUsage, "", "", {}},
       {{"tb", "--from", "452528", "work/", "out/"},
        Action::kSweep,
        "work/",
        "out/",
-       "452528",
-       {}},
+       {},
+       false,
+       "452528"},
       {{"tb", "--from", "x", "work/", "out/", "extra"},
        Action::kSweep,
        "work/",
        "out/",
-       "x",
-       {"extra"}},
+       {"extra"},
+       false,
+       "x"},
       {{"tb", "work/", "--from", "452528", "out/"},
        Action::kSweep,
        "work/",
        "out/",
-       "452528",
-       {}},
+       {},
+       false,
+       "452528"},
       {{"tb", "work/", "out/", "--from", "452528"},
        Action::kSweep,
        "work/",
        "out/",
-       "452528",
-       {}},
-      {{"tb", "work/", "--from", "452528"},
-       Action::kUsage,
-       "",
-       "",
-       nullptr,
-       {}},
-      {{"tb", "work/", "out/", "--from"}, Action::kUsage, "", "", nullptr, {}},
+       {},
+       false,
+       "452528"},
+      {{"tb", "work/", "--from", "452528"}, Action::kUsage, "", "", {}},
+      {{"tb", "work/", "out/", "--from"}, Action::kUsage, "", "", {}},
       // Only the option's own name is the option.
-      {{"tb", "./--from", "out/"},
+      {{"tb", "./--from", "out/"}, Action::kSweep, "./--from", "out/", {}},
+      {{"tb", "./--list", "o/"}, Action::kSweep, "./--list", "o/", {}},
+      {{"tb", "./--keep-going", "o/"},
        Action::kSweep,
-       "./--from",
-       "out/",
-       nullptr,
+       "./--keep-going",
+       "o/",
        {}},
       {{"tb", "--from", "1", "a/", "b/", "--from", "2", "c"},
        Action::kSweep,
        "a/",
        "b/",
-       "1",
-       {"--from", "2", "c"}},
+       {"--from", "2", "c"},
+       false,
+       "1"},
+      {{"tb", "--list", "w/", "o/"}, Action::kList, "w/", "o/", {}},
+      {{"tb", "w/", "o/", "--list"}, Action::kList, "w/", "o/", {}},
+      {{"tb", "--list", "--from", "1", "w/", "o/"},
+       Action::kList,
+       "w/",
+       "o/",
+       {},
+       false,
+       "1"},
+      {{"tb", "w/", "--from", "1", "o/", "--list", "--list"},
+       Action::kList,
+       "w/",
+       "o/",
+       {"--list"},
+       false,
+       "1"},
+      {{"tb", "--list", "w/"}, Action::kUsage, "", "", {}},
+      {{"tb", "--tile", "7", "w/", "o/"},
+       Action::kTile,
+       "w/",
+       "o/",
+       {},
+       false,
+       nullptr,
+       "7"},
+      {{"tb", "w/", "o/", "--tile", "7", "x"},
+       Action::kTile,
+       "w/",
+       "o/",
+       {"x"},
+       false,
+       nullptr,
+       "7"},
+      // Every --tile counts, in the order given.
+      {{"tb", "--tile", "7", "w/", "o/", "--tile", "8", "x", "--tile=6"},
+       Action::kTile,
+       "w/",
+       "o/",
+       {"x"},
+       false,
+       nullptr,
+       "7 8 6"},
+      // --tile names its bucket itself: a --from beside it has no use.
+      {{"tb", "--from", "1", "--tile", "7", "w/", "o/"},
+       Action::kTile,
+       "w/",
+       "o/",
+       {"--from", "1"},
+       false,
+       nullptr,
+       "7"},
+      {{"tb", "w/", "o/", "--tile"}, Action::kUsage, "", "", {}},
+      {{"tb", "--tile", "7", "w/"}, Action::kUsage, "", "", {}},
+      // One run either lists or builds tiles; nothing is guessed.
+      {{"tb", "--list", "--tile", "7", "w/", "o/"}, Action::kUsage, "", "", {}},
+      // Values joined with "=".
+      {{"tb", "--from=452528", "w/", "o/"},
+       Action::kSweep,
+       "w/",
+       "o/",
+       {},
+       false,
+       "452528"},
+      {{"tb", "w/", "o/", "--tile=7"},
+       Action::kTile,
+       "w/",
+       "o/",
+       {},
+       false,
+       nullptr,
+       "7"},
+      // An empty value is a value, refused later as no index.
+      {{"tb", "--from=", "w/", "o/"},
+       Action::kSweep,
+       "w/",
+       "o/",
+       {},
+       false,
+       ""},
+      {{"tb", "--from=1", "w/", "o/", "--from=2"},
+       Action::kSweep,
+       "w/",
+       "o/",
+       {"--from=2"},
+       false,
+       "1"},
+      {{"tb", "--list", "--from=x=y", "w/", "o/"},
+       Action::kList,
+       "w/",
+       "o/",
+       {},
+       false,
+       "x=y"},
+      // After "--" nothing is an option: a work base may start with "--".
+      {{"tb", "--", "--w/", "o/"}, Action::kSweep, "--w/", "o/", {}},
+      {{"tb", "--tile", "7", "--", "--from", "o/", "--list", "--"},
+       Action::kTile,
+       "--from",
+       "o/",
+       {"--list", "--"},
+       false,
+       nullptr,
+       "7"},
+      {{"tb", "w/", "--", "o/", "--dry-run"},
+       Action::kSweep,
+       "w/",
+       "o/",
+       {"--dry-run"}},
+      {{"tb", "--keep-going", "w/", "o/"},
+       Action::kSweep,
+       "w/",
+       "o/",
+       {},
+       true},
+      {{"tb", "w/", "--keep-going", "o/"},
+       Action::kSweep,
+       "w/",
+       "o/",
+       {},
+       true},
+      {{"tb", "w/", "o/", "--keep-going"},
+       Action::kSweep,
+       "w/",
+       "o/",
+       {},
+       true},
+      {{"tb", "--keep-going", "--from", "5", "w/", "o/", "--keep-going"},
+       Action::kSweep,
+       "w/",
+       "o/",
+       {"--keep-going"},
+       true,
+       "5"},
+      // It takes no value: the argument after it is still an operand.
+      {{"tb", "--keep-going", "w/"}, Action::kUsage, "", "", {}},
+      {{"tb", "--map", "m.svg", "w/", "o/"},
+       Action::kSweep,
+       "w/",
+       "o/",
+       {},
+       false,
+       nullptr,
+       nullptr,
+       "m.svg"},
+      {{"tb", "w/", "o/", "--map=m.svg", "--keep-going"},
+       Action::kSweep,
+       "w/",
+       "o/",
+       {},
+       true,
+       nullptr,
+       nullptr,
+       "m.svg"},
+      {{"tb", "w/", "--map", "m.svg", "o/", "--map", "n.svg"},
+       Action::kSweep,
+       "w/",
+       "o/",
+       {"--map", "n.svg"},
+       false,
+       nullptr,
+       nullptr,
+       "m.svg"},
+      {{"tb", "--tile", "7", "w/", "o/", "--map", "m.svg"},
+       Action::kTile,
+       "w/",
+       "o/",
+       {},
+       false,
+       nullptr,
+       "7",
+       "m.svg"},
+      {{"tb", "--map-log", "b.log", "--list", "w/", "o/", "--map", "m.svg"},
+       Action::kList,
+       "w/",
+       "o/",
+       {},
+       false,
+       nullptr,
+       nullptr,
+       "m.svg",
+       "b.log"},
+      {{"tb", "--map", "./--list", "w/", "o/"},
+       Action::kSweep,
+       "w/",
+       "o/",
+       {},
+       false,
+       nullptr,
+       nullptr,
+       "./--list"},
   };
   for (const Case& c : kCases) {
     const CommandLine command =
@@ -113,153 +313,12 @@ TEST(CommandLineTest, OptionsWhereverTheyStandAndExtrasNamed) {
     EXPECT_EQ(command.program, "tb") << row;
     EXPECT_EQ(command.workBase, c.workBase) << row;
     EXPECT_EQ(command.outputBase, c.outputBase) << row;
-    EXPECT_EQ(command.from.value_or("(none)"),
-              c.from != nullptr ? c.from : "(none)")
-        << row;
     EXPECT_EQ(command.extras, c.extras) << row;
-  }
-}
-
-TEST(CommandLineTest, ListAndTileWhereverTheyStand) {
-  using Action = CommandLine::Action;
-  struct Case {
-    std::vector<const char*> argv;
-    Action action;
-    const char* from;  // nullptr: none
-    const char* tile;  // nullptr: none
-    std::vector<std::string> extras;
-  };
-  const Case kCases[] = {
-      {{"tb", "--list", "w/", "o/"}, Action::kList, nullptr, nullptr, {}},
-      {{"tb", "w/", "o/", "--list"}, Action::kList, nullptr, nullptr, {}},
-      {{"tb", "--list", "--from", "1", "w/", "o/"},
-       Action::kList,
-       "1",
-       nullptr,
-       {}},
-      {{"tb", "w/", "--from", "1", "o/", "--list", "--list"},
-       Action::kList,
-       "1",
-       nullptr,
-       {"--list"}},
-      {{"tb", "--list", "w/"}, Action::kUsage, nullptr, nullptr, {}},
-      {{"tb", "--tile", "7", "w/", "o/"}, Action::kTile, nullptr, "7", {}},
-      {{"tb", "w/", "o/", "--tile", "7", "x"},
-       Action::kTile,
-       nullptr,
-       "7",
-       {"x"}},
-      // Every --tile counts, in the order given.
-      {{"tb", "--tile", "7", "w/", "o/", "--tile", "8", "x", "--tile=6"},
-       Action::kTile,
-       nullptr,
-       "7 8 6",
-       {"x"}},
-      // --tile names its bucket itself: a --from beside it has no use.
-      {{"tb", "--from", "1", "--tile", "7", "w/", "o/"},
-       Action::kTile,
-       nullptr,
-       "7",
-       {"--from", "1"}},
-      {{"tb", "w/", "o/", "--tile"}, Action::kUsage, nullptr, nullptr, {}},
-      {{"tb", "--tile", "7", "w/"}, Action::kUsage, nullptr, nullptr, {}},
-      // One run either lists or builds one tile; nothing is guessed.
-      {{"tb", "--list", "--tile", "7", "w/", "o/"},
-       Action::kUsage,
-       nullptr,
-       nullptr,
-       {}},
-      {{"tb", "./--list", "o/"}, Action::kSweep, nullptr, nullptr, {}},
-  };
-  for (const Case& c : kCases) {
-    const CommandLine command =
-        parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
-    std::string row;
-    for (const char* arg : c.argv) row.append(arg).append(" ");
-    EXPECT_EQ(command.action, c.action) << row;
-    EXPECT_EQ(command.from.value_or("(none)"),
-              c.from != nullptr ? c.from : "(none)")
-        << row;
-    EXPECT_EQ(tilesText(command), c.tile != nullptr ? c.tile : "(none)") << row;
-    if (c.action != Action::kUsage) {
-      EXPECT_EQ(command.outputBase, "o/") << row;
-      EXPECT_EQ(command.extras, c.extras) << row;
-    }
-  }
-}
-
-TEST(CommandLineTest, JoinedValuesAndTheEndOfOptions) {
-  using Action = CommandLine::Action;
-  struct Case {
-    std::vector<const char*> argv;
-    Action action;
-    const char* workBase;
-    const char* from;  // nullptr: none
-    const char* tile;  // nullptr: none
-    std::vector<std::string> extras;
-  };
-  const Case kCases[] = {
-      {{"tb", "--from=452528", "w/", "o/"},
-       Action::kSweep,
-       "w/",
-       "452528",
-       nullptr,
-       {}},
-      {{"tb", "w/", "o/", "--tile=7"}, Action::kTile, "w/", nullptr, "7", {}},
-      // An empty value is a value, refused later as no index.
-      {{"tb", "--from=", "w/", "o/"}, Action::kSweep, "w/", "", nullptr, {}},
-      {{"tb", "--from=1", "w/", "o/", "--from=2"},
-       Action::kSweep,
-       "w/",
-       "1",
-       nullptr,
-       {"--from=2"}},
-      {{"tb", "--list", "--from=x=y", "w/", "o/"},
-       Action::kList,
-       "w/",
-       "x=y",
-       nullptr,
-       {}},
-      // After "--" nothing is an option: a work base may start with "--".
-      {{"tb", "--", "--w/", "o/"},
-       Action::kSweep,
-       "--w/",
-       nullptr,
-       nullptr,
-       {}},
-      {{"tb", "--tile", "7", "--", "--from", "o/", "--list", "--"},
-       Action::kTile,
-       "--from",
-       nullptr,
-       "7",
-       {"--list", "--"}},
-      {{"tb", "w/", "--", "o/", "--dry-run"},
-       Action::kSweep,
-       "w/",
-       nullptr,
-       nullptr,
-       {"--dry-run"}},
-      // Anywhere but first, --help and --version are extra, not operands.
-      {{"tb", "w/", "--version", "o/"},
-       Action::kSweep,
-       "w/",
-       nullptr,
-       nullptr,
-       {"--version"}},
-  };
-  for (const Case& c : kCases) {
-    const CommandLine command =
-        parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
-    std::string row;
-    for (const char* arg : c.argv) row.append(arg).append(" ");
-    EXPECT_EQ(command.action, c.action) << row;
-    EXPECT_EQ(command.workBase, c.workBase) << row;
-    EXPECT_EQ(command.outputBase, "o/") << row;
-    EXPECT_EQ(command.from.value_or("(none)"),
-              c.from != nullptr ? c.from : "(none)")
-        << row;
-    EXPECT_EQ(tilesText(command), c.tile != nullptr ? c.tile : "(none)") << row;
-    EXPECT_EQ(command.extras, c.extras) << row;
+    EXPECT_EQ(command.from.value_or("(none)"), orNone(c.from)) << row;
+    EXPECT_EQ(tilesText(command), orNone(c.tiles)) << row;
+    EXPECT_EQ(command.keepGoing, c.keepGoing) << row;
+    EXPECT_EQ(command.map.value_or("(none)"), orNone(c.map)) << row;
+    EXPECT_EQ(command.mapLog.value_or("(none)"), orNone(c.mapLog)) << row;
   }
 }
 
@@ -366,97 +425,6 @@ TEST(CommandLineTest, AnOptionSpelledWithOtherDashesIsRefusedNamingIt) {
     EXPECT_EQ(command.action, CommandLine::Action::kUsage) << row;
     EXPECT_EQ(command.problem, c.problem + hint) << row;
     EXPECT_TRUE(command.usageOnStandardError) << row;
-  }
-}
-
-TEST(CommandLineTest, KeepGoingWhereverItStands) {
-  using Action = CommandLine::Action;
-  struct Case {
-    std::vector<const char*> argv;
-    Action action;
-    bool keepGoing;
-    std::vector<std::string> extras;
-  };
-  const Case kCases[] = {
-      {{"tb", "w/", "o/"}, Action::kSweep, false, {}},
-      {{"tb", "--keep-going", "w/", "o/"}, Action::kSweep, true, {}},
-      {{"tb", "w/", "--keep-going", "o/"}, Action::kSweep, true, {}},
-      {{"tb", "w/", "o/", "--keep-going"}, Action::kSweep, true, {}},
-      {{"tb", "--keep-going", "--from", "5", "w/", "o/", "--keep-going"},
-       Action::kSweep,
-       true,
-       {"--keep-going"}},
-      // It takes no value: the argument after it is still an operand.
-      {{"tb", "--keep-going", "w/"}, Action::kUsage, false, {}},
-      {{"tb", "./--keep-going", "o/"}, Action::kSweep, false, {}},
-  };
-  for (const Case& c : kCases) {
-    const CommandLine command =
-        parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
-    std::string row;
-    for (const char* arg : c.argv) row.append(arg).append(" ");
-    EXPECT_EQ(command.action, c.action) << row;
-    EXPECT_EQ(command.keepGoing, c.keepGoing) << row;
-    if (c.action != Action::kUsage) {
-      EXPECT_EQ(command.outputBase, "o/") << row;
-      EXPECT_EQ(command.extras, c.extras) << row;
-    }
-  }
-}
-
-TEST(CommandLineTest, MapWhereverItStands) {
-  using Action = CommandLine::Action;
-  struct Case {
-    std::vector<const char*> argv;
-    Action action;
-    const char* map;     // nullptr: no --map
-    const char* mapLog;  // nullptr: no --map-log
-    std::vector<std::string> extras;
-  };
-  const Case kCases[] = {
-      {{"tb", "w/", "o/"}, Action::kSweep, nullptr, nullptr, {}},
-      {{"tb", "--map", "m.svg", "w/", "o/"},
-       Action::kSweep,
-       "m.svg",
-       nullptr,
-       {}},
-      {{"tb", "w/", "o/", "--map=m.svg", "--keep-going"},
-       Action::kSweep,
-       "m.svg",
-       nullptr,
-       {}},
-      {{"tb", "w/", "--map", "m.svg", "o/", "--map", "n.svg"},
-       Action::kSweep,
-       "m.svg",
-       nullptr,
-       {"--map", "n.svg"}},
-      {{"tb", "--tile", "7", "w/", "o/", "--map", "m.svg"},
-       Action::kTile,
-       "m.svg",
-       nullptr,
-       {}},
-      {{"tb", "--map-log", "b.log", "--list", "w/", "o/", "--map", "m.svg"},
-       Action::kList,
-       "m.svg",
-       "b.log",
-       {}},
-      {{"tb", "--map", "./--list", "w/", "o/"},
-       Action::kSweep,
-       "./--list",
-       nullptr,
-       {}},
-  };
-  for (const Case& c : kCases) {
-    const CommandLine command =
-        parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
-    std::string row;
-    for (const char* arg : c.argv) row.append(arg).append(" ");
-    EXPECT_EQ(command.action, c.action) << row;
-    EXPECT_EQ(command.map.value_or("<none>"), c.map ? c.map : "<none>") << row;
-    EXPECT_EQ(command.mapLog.value_or("<none>"), c.mapLog ? c.mapLog : "<none>")
-        << row;
-    EXPECT_EQ(command.workBase, "w/") << row;
-    EXPECT_EQ(command.extras, c.extras) << row;
   }
 }
 

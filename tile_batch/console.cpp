@@ -2,7 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "posix/terminal.hpp"
+#include "tile_batch/run_notes.hpp"
+#include "tile_batch/sweep_outcome.hpp"
 
 namespace terrain {
 
@@ -53,6 +59,75 @@ void Console::reportLostOutput(int error) {
 int Console::finish(int status, int failureStatus) {
   if (out_.error() != 0) return status;
   return streams_.finish(status, failureStatus);
+}
+
+void Console::tilesNamed(long count) { progress_.tiles = count; }
+
+void Console::bucketVisited(const SweepWalk& walk) {
+  if (!showsProgress_) return;
+  progress_.bucket = walk.ordinal();
+  refreshProgress();
+}
+
+void Console::tilesAhead(const SweepWalk& walk, long ahead) {
+  static_cast<void>(walk);
+  // The tiles reached before this walk (those of earlier --tile indices)
+  // and a count made for the run as a whole stand.
+  progress_.tiles = std::max(progress_.tiles, progress_.tile + ahead);
+}
+
+void Console::buildStarted(const Bucket& bucket) {
+  static_cast<void>(bucket);
+  ++progress_.tile;
+  // Data that came after the count is built all the same.
+  progress_.tiles = std::max(progress_.tiles, progress_.tile);
+}
+
+void Console::builderRunning(const Bucket& bucket) {
+  tileBeingBuilt_ = bucket.indexString();
+  progress_.tileBeingBuilt = tileBeingBuilt_;
+  drawBuildStart();
+}
+
+void Console::buildEnded(const Bucket& bucket, const BuildOutcome& build,
+                         AfterBuild next) {
+  static_cast<void>(bucket);
+  progress_.tileBeingBuilt = {};
+  if (next == AfterBuild::kInterrupted || next == AfterBuild::kOutputLost) {
+    // The sweep ends here, and its summary tells why.
+    return;
+  }
+  progress_.addBuild(build.took);
+  const bool failed = !build;
+  if (failed) ++progress_.failed;
+  // On a terminal the progress line tells the rest; elsewhere, for a log,
+  // every build is told.
+  if (!showsProgress_ || (failed && next == AfterBuild::kGoesOn)) {
+    printNote(buildEndLine(build, progress_.tile, progress_.tiles));
+  }
+  if (const std::optional<std::string> warning = endingWarning(build)) {
+    printNote(*warning);
+  }
+  // The build has ended: the terminal is tile_batch's again.
+  if (next == AfterBuild::kGoesOn) drawBuildEnd();
+}
+
+void Console::sweepEnded(const SweepOutcome& outcome,
+                         const CommandLine& command) {
+  if (outcome.end == SweepOutcome::End::kOutputLost) {
+    reportLostOutput(outputError());
+  }
+  // Like every note, the summary takes the place of the progress line.
+  for (const std::string& line : sweepSummary(outcome, command)) {
+    printNote(line);
+  }
+  if (!outcome.unvisitedFailure.empty()) {
+    printText(outcome.unvisitedFailure);
+  } else if (!outcome.unvisitedTiles.empty()) {
+    printNote(unvisitedTilesLine(outcome.unvisitedTiles, "built"));
+    printNote("to build them: " +
+              tilesCommand(outcome.unvisitedTiles, command, true));
+  }
 }
 
 void Console::refreshProgress() {

@@ -2,11 +2,13 @@
 #define TERRAIN_TILE_BATCH_CONSOLE_HPP_
 
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "console/console_streams.hpp"
 #include "posix/output_buffer.hpp"
 #include "tile_batch/progress.hpp"
+#include "tile_batch/sweep_observer.hpp"
 
 namespace terrain {
 
@@ -15,7 +17,11 @@ namespace terrain {
 // carries notes for the person at the console and, when it is a terminal,
 // one progress line, which is cleared before anything else is printed where
 // it stands and is cut to the terminal's width as it stands at each drawing.
-class Console {
+// As the observer of the sweep it keeps the progress line's figures, says
+// how each build ended (every build where standard error is no terminal; a
+// failure the sweep goes on past where it is) and closes a sweep with its
+// summary.
+class Console : public SweepObserver {
  public:
   // Uses the process's standard output and standard error as they are; the
   // progress line is shown only when standard error is a terminal. Notes
@@ -23,6 +29,7 @@ class Console {
   Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
+  ~Console() override = default;
 
   // Prints `line` and a line end on standard output. Returns false when
   // this or an earlier write to standard output failed.
@@ -51,15 +58,44 @@ class Console {
   // reported already is not told again.
   int finish(int status, int failureStatus);
 
-  // Returns true when a progress line is kept on standard error.
-  bool showsProgress() const { return showsProgress_; }
+  // The sweep's events, as SweepObserver tells them. A build's place among
+  // the run's tiles counts from the first build of the run, across the
+  // sweeps of --tile indices; so do the tiles counted.
+  void tilesNamed(long count) override;
+  void bucketVisited(const SweepWalk& walk) override;
+  void tilesAhead(const SweepWalk& walk, long ahead) override;
+  void buildStarted(const Bucket& bucket) override;
+  void builderRunning(const Bucket& bucket) override;
+  void note(std::string_view message) override { printNote(message); }
+  void buildEnded(const Bucket& bucket, const BuildOutcome& build,
+                  AfterBuild next) override;
+  // Says that output was lost when it was, then prints the summary (see
+  // sweepSummary) and, after a sweep that reached its last bucket, the
+  // tiles with data it never visits and the command that builds them.
+  void sweepEnded(const SweepOutcome& outcome,
+                  const CommandLine& command) override;
 
-  // Returns the figures the progress line shows, for the run to keep up to
-  // date; they are read at the next redraw.
-  Progress& progress() { return progress_; }
+ private:
+  ConsoleStreams streams_;
+  // Standard output, flushed after each line, so that a script reading the
+  // output sees every line at once.
+  posix::OutputBuffer& out_;
+  posix::OutputBuffer err_;
+  ProgressLine progressLine_;
+  Progress progress_;
+  // The index of the tile being built, which progress_ shows while it is.
+  std::string tileBeingBuilt_;
+  bool showsProgress_;
+  // Standard output on a terminal too: probably the same one, so the
+  // progress line is cleared before each output line as well.
+  bool outputOnTerminal_;
+  // Whether the line on the terminal names a tile being built.
+  bool showsBuild_ = false;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastBuildStart_{};
 
-  // Redraws the progress line from progress() when one is kept and the last
-  // drawing is old enough; otherwise does nothing.
+  // Redraws the progress line when one is kept and the last drawing is old
+  // enough; otherwise does nothing.
   void refreshProgress();
 
   // Draws the progress line as a build starts, naming the tile being built,
@@ -73,24 +109,7 @@ class Console {
   // otherwise as refreshProgress() does.
   void drawBuildEnd();
 
- private:
-  ConsoleStreams streams_;
-  // Standard output, flushed after each line, so that a script reading the
-  // output sees every line at once.
-  posix::OutputBuffer& out_;
-  posix::OutputBuffer err_;
-  ProgressLine progressLine_;
-  Progress progress_;
-  bool showsProgress_;
-  // Standard output on a terminal too: probably the same one, so the
-  // progress line is cleared before each output line as well.
-  bool outputOnTerminal_;
-  // Whether the line on the terminal names a tile being built.
-  bool showsBuild_ = false;
-  std::chrono::steady_clock::time_point start_;
-  std::chrono::steady_clock::time_point lastBuildStart_{};
-
-  // Draws the progress line from progress() at `now`.
+  // Draws the progress line at `now`.
   void drawProgress(std::chrono::steady_clock::time_point now);
 };
 

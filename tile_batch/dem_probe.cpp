@@ -123,16 +123,24 @@ std::string_view DemProbe::arrayPath(const Bucket& bucket) {
   return path_;
 }
 
-Presence DemProbe::check(const Bucket& bucket) {
-  directoryFailed_ = false;
-  arrayPath(bucket);
-  const Presence array = test();
-  if (array != Presence::kAbsent) return array;
-  path_ += kCompressedSuffix;
-  const Presence compressed = test();
-  if (compressed != Presence::kAbsent) return compressed;
-  if (testElevationDirectory() == Presence::kUnknown) return Presence::kUnknown;
-  return testChunkDirectories(bucket);
+FileCheck fileExists(const std::string& path) {
+  FileCheck check;
+  check.look = posix::lookAtName(path.c_str(), check.error);
+  return check;
+}
+
+DemCheck demExists(DemProbe& probe, const Bucket& bucket) {
+  probe.directoryFailed_ = false;
+  probe.arrayPath(bucket);
+  const Presence array = probe.test();
+  if (array != Presence::kAbsent) return {array};
+  probe.path_ += kCompressedSuffix;
+  const Presence compressed = probe.test();
+  if (compressed != Presence::kAbsent) return {compressed};
+  if (probe.testElevationDirectory() == Presence::kUnknown) {
+    return {Presence::kUnknown};
+  }
+  return {probe.testChunkDirectories(bucket)};
 }
 
 bool DemProbe::mayHoldData(const Bucket& bucket) {
@@ -195,14 +203,16 @@ Presence DemProbe::test() {
   // (no permission, a name too long, a symlink loop, an I/O error, a link
   // whose target is gone) leaves the question open, and a tile must never
   // be skipped on a guess.
-  switch (posix::lookAtName(path_.c_str(), error_)) {
-    case posix::NameLook::kThere:
-      return Presence::kPresent;
+  const FileCheck file = fileExists(path_);
+  if (file) return Presence::kPresent;
+  error_ = file.error;
+  switch (file.look) {
     case posix::NameLook::kMissing:
       return Presence::kAbsent;
     case posix::NameLook::kDangling:
       danglingLink_ = true;
       return Presence::kUnknown;
+    case posix::NameLook::kThere:  // tested above
     case posix::NameLook::kFailed:
       break;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,7 +80,7 @@ TEST(DemProbeTest, FindsEitherTheArrayOrItsCompressedForm) {
       testing_support::writeFile(stem + suffix, "");
     }
     DemProbe probe(workBase);
-    EXPECT_EQ(probe.check(kFirstBucket), c.presence) << c.name;
+    EXPECT_EQ(demExists(probe, kFirstBucket).presence, c.presence) << c.name;
   }
 }
 
@@ -182,9 +183,11 @@ TEST(DemProbeTest, OnlyAbsenceCountsAsNoData) {
     c.make(work.path());
     const std::string workBase = work.path().string() + "/";
     DemProbe probe(workBase);
-    EXPECT_EQ(probe.check(kFirstBucket), c.presence) << c.name;
+    EXPECT_EQ(demExists(probe, kFirstBucket).presence, c.presence) << c.name;
     if (c.presence == Presence::kUnknown) {
-      EXPECT_EQ(probe.error(), c.error) << c.name;
+      // The reason names the query's error.
+      EXPECT_NE(probe.reason().find(std::strerror(c.error)), std::string::npos)
+          << c.name << ": " << probe.reason();
       EXPECT_EQ(probe.path(), workBase + c.path) << c.name;
     }
     // Whatever the verdict named, the probe's paths are whole afterwards.

@@ -15,7 +15,6 @@ int main(int argc, char** argv) {
   const CommandLine command = terrain::parseCommandLine(argc, argv);
   terrain::Console console;
   std::string text;
-  int status = terrain::kExitBatchFailure;
   switch (command.action) {
     case CommandLine::Action::kSweep:
     case CommandLine::Action::kList:
@@ -23,25 +22,17 @@ int main(int argc, char** argv) {
       return console.finish(terrain::runBatch(command, console),
                             terrain::kExitBatchFailure);
     case CommandLine::Action::kUsage:
-      text = terrain::usageText(command.program);
-      if (command.usageOnStandardError) {
-        if (!command.problem.empty()) console.printNote(command.problem);
-        console.printText(text);
-        return terrain::kExitBatchFailure;
-      }
-      break;
+      return terrain::printUsage(console, command);
     case CommandLine::Action::kHelp:
       text = terrain::helpText(command.program);
-      status = 0;
       break;
     case CommandLine::Action::kVersion:
       text = terrain::versionText();
-      status = 0;
       break;
   }
   if (!console.printLine(text)) {
     terrain::reportLostOutput(console);
     return terrain::kExitBatchFailure;
   }
-  return console.finish(status, terrain::kExitBatchFailure);
+  return console.finish(0, terrain::kExitBatchFailure);
 }

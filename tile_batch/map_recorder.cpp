@@ -55,7 +55,7 @@ bool MapRecorder::addWalk(SweepWalk walk, TileState state, long until,
   DemProbe probe(workBase_);
   for (; !walk.done() && walk.bucket().index() != until; walk.advance()) {
     if (stopped && stopped()) return false;
-    const Presence presence = probe.check(walk.bucket());
+    const Presence presence = demExists(probe, walk.bucket()).presence;
     // The run itself says what could not be checked; the map shows what
     // was found up to there.
     if (presence == Presence::kUnknown) return false;
@@ -66,8 +66,12 @@ bool MapRecorder::addWalk(SweepWalk walk, TileState state, long until,
   return true;
 }
 
-void MapRecorder::noteAhead(const SweepWalk& walk,
-                            const std::function<bool()>& stopped) {
+void MapRecorder::tilesAhead(const SweepWalk& walk, long ahead) {
+  static_cast<void>(ahead);
+  std::function<bool()> stopped;
+  if (supervision_ != nullptr) {
+    stopped = [this] { return supervision_->stopRequested() != 0; };
+  }
   // Cut short, the rest is noted once the run has ended, from where it did.
   aheadNoted_ = addWalk(walk, TileState::kNotReached, kToTheEnd, stopped);
   // The walk of each tile --tile names comes here again: the first draws
@@ -79,13 +83,13 @@ bool MapRecorder::rewriteDue() const {
   return std::chrono::steady_clock::now() - lastWrite_ >= kRewriteInterval;
 }
 
-void MapRecorder::noteBuild(const Bucket& bucket, const BuildOutcome& build) {
+void MapRecorder::buildEnded(const Bucket& bucket, const BuildOutcome& build,
+                             AfterBuild next) {
   TileState state = TileState::kBuilt;
-  if (build.end == BuildOutcome::End::kFailed) {
-    state = TileState::kFailed;
-  } else if (build.end == BuildOutcome::End::kInterrupted ||
-             build.end == BuildOutcome::End::kOutputLost) {
+  if (next == AfterBuild::kInterrupted) {
     state = TileState::kInterrupted;
+  } else if (!build) {
+    state = TileState::kFailed;
   }
   const auto [entry, added] =
       tiles_.try_emplace(bucket.index(), Entry{bucket, state, 0});
@@ -110,7 +114,7 @@ void MapRecorder::finish(const SweepWalk& walk, long firstIndex) {
   noteOutsideRun(walk, firstIndex);
   DemProbe probe(workBase_);
   for (const Bucket& bucket : unvisitedNorthernBuckets()) {
-    if (probe.check(bucket) == Presence::kPresent) {
+    if (demExists(probe, bucket)) {
       add(bucket, TileState::kUnvisited, 0);
     }
   }

@@ -10,6 +10,7 @@
 #include "tile_batch/build_outcome.hpp"
 #include "tile_batch/builder_process.hpp"
 #include "tile_batch/console.hpp"
+#include "tile_batch/sweep_observer.hpp"
 #include "tile_batch/sweep_walk.hpp"
 #include "tile_batch/tile_map.hpp"
 
@@ -27,7 +28,8 @@ enum class MapScope {
 // what the run did with it. The file is replaced whole each time, never
 // written through a symbolic link; a write that fails is a warning on
 // standard error naming the reason, and changes nothing else of the run.
-class MapRecorder {
+// A sweep feeds it as its observer.
+class MapRecorder : public SweepObserver {
  public:
   // The shortest time between two writes while builds end: a browser
   // reloading the file sees the run as it goes, and a run of quick builds
@@ -41,13 +43,15 @@ class MapRecorder {
               Console& console, const Supervision* supervision);
 
   // Notes every tile with data from where `walk` stands to the end of the
-  // sweep as not reached yet, then writes the map; asks `stopped` before
-  // each bucket and, once it returns true, leaves the rest for finish().
-  void noteAhead(const SweepWalk& walk, const std::function<bool()>& stopped);
+  // sweep as not reached yet, then writes the map; once a supervised stop
+  // has come, leaves the rest for finish(). The count is the console's.
+  void tilesAhead(const SweepWalk& walk, long ahead) override;
 
-  // Notes how the build of `bucket` ended, and rewrites the map when the
-  // last write is kRewriteInterval old.
-  void noteBuild(const Bucket& bucket, const BuildOutcome& build);
+  // Notes how the build of `bucket` ended, interrupted when the sweep
+  // ended during it, and rewrites the map when the last write is
+  // kRewriteInterval old.
+  void buildEnded(const Bucket& bucket, const BuildOutcome& build,
+                  AfterBuild next) override;
 
   // Notes that --list printed the tile of `bucket`.
   void noteListed(const Bucket& bucket);

@@ -9,8 +9,6 @@
 namespace terrain {
 namespace {
 
-constexpr long kSecondsPerMinute = 60;
-constexpr long kSecondsPerHour = 3600;
 constexpr long kTwoDigits = 10;
 
 // Returns `value` (0 to 99) in two digits.
@@ -51,10 +49,12 @@ std::string_view firstColumns(std::string_view text, std::size_t columns) {
 }  // namespace
 
 std::string clockText(std::chrono::seconds seconds) {
-  const long total = static_cast<long>(seconds.count());
-  return std::to_string(total / kSecondsPerHour) + ":" +
-         twoDigits(total % kSecondsPerHour / kSecondsPerMinute) + ":" +
-         twoDigits(total % kSecondsPerMinute);
+  using std::chrono::duration_cast;
+  const auto hours = duration_cast<std::chrono::hours>(seconds);
+  const auto minutes = duration_cast<std::chrono::minutes>(seconds - hours);
+  return std::to_string(hours.count()) + ":" +
+         twoDigits(static_cast<long>(minutes.count())) + ":" +
+         twoDigits(static_cast<long>((seconds - hours - minutes).count()));
 }
 
 void Progress::addBuild(std::chrono::steady_clock::duration took) {
@@ -136,12 +136,6 @@ std::string progressText(const Progress& progress, std::size_t columns) {
     if (columns == 0 || columnsOf(text) < columns) break;
   }
   return text;
-}
-
-std::chrono::steady_clock::duration ProgressLine::untilDue(
-    std::chrono::steady_clock::time_point now) const {
-  if (due(now)) return std::chrono::steady_clock::duration::zero();
-  return lastDrawing_ + kRedrawInterval - now;
 }
 
 std::size_t ProgressLine::fitted(std::size_t width, std::size_t columns) {

@@ -73,10 +73,6 @@ class ProgressLine {
     return !drawn_ || now - lastDrawing_ >= kRedrawInterval;
   }
 
-  // Returns the time left until the next drawing is due, zero when it is.
-  std::chrono::steady_clock::duration untilDue(
-      std::chrono::steady_clock::time_point now) const;
-
   // Replaces the line with `text` (UTF-8 holding no line end, each
   // character one column wide), cut to fit `columns` with a column to
   // spare, so that it never wraps even where a terminal wraps at its last

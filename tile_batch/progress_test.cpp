@@ -130,10 +130,9 @@ TEST_F(ProgressLineTest, OverwritesInPlaceAtMostEveryRedrawInterval) {
   EXPECT_TRUE(line_.shown());
   EXPECT_FALSE(
       line_.due(start + ProgressLine::kRedrawInterval - milliseconds(1)));
-  EXPECT_EQ(line_.untilDue(start + milliseconds(60)),
-            ProgressLine::kRedrawInterval - milliseconds(60));
+  EXPECT_FALSE(line_.due(start + milliseconds(60)));
   EXPECT_TRUE(line_.due(start + ProgressLine::kRedrawInterval));
-  EXPECT_EQ(line_.untilDue(start + seconds(1)), milliseconds(0));
+  EXPECT_TRUE(line_.due(start + seconds(1)));
   line_.draw("short", start + ProgressLine::kRedrawInterval, 0);
   line_.clear(0);
   EXPECT_FALSE(line_.shown());

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/signals.hpp"
 #include "text/counted.hpp"
 #include "text/shell_words.hpp"
-#include "tile_batch/argument_scan.hpp"
 
 namespace terrain {
 namespace {
@@ -16,8 +16,6 @@ namespace {
 // How many failed tiles the summary names before it only counts the rest.
 constexpr std::size_t kFailuresNamed = 10;
 constexpr long kTenthsPerSecond = 10;
-constexpr long kSecondsPerMinute = 60;
-constexpr long kSecondsPerHour = 3600;
 // Below this many seconds a duration is told in tenths.
 constexpr long kTenthsBelow = 10;
 
@@ -39,17 +37,7 @@ std::string failuresPart(const std::vector<long>& failed) {
 // build commands are.
 std::string rerunCommand(const CommandLine& command,
                          std::vector<std::string> options) {
-  std::vector<std::string> args = {command.program};
-  args.insert(args.end(), std::make_move_iterator(options.begin()),
-              std::make_move_iterator(options.end()));
-  // A base such as "--work/" reached the run only after "--", and would
-  // be refused as an unknown option without it.
-  if (takenForOption(command.workBase) || takenForOption(command.outputBase)) {
-    args.emplace_back(kEndOfOptions);
-  }
-  args.push_back(command.workBase);
-  args.push_back(command.outputBase);
-  return shellCommandLine(args);
+  return shellCommandLine(rerunArguments(command, std::move(options)));
 }
 
 // Returns the command that goes on where the sweep of `command` ended.
@@ -80,6 +68,20 @@ std::string rebuildLine(const std::vector<long>& failed,
 
 }  // namespace
 
+std::string unvisitedTilesLine(const std::vector<long>& tiles,
+                               std::string_view left) {
+  const bool one = tiles.size() == 1;
+  std::string line = std::to_string(tiles.size()) + (one ? " tile" : " tiles") +
+                     " with elevation data " + (one ? "lies" : "lie") +
+                     " in buckets the sweep never visits, not " +
+                     std::string(left) + ":";
+  for (const long index : tiles) line += " " + std::to_string(index);
+  line += "; build ";
+  line += one ? "it" : "each";
+  line += " with --tile <index>";
+  return line;
+}
+
 std::string tilesCommand(const std::vector<long>& tiles,
                          const CommandLine& command, bool keepGoing) {
   std::vector<std::string> options;
@@ -101,16 +103,15 @@ std::string durationText(std::chrono::steady_clock::duration duration) {
     return std::to_string(tenths / kTenthsPerSecond) + "." +
            std::to_string(tenths % kTenthsPerSecond) + " s";
   }
-  const long seconds = tenths / kTenthsPerSecond;
+  const std::chrono::seconds seconds{tenths / kTenthsPerSecond};
+  const auto hours = duration_cast<std::chrono::hours>(seconds);
+  const auto minutes = duration_cast<std::chrono::minutes>(seconds - hours);
   std::string text;
-  if (seconds >= kSecondsPerHour) {
-    text += std::to_string(seconds / kSecondsPerHour) + " h ";
+  if (hours.count() > 0) text += std::to_string(hours.count()) + " h ";
+  if (seconds >= std::chrono::minutes(1)) {
+    text += std::to_string(minutes.count()) + " min ";
   }
-  if (seconds >= kSecondsPerMinute) {
-    text +=
-        std::to_string(seconds % kSecondsPerHour / kSecondsPerMinute) + " min ";
-  }
-  return text + std::to_string(seconds % kSecondsPerMinute) + " s";
+  return text + std::to_string((seconds - hours - minutes).count()) + " s";
 }
 
 std::string buildEndLine(const BuildOutcome& build, long place, long tiles) {
@@ -133,7 +134,7 @@ std::optional<std::string> endingWarning(const BuildOutcome& build) {
 }
 
 std::string waitingLine(long tile, int signal) {
-  return signalName(signal) + ": waiting for the builder of tile " +
+  return posix::signalName(signal) + ": waiting for the builder of tile " +
          std::to_string(tile) + " to end";
 }
 
@@ -179,7 +180,7 @@ std::vector<std::string> sweepSummary(const SweepOutcome& outcome,
       line += ", stopped at bucket " + at;
       break;
     case End::kStopped:
-      line += ", stopped by " + signalName(outcome.signal) +
+      line += ", stopped by " + posix::signalName(outcome.signal) +
               (outcome.build && outcome.build->ran()
                    ? " during the build of tile " +
                          std::to_string(outcome.build->tile)

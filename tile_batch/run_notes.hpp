@@ -4,16 +4,19 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tile_batch/build_outcome.hpp"
 #include "tile_batch/command_line.hpp"
-#include "tile_batch/sweep.hpp"
+#include "tile_batch/sweep_outcome.hpp"
 
 namespace terrain {
 
-// What a run tells the person at the console on standard error about its
-// builds and its end, each line composed here alone from the results
-// themselves; the console names the program before each.
+// The console's formatting: what a run tells the person at the console on
+// standard error about its builds and its end, each line composed here
+// alone from the results themselves; the console names the program before
+// each.
 
 // Returns `duration` as a person reads it: "0.4 s" below ten seconds,
 // "12 s", "3 min 12 s", "2 h 0 min 5 s", cut down to tenths or seconds.
@@ -39,6 +42,13 @@ std::string waitingLine(long tile, int signal);
 // "the builder of tile 452528 waits to use the terminal, which this run in
 // the background cannot lend it: bring the run to the foreground (fg)".
 std::string terminalWantedLine(long tile);
+
+// Returns the line that names `tiles`, which lie in buckets the sweep never
+// visits and so are not `left` ("listed", "built"), and how to build them:
+// "2 tiles with elevation data lie in buckets the sweep never visits, not
+// listed: 337840 11392; build each with --tile <index>".
+std::string unvisitedTilesLine(const std::vector<long>& tiles,
+                               std::string_view left);
 
 // Returns the command that builds `tiles` with --tile, in that order, for a
 // run of `command`, with --keep-going when `keepGoing` and there are

@@ -49,9 +49,8 @@ TEST(SweepSummaryTest, TellsHowTheSweepEndedAndHowToGoOn) {
   failed.end = BuildOutcome::End::kFailed;
   failed.tile = 468912;
   failed.waitStatus = 3 << 8;  // exited with status 3
-  BuildOutcome interrupted = failed;
-  interrupted.end = BuildOutcome::End::kInterrupted;
-  interrupted.signal = SIGTERM;
+  // A build a signal interrupted is not judged; the signal is the sweep's.
+  const BuildOutcome interrupted = failed;
   BuildOutcome notStarted = interrupted;
   notStarted.waitStatus.reset();
 

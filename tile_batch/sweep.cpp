@@ -1,16 +1,13 @@
 #include "tile_batch/sweep.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "tile_batch/dem_probe.hpp"
-#include "tile_batch/run_notes.hpp"
 #include "tile_batch/sweep_walk.hpp"
 #include "tile_batch/tile_build.hpp"
 #include "tile_batch/tile_list.hpp"
@@ -62,75 +59,42 @@ SweepOutcome::End checkFailed(Console& console, const std::string& line) {
              : SweepOutcome::End::kOutputLost;
 }
 
-// Says on standard error what the person at the console should know of the
-// build `build`, the `place`th of `tiles`, once it has ended: on a terminal
-// (where the progress line tells the rest) a failure the sweep goes on
-// past; elsewhere, for a log, every build; and a builder that reported
-// success and then ended badly.
-void noteBuildEnd(Console& console, const BuildOutcome& build, long place,
-                  long tiles, AfterFailure afterFailure) {
-  const bool failed = build.end == BuildOutcome::End::kFailed;
-  if (!console.showsProgress() ||
-      (failed && afterFailure == AfterFailure::kKeepGoing)) {
-    console.printNote(buildEndLine(build, place, tiles));
-  }
-  if (const std::optional<std::string> warning = endingWarning(build)) {
-    console.printNote(*warning);
-  }
-}
-
-}  // namespace
-
-bool SweepOutcome::fromStart() const {
-  return firstIndex == SweepWalk().bucket().index();
-}
-
-namespace {
-
-// Builds the tile at `bucket` and adds the build to `outcome` and the
-// progress line's figures. Returns true when the sweep goes on, false when
-// it ends here (outcome.end says how).
-bool buildAndCount(const BuildStep& step, const Bucket& bucket,
-                   AfterFailure afterFailure, SweepOutcome& outcome,
-                   MapRecorder* map) {
+// Builds the tile at `bucket` and adds the build to `outcome`, telling the
+// observer of `context` how it ended. Returns true when the sweep goes on,
+// false when it ends here (outcome.end says how).
+bool buildAndCount(const BuildContext& context, const std::string& workBase,
+                   const std::string& outputBase, const Bucket& bucket,
+                   AfterFailure afterFailure, SweepOutcome& outcome) {
   using End = SweepOutcome::End;
-  Console& console = step.console;
-  Progress& progress = console.progress();
-  const std::chrono::steady_clock::time_point started =
-      std::chrono::steady_clock::now();
-  BuildOutcome build = buildTile(step, bucket);
-  build.took = std::chrono::steady_clock::now() - started;
-  if (map != nullptr) map->noteBuild(bucket, build);
-  if (build.end == BuildOutcome::End::kOutputLost ||
-      build.end == BuildOutcome::End::kInterrupted) {
-    outcome.end = build.end == BuildOutcome::End::kOutputLost ? End::kOutputLost
-                                                              : End::kStopped;
-    outcome.signal = build.signal;
-    outcome.build = std::move(build);
+  using Interruption = BuildStepResult::Interruption;
+  context.observer.buildStarted(bucket);
+  BuildStepResult step = buildTile(context, workBase, outputBase, bucket);
+  if (step.interruption != Interruption::kNone) {
+    context.observer.buildEnded(bucket, step.build, AfterBuild::kInterrupted);
+    outcome.end = step.interruption == Interruption::kOutputLost
+                      ? End::kOutputLost
+                      : End::kStopped;
+    outcome.signal = step.signal;
+    outcome.build = std::move(step.build);
     return false;
   }
-  progress.addBuild(build.took);
-  const bool failed = build.end == BuildOutcome::End::kFailed;
-  if (failed) {
-    outcome.failedTiles.push_back(build.tile);
-    progress.failed = static_cast<long>(outcome.failedTiles.size());
-    if (!console.printLine(kBuildFailed)) {
-      outcome.end = End::kOutputLost;
-      outcome.build = std::move(build);
-      return false;
-    }
-  } else {
+  AfterBuild next = AfterBuild::kGoesOn;
+  if (step) {
     ++outcome.built;
+  } else {
+    outcome.failedTiles.push_back(step.build.tile);
+    if (!context.console.printLine(kBuildFailed)) {
+      next = AfterBuild::kOutputLost;
+      outcome.end = End::kOutputLost;
+    } else if (afterFailure == AfterFailure::kStop) {
+      next = AfterBuild::kEnds;
+      outcome.end = End::kBuildFailed;
+    }
   }
-  noteBuildEnd(console, build, progress.tile, progress.tiles, afterFailure);
-  if (failed && afterFailure == AfterFailure::kStop) {
-    outcome.end = End::kBuildFailed;
-    outcome.build = std::move(build);
-    return false;
-  }
-  // The build has ended: the terminal is tile_batch's again.
-  console.drawBuildEnd();
-  return true;
+  context.observer.buildEnded(bucket, step.build, next);
+  if (next == AfterBuild::kGoesOn) return true;
+  outcome.build = std::move(step.build);
+  return false;
 }
 
 }  // namespace
@@ -138,7 +102,7 @@ bool buildAndCount(const BuildStep& step, const Bucket& bucket,
 SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
                       const std::string& outputBase,
                       const Supervision& supervision, Console& console,
-                      AfterFailure afterFailure, MapRecorder* map) {
+                      SweepObserver& observer, AfterFailure afterFailure) {
   using End = SweepOutcome::End;
   SweepOutcome outcome;
   outcome.firstIndex = walk.done() ? 0 : walk.bucket().index();
@@ -147,8 +111,7 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
   outcome.resumeIndex = outcome.firstIndex;
   DemProbe probe(workBase);
   TraceLine trace;
-  const BuildStep step{workBase, outputBase, supervision, console};
-  Progress& progress = console.progress();
+  const BuildContext context{supervision, console, observer};
   bool counted = false;
   for (; !walk.done(); walk.advance()) {
     const Bucket& bucket = walk.bucket();
@@ -161,40 +124,31 @@ SweepOutcome runSweep(SweepWalk& walk, const std::string& workBase,
     ++outcome.visited;
     outcome.lastIndex = bucket.index();
     outcome.resumeIndex = outcome.lastIndex;
-    if (console.showsProgress()) {
-      progress.bucket = walk.ordinal();
-      console.refreshProgress();
-    }
+    observer.bucketVisited(walk);
     if (!console.printLine(trace.of(bucket))) {
       outcome.end = End::kOutputLost;
       return outcome;
     }
-    const Presence presence = probe.check(bucket);
-    if (presence == Presence::kAbsent) continue;
-    if (presence == Presence::kUnknown) {
+    const DemCheck dem = demExists(probe, bucket);
+    if (dem.presence == Presence::kUnknown) {
       outcome.checkFailure = probe.failureLine();
       outcome.end = checkFailed(console, outcome.checkFailure);
       return outcome;
     }
+    if (!dem) continue;
     if (!counted) {
       // Only a tree with data pays for the count, once: the walk a listing
       // makes from here. On a slow file system that walk takes as long as
       // the sweep's own probes, so a stop cuts it short; the build below
       // then sees the stop and starts nothing.
-      // The tiles reached before this walk (those of earlier --tile
-      // indices) and a count made for the run as a whole stand.
       const auto stopped = [&supervision] {
         return supervision.stopRequested() != 0;
       };
-      progress.tiles = std::max(
-          progress.tiles, progress.tile + countTiles(walk, workBase, stopped));
-      if (map != nullptr) map->noteAhead(walk, stopped);
+      observer.tilesAhead(walk, countTiles(walk, workBase, stopped));
       counted = true;
     }
-    ++progress.tile;
-    // Data that came after the count is built all the same.
-    progress.tiles = std::max(progress.tiles, progress.tile);
-    if (!buildAndCount(step, bucket, afterFailure, outcome, map)) {
+    if (!buildAndCount(context, workBase, outputBase, bucket, afterFailure,
+                       outcome)) {
       return outcome;
     }
   }

@@ -52,7 +52,7 @@ TEST(SweepTest, AStopBeforeTheFirstBucketNamesWhereTheRunWouldStart) {
     }
     const SweepOutcome outcome =
         runSweep(walk, command.workBase, command.outputBase, supervision,
-                 console, AfterFailure::kStop);
+                 console, console, AfterFailure::kStop);
     EXPECT_EQ(outcome.visited, 0);
     const std::vector<std::string> lines = sweepSummary(outcome, command);
     ASSERT_EQ(lines.size(), 2U);

@@ -86,14 +86,18 @@ class Report {
   int error_ = 0;
 };
 
-// Prints `failure` as the reason the build `outcome` failed, and returns
+// Prints `failure` as the reason the build `build` failed, and returns
 // the failure.
-BuildOutcome failWith(Console& console, BuildOutcome outcome,
-                      std::string failure) {
-  outcome.end = console.printLine(failure) ? BuildOutcome::End::kFailed
-                                           : BuildOutcome::End::kOutputLost;
-  outcome.failure = std::move(failure);
-  return outcome;
+BuildStepResult failWith(Console& console, BuildOutcome build,
+                         std::string failure) {
+  BuildStepResult result;
+  if (!console.printLine(failure)) {
+    result.interruption = BuildStepResult::Interruption::kOutputLost;
+  }
+  build.end = BuildOutcome::End::kFailed;
+  build.failure = std::move(failure);
+  result.build = std::move(build);
+  return result;
 }
 
 // Returns true when the report, which held `endSize` bytes and no success
@@ -127,16 +131,22 @@ bool exitedWithSuccess(const BuildOutcome& ran) {
 // nothing written after the build can speak for it (nor keep the echo going
 // for ever). Returns `ran`, kBuilt once the success line has been echoed
 // (the lines after it are left unread), or why not.
-BuildOutcome echoReport(const Report& report, Console& console,
-                        BuildOutcome ran) {
+BuildStepResult echoReport(const Report& report, Console& console,
+                           BuildOutcome ran) {
   ReportReader reader(report.fd());
   std::string line;
+  BuildStepResult result;
   while (reader.next(line)) {
     if (!console.printLine(line)) {
-      ran.end = BuildOutcome::End::kOutputLost;
-      return ran;
+      result.interruption = BuildStepResult::Interruption::kOutputLost;
+      ran.end = BuildOutcome::End::kFailed;
+      result.build = std::move(ran);
+      return result;
     }
-    if (line == kSuccessLine) return ran;
+    if (line == kSuccessLine) {
+      result.build = std::move(ran);
+      return result;
+    }
   }
   if (reader.error() != 0) {
     return failWith(console, std::move(ran),
@@ -145,69 +155,87 @@ BuildOutcome echoReport(const Report& report, Console& console,
   ran.end = BuildOutcome::End::kFailed;
   ran.successCameLate =
       exitedWithSuccess(ran) && successCameLate(report, reader.size());
-  return ran;
+  result.build = std::move(ran);
+  return result;
+}
+
+// Returns the result of a step that a stop or a lost line ended before the
+// tile was judged.
+BuildStepResult interrupted(BuildOutcome build,
+                            BuildStepResult::Interruption interruption,
+                            int signal) {
+  BuildStepResult result;
+  build.end = BuildOutcome::End::kFailed;
+  result.build = std::move(build);
+  result.interruption = interruption;
+  result.signal = signal;
+  return result;
+}
+
+// Returns `result`, the time since `started` being the time its build took.
+BuildStepResult timed(BuildStepResult result,
+                      std::chrono::steady_clock::time_point started) {
+  result.build.took = std::chrono::steady_clock::now() - started;
+  return result;
 }
 
 }  // namespace
 
-BuildOutcome buildTile(const BuildStep& step, const Bucket& bucket) {
+BuildStepResult buildTile(const BuildContext& context,
+                          const std::string& workBase,
+                          const std::string& outputBase, const Bucket& bucket) {
+  using Interruption = BuildStepResult::Interruption;
+  const std::chrono::steady_clock::time_point started =
+      std::chrono::steady_clock::now();
   const std::string index = bucket.indexString();
-  const std::vector<std::string> args = {kBuilder, step.workBase,
-                                         step.outputBase, index};
-  Console& console = step.console;
+  const std::vector<std::string> args = {kBuilder, workBase, outputBase, index};
+  Console& console = context.console;
   BuildOutcome outcome;
   outcome.tile = bucket.index();
   // From here until the builder has been reaped a stop signal waits, so a
   // stop that came before this point starts nothing, and one that comes
   // after reaches the builder whose command line is printed.
-  const posix::BlockedSignals held = step.supervision.hold();
-  if (const int stop = step.supervision.stopRequested(); stop != 0) {
+  const posix::BlockedSignals held = context.supervision.hold();
+  if (const int stop = context.supervision.stopRequested(); stop != 0) {
     // The trace keeps only commands that ran, and "result" the last report.
-    outcome.end = BuildOutcome::End::kInterrupted;
-    outcome.signal = stop;
-    return outcome;
+    return interrupted(std::move(outcome), Interruption::kStopped, stop);
   }
   if (!console.printLine(shellCommandLine(args) + std::string(kRedirection))) {
-    outcome.end = BuildOutcome::End::kOutputLost;
-    return outcome;
+    return interrupted(std::move(outcome), Interruption::kOutputLost, 0);
   }
 
   const Report report;
   if (!report.valid()) {
-    return failWith(console, std::move(outcome),
-                    reportFailure("create", report.error()));
+    return timed(failWith(console, std::move(outcome),
+                          reportFailure("create", report.error())),
+                 started);
   }
 
-  console.progress().tileBeingBuilt = index;
-  console.drawBuildStart();
+  context.observer.builderRunning(bucket);
   BuilderEvents events;
-  events.signalCame = [&console, &outcome](int signal) {
-    console.printNote(waitingLine(outcome.tile, signal));
+  SweepObserver& observer = context.observer;
+  events.signalCame = [&observer, &outcome](int signal) {
+    observer.note(waitingLine(outcome.tile, signal));
   };
-  events.terminalWanted = [&console, &outcome] {
-    console.printNote(terminalWantedLine(outcome.tile));
+  events.terminalWanted = [&observer, &outcome] {
+    observer.note(terminalWantedLine(outcome.tile));
   };
-  BuildOutcome ran = runBuilder(args, report.fd(), step.supervision, events);
-  console.progress().tileBeingBuilt = {};
-  ran.tile = outcome.tile;
-
-  switch (ran.end) {
-    case BuildOutcome::End::kBuilt:
-      return echoReport(report, console, std::move(ran));
-    case BuildOutcome::End::kFailed: {
-      // The report tells the same story as the console to whoever reads it
-      // after the run; for a builder that never started it is new and
-      // empty, so this is its only line. Should it fail, the console still
-      // says why.
-      std::string failure = std::move(ran.failure);
-      static_cast<void>(posix::writeAll(report.fd(), failure + "\n"));
-      return failWith(console, std::move(ran), std::move(failure));
-    }
-    case BuildOutcome::End::kOutputLost:
-    case BuildOutcome::End::kInterrupted:
-      break;
+  BuilderRun run = runBuilder(args, report.fd(), context.supervision, events);
+  run.build.tile = outcome.tile;
+  if (run.signal != 0) {
+    return interrupted(std::move(run.build), Interruption::kStopped,
+                       run.signal);
   }
-  return ran;
+  if (run.build.end == BuildOutcome::End::kBuilt) {
+    return timed(echoReport(report, console, std::move(run.build)), started);
+  }
+  // The report tells the same story as the console to whoever reads it
+  // after the run; for a builder that never started it is new and empty, so
+  // this is its only line. Should it fail, the console still says why.
+  std::string failure = std::move(run.build.failure);
+  static_cast<void>(posix::writeAll(report.fd(), failure + "\n"));
+  return timed(failWith(console, std::move(run.build), std::move(failure)),
+               started);
 }
 
 }  // namespace terrain

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tile_batch/dem_probe.hpp"
+#include "tile_batch/run_notes.hpp"
 #include "tile_batch/sweep_start.hpp"
 
 namespace terrain {
@@ -16,7 +17,7 @@ template <typename Present>
 ListEnd walkTiles(SweepWalk& walk, DemProbe& probe, Present present) {
   for (; !walk.done(); walk.advance()) {
     const Bucket& bucket = walk.bucket();
-    const Presence presence = probe.check(bucket);
+    const Presence presence = demExists(probe, bucket).presence;
     if (presence == Presence::kAbsent) continue;
     if (presence == Presence::kUnknown) return ListEnd::kCheckFailed;
     if (!present(bucket)) return ListEnd::kOutputLost;
@@ -26,27 +27,13 @@ ListEnd walkTiles(SweepWalk& walk, DemProbe& probe, Present present) {
 
 }  // namespace
 
-std::string unvisitedTilesLine(const std::vector<long>& tiles,
-                               std::string_view left) {
-  const bool one = tiles.size() == 1;
-  std::string line = std::to_string(tiles.size()) + (one ? " tile" : " tiles") +
-                     " with elevation data " + (one ? "lies" : "lie") +
-                     " in buckets the sweep never visits, not " +
-                     std::string(left) + ":";
-  for (const long index : tiles) line += " " + std::to_string(index);
-  line += "; build ";
-  line += one ? "it" : "each";
-  line += " with --tile <index>";
-  return line;
-}
-
 ListEnd findUnvisitedTiles(DemProbe& probe, std::vector<long>& tiles) {
   tiles.clear();
   for (const Bucket& bucket : unvisitedNorthernBuckets()) {
     // A chunk DEM-3 does not hold has nothing to probe: a tree without
     // data pays nothing for these buckets.
     if (!probe.mayHoldData(bucket)) continue;
-    const Presence presence = probe.check(bucket);
+    const Presence presence = demExists(probe, bucket).presence;
     if (presence == Presence::kAbsent) continue;
     if (presence == Presence::kUnknown) return ListEnd::kCheckFailed;
     tiles.push_back(bucket.index());
@@ -82,7 +69,7 @@ long countTiles(SweepWalk walk, const std::string& workBase,
   DemProbe probe(workBase);
   long tiles = 0;
   for (; !walk.done() && !stopped(); walk.advance()) {
-    const Presence presence = probe.check(walk.bucket());
+    const Presence presence = demExists(probe, walk.bucket()).presence;
     if (presence == Presence::kUnknown) break;
     if (presence == Presence::kPresent) ++tiles;
   }

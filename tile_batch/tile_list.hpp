@@ -40,13 +40,6 @@ ListEnd listTiles(SweepWalk& walk, const std::string& workBase,
 // first that cannot be checked, `probe` saying why.
 ListEnd findUnvisitedTiles(DemProbe& probe, std::vector<long>& tiles);
 
-// Returns the line that names `tiles`, which lie in buckets the sweep never
-// visits and so are not `left` ("listed", "built"), and how to build them:
-// "2 tiles with elevation data lie in buckets the sweep never visits, not
-// listed: 337840 11392; build each with --tile <index>".
-std::string unvisitedTilesLine(const std::vector<long>& tiles,
-                               std::string_view left);
-
 // Returns how many tiles a listing from where `walk` stands would print:
 // the tiles whose elevation data is present under `workBase`, the one
 // `walk` stands at included, as far as the first tile that cannot be
