@@ -1,6 +1,8 @@
 #include "landcover/csv_reader.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace terrain {
@@ -36,13 +38,55 @@ CsvReader::LineEnd CsvReader::endRecord(std::size_t offset, std::size_t size) {
 
 namespace {
 
+// Bytes of the input tested at once for the bytes a run stops at.
+using Word = std::uint64_t;
+constexpr std::size_t kWordBytes = sizeof(Word);
+constexpr Word kLowBits = ~Word{0} / 0xff;  // 0x0101...01
+constexpr Word kHighBits = kLowBits << 7;   // 0x8080...80
+
+// Returns `word` with the high bit set in at least the bytes equal to the
+// one `pattern` repeats, and in none before the first of them: zero when no
+// byte is equal.
+inline Word bytesEqual(Word word, Word pattern) {
+  const Word x = word ^ pattern;
+  return (x - kLowBits) & ~x & kHighBits;
+}
+
+// Returns the index in its word of the first byte whose high bit `found`
+// sets, as bytesEqual sets it.
+inline std::size_t firstByte(Word found) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The first byte in memory is the lowest of a word loaded here.
+  return static_cast<std::size_t>(__builtin_ctzll(found)) / kWordBytes;
+#else
+  std::size_t index = 0;
+  for (Word bit = Word{0x80} << (kWordBytes - 1) * 8; (found & bit) == 0;
+       bit >>= 8) {
+    ++index;
+  }
+  return index;
+#endif
+}
+
 // Returns the index of the first of `a`, `b` and `c` in data[from..size),
 // or `size`: a run of bytes that mean nothing where they stand, passed in a
-// loop of its own.
+// loop of its own, a word at a time, so that a quoted name costs a few
+// tests rather than three for each of its bytes.
 // Three bytes to look for: no caller has them in another order to mix up.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 inline std::size_t findAny(const char* data, std::size_t from, std::size_t size,
                            char a, char b, char c) {
+  const Word wordA = kLowBits * static_cast<unsigned char>(a);
+  const Word wordB = kLowBits * static_cast<unsigned char>(b);
+  const Word wordC = kLowBits * static_cast<unsigned char>(c);
+  while (from + kWordBytes <= size) {
+    Word word = 0;
+    std::memcpy(&word, data + from, kWordBytes);
+    const Word found = bytesEqual(word, wordA) | bytesEqual(word, wordB) |
+                       bytesEqual(word, wordC);
+    if (found != 0) return from + firstByte(found);
+    from += kWordBytes;
+  }
   while (from < size && data[from] != a && data[from] != b && data[from] != c) {
     ++from;
   }
@@ -84,19 +128,6 @@ inline std::optional<CsvReader::LineEnd> CsvReader::lineEndAt(
   return std::nullopt;
 }
 
-inline CsvReader::State CsvReader::afterOutsideQuotes(char c, State state,
-                                                      std::size_t offset) {
-  if (c == separator_) {
-    noteSeparator(offset);
-    return State::kFieldStart;
-  }
-  // A quote opens a field at its start, and after a closing quote is a ""
-  // inside it; anything else after the closing quote is taken, as readers
-  // of CSV commonly take it, as more of the field.
-  return c == kQuote && state != State::kUnquoted ? State::kQuoted
-                                                  : State::kUnquoted;
-}
-
 std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
   const std::string_view bytes = input_.bytes();
   const char separator = separator_;
@@ -107,7 +138,7 @@ std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
   // separators: nothing scans the record again to split it.
   const char* const data = bytes.data();
   const std::size_t size = bytes.size();
-  for (; i < size; ++i) {
+  while (i < size) {
     if (state == State::kQuoted) {
       // Inside quotes only a quote, a CR and an LF mean anything.
       const std::size_t run = i;
@@ -115,20 +146,32 @@ std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
       if (i != run) afterCarriageReturn = false;
       if (i == size) break;
       state = afterInQuotes(data[i], afterCarriageReturn);
+      ++i;
       continue;
     }
-    // Likewise a separator, a CR and an LF in a field without quotes.
-    if (state == State::kUnquoted) {
-      i = findAny(data, i, size, separator, kLineFeed, kCarriageReturn);
-      if (i == size) break;
-    }
-    const char c = data[i];
-    if (c == kLineFeed || c == kCarriageReturn) {
-      if (std::optional<LineEnd> end = lineEndAt(i, atEnd)) return end;
-      break;
-    }
     afterCarriageReturn = false;
-    state = afterOutsideQuotes(c, state, i);
+    // A quote opens a field at its start, and after a closing quote is a ""
+    // inside it.
+    if (data[i] == kQuote && state != State::kUnquoted) {
+      state = State::kQuoted;
+      ++i;
+      continue;
+    }
+    // Up to the next separator or line end the bytes are the field's, a
+    // quote among them included: anything after a closing quote is taken,
+    // as readers of CSV commonly take it, as more of the field.
+    const std::size_t run = i;
+    i = findAny(data, i, size, separator, kLineFeed, kCarriageReturn);
+    if (i != run) state = State::kUnquoted;
+    if (i == size) break;
+    if (data[i] == separator) {
+      noteSeparator(i);
+      state = State::kFieldStart;
+      ++i;
+      continue;
+    }
+    if (std::optional<LineEnd> end = lineEndAt(i, atEnd)) return end;
+    break;
   }
   state_ = state;
   afterCarriageReturn_ = afterCarriageReturn;
@@ -144,6 +187,14 @@ inline std::string_view CsvReader::takeThrough(const LineEnd& end) {
                                                              : kLf;
   input_.drop(end.offset + end.size);
   return text;
+}
+
+// Inline: it completes nearly every record.
+inline void CsvReader::addSeparators(CsvRecord& record) const {
+  if (record.whole && recordSeparators_ <= kIndexedSeparators) {
+    record.separators = separators_.data();
+    record.separatorCount = recordSeparators_;
+  }
 }
 
 std::string_view CsvReader::takeScanned() {
@@ -238,7 +289,10 @@ std::optional<CsvRecord> CsvReader::next() {
   const std::optional<std::string_view> text = take(last);
   if (!text) return std::nullopt;
   inParts_ = !last;
-  return withSeparators(CsvRecord{*text, lineEnd_, line, last, unclosedQuote_});
+  std::optional<CsvRecord> record(
+      std::in_place, CsvRecord{*text, lineEnd_, line, last, unclosedQuote_});
+  addSeparators(*record);
+  return record;
 }
 
 std::optional<CsvRecord> CsvReader::buffered() {
@@ -248,14 +302,9 @@ std::optional<CsvRecord> CsvReader::buffered() {
   if (!end) return std::nullopt;
   unclosedQuote_ = false;
   const std::string_view text = takeThrough(*end);
-  return withSeparators(CsvRecord{text, lineEnd_, line, true, false});
-}
-
-CsvRecord CsvReader::withSeparators(CsvRecord record) const {
-  if (record.whole && recordSeparators_ <= kIndexedSeparators) {
-    record.separators = separators_.data();
-    record.separatorCount = recordSeparators_;
-  }
+  std::optional<CsvRecord> record(std::in_place,
+                                  CsvRecord{text, lineEnd_, line, true, false});
+  addSeparators(*record);
   return record;
 }
 

@@ -127,10 +127,6 @@ class CsvReader {
   // byte follows it.
   std::optional<LineEnd> lineEndAt(std::size_t offset, bool atEnd);
 
-  // Returns where scanning stands after `c`, no line end, at `offset` in
-  // `state` outside quotes, noting a separator.
-  State afterOutsideQuotes(char c, State state, std::size_t offset);
-
   // Notes the separator at `offset` of the record under way.
   void noteSeparator(std::size_t offset);
 
@@ -159,9 +155,9 @@ class CsvReader {
   // and starts scanning afresh.
   std::string_view takeRest();
 
-  // Returns `record` with the separators the scan noted in it, when it is
-  // whole and they were all noted.
-  CsvRecord withSeparators(CsvRecord record) const;
+  // Gives `record` the separators the scan noted in it, when it is whole
+  // and they were all noted.
+  void addSeparators(CsvRecord& record) const;
 
   // Returns whether the buffer ends in a CR outside quotes that the scan
   // left for the next byte to tell.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "landcover/byte_order_mark.hpp"
 #include "landcover/column_names.hpp"
 #include "landcover/csv_fields.hpp"
+#include "landcover/csv_header.hpp"
 #include "landcover/csv_plain_block.hpp"
 #include "landcover/csv_reader.hpp"
 #include "landcover/position_text.hpp"
@@ -59,11 +59,6 @@ constexpr std::string_view kNoHeaderLine =
     "the first line holds numbers, not column names: the input has no "
     "header; add one as its first line, such as lon%slat, naming each "
     "column\n";
-// How many of a header's names a message lists, and how much of each.
-constexpr std::size_t kListedNames = 12;
-constexpr std::size_t kListedNameBytes = 32;
-constexpr std::string_view kNameSeparator = ", ";
-constexpr std::string_view kCutMark = "...";
 constexpr std::string_view kDecimalCommaHint =
     "a coordinate is written with a decimal comma, which is read as one only "
     "with ';' or TAB as the separator: save the file with ';' between the "
@@ -81,36 +76,10 @@ constexpr CountedUnit kRecordUnit = {"record", "records"};
 constexpr std::string_view kTabName = "tab";
 constexpr std::string_view kQuotedSeparator = "'%s'";
 
-// The header names a column is found by when none is given, trimmed and in
-// lower case: a longitude or latitude name wins over x or y, and a WKT
-// column counts only without any of them.
-constexpr std::string_view kLongitudeFallback = "x";
-constexpr std::string_view kLatitudeFallback = "y";
-constexpr std::string_view kGeometryNames[] = {"wkt", "geometry"};
-constexpr std::string_view kCodeColumn = "landcover_code";
-constexpr std::string_view kNameColumn = "landcover_name";
-constexpr std::string_view kHeaderBlanks = " \t";
-
 // Separators with which a coordinate may be written with a decimal comma.
 constexpr std::string_view kDecimalCommaSeparators = ";\t";
 
-// A coordinate, a WKT point or a column's name is a few dozen bytes; a
-// longer one is kept only to this length, and read as no number or name.
-constexpr std::size_t kMaxFieldBytes = 1024;
 constexpr char kQuote = '"';
-
-// Returns a header field's name as columns are matched by: its value,
-// without blanks around it, in lower case.
-std::string columnName(std::string_view field) {
-  std::string name = csvFieldValue(field);
-  const std::size_t start = name.find_first_not_of(kHeaderBlanks);
-  if (start == std::string::npos) return {};
-  name = name.substr(start, name.find_last_not_of(kHeaderBlanks) - start + 1);
-  for (char& c : name) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return name;
-}
 
 // Returns how a message names `separator`: tab, or the byte in quotes.
 std::string separatorName(char separator) {
@@ -126,97 +95,6 @@ bool startsWithAny(std::string_view text,
                      [text](std::string_view start) {
                        return text.substr(0, start.size()) == start;
                      });
-}
-
-template <std::size_t kNames>
-bool isOneOf(const std::string& name, const std::string_view (&names)[kNames]) {
-  return std::find(std::begin(names), std::end(names), name) != std::end(names);
-}
-
-// A field's text, gathered from the pieces a record's parts split into, up to
-// kMaxFieldBytes.
-struct Capture {
-  std::string text;
-  bool tooLong = false;
-
-  void clear() {
-    text.clear();
-    tooLong = false;
-  }
-  void add(std::string_view piece) {
-    if (tooLong) return;
-    if (text.size() + piece.size() > kMaxFieldBytes) {
-      tooLong = true;
-      return;
-    }
-    text.append(piece);
-  }
-};
-
-// The columns whose names' words name one coordinate (axisOfWords): the
-// first two, which is enough to tell one from more.
-struct WordColumns {
-  std::optional<std::size_t> first;
-  std::string firstName;
-  std::optional<std::size_t> second;
-  std::string secondName;
-
-  void add(std::size_t index, std::string_view name) {
-    if (!first) {
-      first = index;
-      firstName = name;
-    } else if (!second) {
-      second = index;
-      secondName = name;
-    }
-  }
-};
-
-// The first names of a header, as a message lists them.
-struct ListedNames {
-  std::string text;
-  std::size_t listed = 0;
-  std::size_t count = 0;
-};
-
-// The columns a header gives, each the first of its names.
-struct HeaderColumns {
-  std::optional<std::size_t> namedLongitude;  // by --lon-column
-  std::optional<std::size_t> namedLatitude;   // by --lat-column
-  std::optional<std::size_t> longitude;
-  std::optional<std::size_t> latitude;
-  std::optional<std::size_t> x;
-  std::optional<std::size_t> y;
-  std::optional<std::size_t> darwinLongitude;
-  std::optional<std::size_t> darwinLatitude;
-  WordColumns wordLongitude;
-  WordColumns wordLatitude;
-  std::optional<std::size_t> geometry;
-  std::optional<std::size_t> code;
-  std::optional<std::size_t> name;
-  std::size_t fields = 0;
-  ListedNames names;
-  // Whether every field that is not empty reads as a number, and one does:
-  // a first line of data rather than a header.
-  bool allNumbers = true;
-  bool anyNumber = false;
-};
-
-// Sets `column` to `index` unless it is set already.
-void takeFirst(std::optional<std::size_t>& column, std::size_t index) {
-  if (!column) column = index;
-}
-
-// Adds `name` to the names a message lists, up to kListedNames of them,
-// each cut to kListedNameBytes.
-void listName(std::string_view name, ListedNames& names) {
-  ++names.count;
-  if (names.listed == kListedNames) return;
-  ++names.listed;
-  if (!names.text.empty()) names.text += kNameSeparator;
-  const bool cut = name.size() > kListedNameBytes;
-  names.text += displayWord(name.substr(0, kListedNameBytes));
-  if (cut) names.text += kCutMark;
 }
 
 // What a record is answered with.
@@ -279,11 +157,6 @@ class CsvForm {
   // read, `before` first, when it comes in parts.
   HeaderColumns readHeaderColumns(const CsvRecord& header,
                                   const std::string& before);
-
-  // Notes in `columns` what the header field `index`, gathered in `field`,
-  // names.
-  void matchHeaderField(const Capture& field, std::size_t index,
-                        HeaderColumns& columns) const;
 
   // Decides the columns from what the header holds; returns false after
   // saying which is missing, or which two columns it cannot choose between.
@@ -388,7 +261,7 @@ class CsvForm {
   // The columns read: the coordinates, or a WKT geometry.
   bool wkt_ = false;
   std::array<std::size_t, kSlots> columns_{};
-  std::array<Capture, kSlots> captures_;
+  std::array<FieldCapture, kSlots> captures_;
   // The class columns already in the header, or past any field.
   std::size_t code_ = SIZE_MAX;
   std::size_t name_ = SIZE_MAX;
@@ -428,57 +301,10 @@ void CsvForm::setSeparator(char separator) {
   splitter_ = CsvFieldSplitter(separator_);
 }
 
-void CsvForm::matchHeaderField(const Capture& field, std::size_t index,
-                               HeaderColumns& columns) const {
-  if (field.tooLong) {
-    columns.allNumbers = false;
-    listName(field.text, columns.names);
-    return;
-  }
-  const std::string name = columnName(field.text);
-  if (command_.longitudeColumn &&
-      name == columnName(*command_.longitudeColumn)) {
-    takeFirst(columns.namedLongitude, index);
-  }
-  if (command_.latitudeColumn && name == columnName(*command_.latitudeColumn)) {
-    takeFirst(columns.namedLatitude, index);
-  }
-  if (isLongitudeName(name)) takeFirst(columns.longitude, index);
-  if (isLatitudeName(name)) takeFirst(columns.latitude, index);
-  if (name == kLongitudeFallback) takeFirst(columns.x, index);
-  if (name == kLatitudeFallback) takeFirst(columns.y, index);
-  if (isOneOf(name, kGeometryNames)) takeFirst(columns.geometry, index);
-  if (name == kCodeColumn) takeFirst(columns.code, index);
-  if (name == kNameColumn) takeFirst(columns.name, index);
-  if (isDarwinCoreName(name, NameAxis::kLongitude)) {
-    takeFirst(columns.darwinLongitude, index);
-  }
-  if (isDarwinCoreName(name, NameAxis::kLatitude)) {
-    takeFirst(columns.darwinLatitude, index);
-  }
-  const std::string value = csvFieldValue(field.text);
-  switch (axisOfWords(value)) {
-    case NameAxis::kLongitude:
-      columns.wordLongitude.add(index, value);
-      break;
-    case NameAxis::kLatitude:
-      columns.wordLatitude.add(index, value);
-      break;
-    case NameAxis::kNone:
-      break;
-  }
-  listName(value, columns.names);
-  if (!name.empty()) {
-    const bool number = parseCoordinate(withDecimalPoint(name)).has_value();
-    columns.allNumbers = columns.allNumbers && number;
-    columns.anyNumber = columns.anyNumber || number;
-  }
-}
-
 HeaderColumns CsvForm::readHeaderColumns(const CsvRecord& header,
                                          const std::string& before) {
   HeaderColumns columns;
-  Capture field;
+  FieldCapture field;
   std::size_t index = 0;
   splitter_.startRecord();
   const bool whole = header.whole;
@@ -490,7 +316,7 @@ HeaderColumns CsvForm::readHeaderColumns(const CsvRecord& header,
     splitter_.split(*part, pieces_);
     for (std::size_t j = 0; j < pieces_.size(); ++j) {
       if (j > 0) {
-        matchHeaderField(field, index, columns);
+        matchHeaderField(field, index, command_, columns);
         field.clear();
         index = base + j;
       }
@@ -498,7 +324,7 @@ HeaderColumns CsvForm::readHeaderColumns(const CsvRecord& header,
     }
     if (!whole) out_.append(*part);
   }
-  matchHeaderField(field, index, columns);
+  matchHeaderField(field, index, command_, columns);
   columns.fields = splitter_.field() + 1;
   return columns;
 }
@@ -658,7 +484,7 @@ Answer CsvForm::decideFrom(std::uint64_t line, const PositionText& text,
 }
 
 Answer CsvForm::decideGeometry(std::uint64_t line, bool warnNow) {
-  const Capture& geometry = captures_[kGeometry];
+  const FieldCapture& geometry = captures_[kGeometry];
   if (geometry.tooLong) return rejected(kNotAPoint);
   const std::string value = csvFieldValue(geometry.text);
   const WktPoint point = readWktPoint(value);
@@ -783,7 +609,7 @@ void CsvForm::answerRecord(const CsvRecord& record) {
     out_.append(record.lineEnd);
     return;
   }
-  for (Capture& c : captures_) c.clear();
+  for (FieldCapture& c : captures_) c.clear();
   splitter_.startRecord();
   splitter_.split(record.text, pieces_);
   capture(pieces_, 0);
@@ -825,7 +651,7 @@ void CsvForm::answerRecordInParts(const CsvRecord& record) {
   // taken first.
   const std::string excerpt(
       record.text.substr(0, StreamAnswers::kExcerptBytes));
-  for (Capture& c : captures_) c.clear();
+  for (FieldCapture& c : captures_) c.clear();
   splitter_.startRecord();
   std::optional<Answer> answer;
   bool tooEarly = false;
@@ -904,14 +730,6 @@ bool CsvForm::run(int& readError) {
 }
 
 }  // namespace
-
-bool isPositionColumn(std::string_view field) {
-  const std::string name = columnName(field);
-  return isLongitudeName(name) || isLatitudeName(name) ||
-         name == kLongitudeFallback || name == kLatitudeFallback ||
-         isOneOf(name, kGeometryNames) ||
-         axisOfWords(csvFieldValue(field)) != NameAxis::kNone;
-}
 
 bool lookUpCsvRecords(StreamAnswers& answers, const LookupCommandLine& command,
                       int fd, int& readError) {

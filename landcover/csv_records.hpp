@@ -1,18 +1,10 @@
 #ifndef TERRAIN_LANDCOVER_CSV_RECORDS_HPP_
 #define TERRAIN_LANDCOVER_CSV_RECORDS_HPP_
 
-#include <string_view>
-
 #include "landcover/command_line.hpp"
 #include "landcover/stream_answers.hpp"
 
 namespace terrain {
-
-// Returns whether the header field `field` names a column the CSV form reads
-// a position from: lon, lng, long, longitude, lat, latitude, x, y, wkt or
-// geometry, in any case, blanks and quotes around it allowed, or a name whose
-// words name one coordinate, such as longitude_deg or decimalLatitude.
-bool isPositionColumn(std::string_view field);
 
 // `landcover_lookup --csv <filename> [<points.csv>]`: writes every CSV record
 // read from `fd` back as it came, with the class under two columns:

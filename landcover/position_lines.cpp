@@ -14,7 +14,7 @@
 #include "landcover/byte_order_mark.hpp"
 #include "landcover/command_line.hpp"
 #include "landcover/csv_fields.hpp"
-#include "landcover/csv_records.hpp"
+#include "landcover/csv_header.hpp"
 #include "landcover/position_text.hpp"
 #include "posix/stream_line_reader.hpp"
 #include "text/fill.hpp"
