@@ -87,6 +87,46 @@ void record(ScannedArguments& scanned, const OptionSpec& known,
   }
 }
 
+// The arguments a scan reads.
+struct ArgumentVector {
+  int argc;
+  const char* const* argv;
+};
+
+// Records the option `known`, written as argv[i], with its value: after its
+// "=", or the next argument, which `i` then moves to. Returns whether the
+// scan goes on: not past an option left without its value, nor, where
+// `stop`, past one given again.
+bool readOption(ScannedArguments& scanned, const OptionSpec& known, int& i,
+                ArgumentVector args, bool stop) {
+  using Kind = OptionSpec::Kind;
+  const std::string_view arg = args.argv[i];
+  if (known.kind == Kind::kElsewhereExtra) {
+    scanned.extras.emplace_back(arg);
+    return true;
+  }
+  // An option given again is the problem before its missing value.
+  if (stop && known.kind != Kind::kRepeatedValue &&
+      scanned.option(known.name)) {
+    scanned.repeated = known.name;
+    return false;
+  }
+  std::vector<std::string> words{std::string(arg)};
+  std::string value;
+  if (arg.size() > known.name.size()) {
+    value = arg.substr(known.name.size() + 1);
+  } else if (takesValue(known.kind)) {
+    if (i + 1 == args.argc) {
+      scanned.missingValue = known.name;
+      return false;
+    }
+    value = args.argv[++i];
+    words.push_back(value);
+  }
+  record(scanned, known, words, std::move(value));
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string_view> misspelledOption(
@@ -139,7 +179,6 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
                                std::initializer_list<OptionSpec> options,
                                std::size_t maxOperands,
                                const ScanRules& rules) {
-  using Kind = OptionSpec::Kind;
   const bool stop = rules.stopAtFirstProblem;
   ScannedArguments scanned;
   for (int i = 1; i < argc; ++i) {
@@ -149,45 +188,20 @@ ScannedArguments scanArguments(int argc, const char* const* argv,
       scanned.endOfOptions = true;
       continue;
     }
+    bool goOn = true;
     if (optionsGoOn && rules.misspellings &&
         noteMisspelled(scanned, arg, options)) {
-      if (stop) break;
-      continue;
-    }
-    if (!optionsGoOn || !readsAsOption(arg, rules)) {
-      if (!addOperand(scanned, arg, maxOperands, stop)) break;
-      continue;
-    }
-    const OptionSpec* const known =
-        findOption(options, arg, rules.joinedValues);
-    if (known == nullptr) {
+      goOn = !stop;
+    } else if (!optionsGoOn || !readsAsOption(arg, rules)) {
+      goOn = addOperand(scanned, arg, maxOperands, stop);
+    } else if (const OptionSpec* const known =
+                   findOption(options, arg, rules.joinedValues)) {
+      goOn = readOption(scanned, *known, i, {argc, argv}, stop);
+    } else {
       if (!scanned.unknown) scanned.unknown = std::string(arg);
-      if (stop) break;
-      continue;
+      goOn = !stop;
     }
-    if (known->kind == Kind::kElsewhereExtra) {
-      scanned.extras.emplace_back(arg);
-      continue;
-    }
-    // An option given again is the problem before its missing value.
-    if (stop && known->kind != Kind::kRepeatedValue &&
-        scanned.option(known->name)) {
-      scanned.repeated = known->name;
-      break;
-    }
-    std::vector<std::string> words{std::string(arg)};
-    std::string value;
-    if (arg.size() > known->name.size()) {
-      value = arg.substr(known->name.size() + 1);
-    } else if (takesValue(known->kind)) {
-      if (i + 1 == argc) {
-        scanned.missingValue = known->name;
-        break;
-      }
-      value = argv[++i];
-      words.push_back(value);
-    }
-    record(scanned, *known, words, std::move(value));
+    if (!goOn) break;
   }
   return scanned;
 }

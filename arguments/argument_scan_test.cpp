@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@ namespace terrain {
 namespace {
 
 using Kind = OptionSpec::Kind;
+
+constexpr std::size_t kOperands = 1;  // the operands a scan keeps
 
 // The rules of a program whose command lines know no "=", no "--" and no
 // misspelling, and end at their first problem.
@@ -25,21 +28,18 @@ ScanRules strictRules() {
 
 // Returns `words`, the program's name first, scanned for one flag "--all"
 // and one option "--name" with a value, keeping one operand.
-ScannedArguments scanWords(const std::vector<std::string>& words,
+ScannedArguments scanWords(const std::vector<const char*>& words,
                            const ScanRules& rules) {
-  std::vector<const char*> argv;
-  for (const std::string& word : words) argv.push_back(word.c_str());
-  argv.push_back(nullptr);
-  return scanArguments(static_cast<int>(words.size()), argv.data(),
-                       {{"--all", Kind::kFlag}, {"--name", Kind::kValue}}, 1,
-                       rules);
+  return scanArguments(static_cast<int>(words.size()), words.data(),
+                       {{"--all", Kind::kFlag}, {"--name", Kind::kValue}},
+                       kOperands, rules);
 }
 
 TEST(ArgumentScanTest, EachRuleDecidesItsOwnForm) {
   struct Case {
     const char* row;
     bool strict;
-    std::vector<std::string> words;
+    std::vector<const char*> words;
     std::optional<std::string> name;  // the value of --name
     std::vector<std::string> operands;
     std::vector<std::string> extras;

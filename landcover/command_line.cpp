@@ -128,8 +128,9 @@ LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
                                       const char* const* argv) {
   using Kind = OptionSpec::Kind;
   constexpr std::size_t kPointsFiles = 1;
-  // The form's command lines took neither "=" nor "--", nor any other word
-  // starting with a hyphen than "-", standard input's name.
+  // The form has never read "=<value>" or "--", refuses every word but "-",
+  // standard input's name, that starts with a hyphen and is no option, and
+  // names the first problem alone.
   ScanRules rules;
   rules.optionMark = "-";
   rules.joinedValues = false;
