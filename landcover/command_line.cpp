@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "arguments/argument_scan.hpp"
 #include "terrain/version.hpp"
 #include "text/fill.hpp"
 #include "text/shell_words.hpp"
@@ -125,36 +126,39 @@ LookupCommandLine refusal(const std::string& program, std::string_view pattern,
 // them.
 LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
                                       const char* const* argv) {
-  std::optional<std::string> file;
-  std::optional<std::string> points;
-  std::optional<std::string> delimiter;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    std::optional<std::string>* value = nullptr;
-    if (option == kCsvOption) {
-      value = &file;
-    } else if (option == kLongitudeColumnOption) {
-      value = &command.longitudeColumn;
-    } else if (option == kLatitudeColumnOption) {
-      value = &command.latitudeColumn;
-    } else if (option == kDelimiterOption) {
-      value = &delimiter;
-    } else if (option != kStandardInputName && option.substr(0, 1) == "-") {
-      return refusal(command.program, kUnknownOption, option);
-    } else if (points) {
-      return refusal(command.program, kSecondPointsFile, option);
-    } else {
-      points = std::string(option);
-      continue;
-    }
-    if (value->has_value()) {
-      return refusal(command.program, kGivenTwice, option);
-    }
-    if (i + 1 >= argc) return refusal(command.program, kNeedsValue, option);
-    *value = argv[++i];
+  using Kind = OptionSpec::Kind;
+  constexpr std::size_t kPointsFiles = 1;
+  // The form has never read "=<value>" or "--", refuses every word but "-",
+  // standard input's name, that starts with a hyphen and is no option, and
+  // names the first problem alone.
+  ScanRules rules;
+  rules.optionMark = "-";
+  rules.joinedValues = false;
+  rules.endOfOptions = false;
+  rules.misspellings = false;
+  rules.stopAtFirstProblem = true;
+  const ScannedArguments scanned =
+      scanArguments(argc, argv,
+                    {{kCsvOption, Kind::kValue},
+                     {kLongitudeColumnOption, Kind::kValue},
+                     {kLatitudeColumnOption, Kind::kValue},
+                     {kDelimiterOption, Kind::kValue}},
+                    kPointsFiles, rules);
+  if (scanned.unknown) {
+    return refusal(command.program, kUnknownOption, *scanned.unknown);
   }
+  if (scanned.repeated) {
+    return refusal(command.program, kGivenTwice, *scanned.repeated);
+  }
+  if (scanned.surplus) {
+    return refusal(command.program, kSecondPointsFile, *scanned.surplus);
+  }
+  if (scanned.missingValue) {
+    return refusal(command.program, kNeedsValue, *scanned.missingValue);
+  }
+  const std::optional<std::string> file = scanned.option(kCsvOption);
   if (!file) return refusal(command.program, kNoRaster, kCsvOption);
-  if (delimiter) {
+  if (std::optional<std::string> delimiter = scanned.option(kDelimiterOption)) {
     if (*delimiter == kTabWord) *delimiter = "\t";
     const bool oneByte = delimiter->size() == 1;
     if (!oneByte ||
@@ -166,7 +170,9 @@ LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
   }
   command.action = LookupCommandLine::Action::kCsv;
   command.file = *file;
-  if (points) command.points = *points;
+  command.longitudeColumn = scanned.option(kLongitudeColumnOption);
+  command.latitudeColumn = scanned.option(kLatitudeColumnOption);
+  if (!scanned.operands.empty()) command.points = scanned.operands.front();
   return command;
 }
 
@@ -202,9 +208,7 @@ LookupCommandLine parseForm(int argc, const char* const* argv) {
 
 LookupCommandLine parseLookupCommandLine(int argc, const char* const* argv) {
   LookupCommandLine command = parseForm(argc, argv);
-  for (int i = 0; i < argc; ++i) {
-    if (argv[i] != nullptr) command.words.emplace_back(argv[i]);
-  }
+  command.words = argumentWords(argc, argv);
   return command;
 }
 

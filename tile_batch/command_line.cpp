@@ -3,9 +3,9 @@
 #include <iterator>
 #include <utility>
 
+#include "arguments/argument_scan.hpp"
 #include "terrain/version.hpp"
 #include "text/shell_words.hpp"
-#include "tile_batch/argument_scan.hpp"
 
 namespace terrain {
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "arguments/argument_scan.hpp"
 #include "tests/support/fuzz_property.hpp"
-#include "tile_batch/argument_scan.hpp"
 #include "tile_batch/command_line.hpp"
 
 namespace terrain {

@@ -1,5 +1,5 @@
-#ifndef TERRAIN_TILE_BATCH_ARGUMENT_SCAN_HPP_
-#define TERRAIN_TILE_BATCH_ARGUMENT_SCAN_HPP_
+#ifndef TERRAIN_ARGUMENTS_ARGUMENT_SCAN_HPP_
+#define TERRAIN_ARGUMENTS_ARGUMENT_SCAN_HPP_
 
 #include <initializer_list>
 #include <optional>
@@ -31,6 +31,27 @@ struct OptionSpec {
   };
   std::string_view name;  // the whole word, such as "--from"
   Kind kind;
+};
+
+// How a program's command line is read beyond its options: which arguments
+// read as options, and which forms the scan knows. The defaults know them
+// all; a program whose command lines predate a form turns it off, so that
+// what it accepted and refused stays as it was.
+struct ScanRules {
+  // An argument longer than this that starts with it reads as an option,
+  // and as an unknown one when it is none.
+  std::string_view optionMark = "--";
+  // "<name>=<value>" gives an option its value.
+  bool joinedValues = true;
+  // "--" ends the options.
+  bool endOfOptions = true;
+  // An option spelled with other dashes is unknown, with the one it meant.
+  bool misspellings = true;
+  // The scan stops at the first argument the program cannot use: an
+  // unknown option, an option given again, an operand beyond the last it
+  // keeps, or an option left without its value. Otherwise the first two
+  // are only noted or kept as extra, and the scan goes on.
+  bool stopAtFirstProblem = false;
 };
 
 // The arguments of a command line sorted into options and operands,
@@ -69,6 +90,12 @@ struct ScannedArguments {
   std::optional<std::string_view> missingValue;
   // "--" stood among the arguments and ended the options.
   bool endOfOptions = false;
+  // With ScanRules::stopAtFirstProblem: the name of an option given again,
+  // where the scan stopped.
+  std::optional<std::string_view> repeated;
+  // With ScanRules::stopAtFirstProblem: the operand beyond the last one
+  // kept, where the scan stopped.
+  std::optional<std::string> surplus;
 };
 
 // Returns the option of `options` that `arg` spells with other dashes
@@ -79,12 +106,18 @@ std::optional<std::string_view> misspelledOption(
     std::string_view arg, std::initializer_list<OptionSpec> options);
 
 // Scans argv[1] to argv[argc - 1] for `options`, keeping the first
-// `maxOperands` operands and counting every further one as extra. Stops at
-// an option left without its value; goes on past an unknown one.
+// `maxOperands` operands and counting every further one as extra, as
+// `rules` say. Stops at an option left without its value; goes on past an
+// unknown one unless `rules` stop at the first problem.
 ScannedArguments scanArguments(int argc, const char* const* argv,
                                std::initializer_list<OptionSpec> options,
-                               std::size_t maxOperands);
+                               std::size_t maxOperands,
+                               const ScanRules& rules = {});
+
+// Returns argv[0] to argv[argc - 1] as they were given, skipping any null
+// entry; empty for an argc of 0 or less.
+std::vector<std::string> argumentWords(int argc, const char* const* argv);
 
 }  // namespace terrain
 
-#endif  // TERRAIN_TILE_BATCH_ARGUMENT_SCAN_HPP_
+#endif  // TERRAIN_ARGUMENTS_ARGUMENT_SCAN_HPP_

@@ -1,4 +1,4 @@
-#include "tile_batch/argument_scan.hpp"
+#include "arguments/argument_scan.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -20,10 +20,12 @@ bool takesValue(OptionSpec::Kind kind) {
 }
 
 // Returns the option of `options` that `arg` is: its name, or
-// "<name>=<value>" for one that takes a value; nullptr for none.
+// "<name>=<value>" for one that takes a value where `joinedValues`; nullptr
+// for none.
 const OptionSpec* findOption(std::initializer_list<OptionSpec> options,
-                             std::string_view arg) {
-  const std::string_view name = arg.substr(0, arg.find(kValueSeparator));
+                             std::string_view arg, bool joinedValues) {
+  const std::string_view name =
+      joinedValues ? arg.substr(0, arg.find(kValueSeparator)) : arg;
   const bool joined = name.size() < arg.size();
   const auto* const known = std::find_if(
       options.begin(), options.end(), [name, joined](const OptionSpec& o) {
@@ -32,15 +34,26 @@ const OptionSpec* findOption(std::initializer_list<OptionSpec> options,
   return known == options.end() ? nullptr : known;
 }
 
+// Returns whether `arg` reads as an option under `rules`.
+bool readsAsOption(std::string_view arg, const ScanRules& rules) {
+  return arg.size() > rules.optionMark.size() &&
+         arg.rfind(rules.optionMark, 0) == 0;
+}
+
 // Adds `arg` to the operands while fewer than `maxOperands` are kept, and
-// to the extras after that.
-void addOperand(ScannedArguments& scanned, std::string_view arg,
-                std::size_t maxOperands) {
+// after that to the extras, or as the surplus that stops the scan where
+// `stop`; returns whether the scan goes on.
+bool addOperand(ScannedArguments& scanned, std::string_view arg,
+                std::size_t maxOperands, bool stop) {
   if (scanned.operands.size() < maxOperands) {
     scanned.operands.emplace_back(arg);
+  } else if (stop) {
+    scanned.surplus = std::string(arg);
+    return false;
   } else {
     scanned.extras.emplace_back(arg);
   }
+  return true;
 }
 
 }  // namespace
@@ -72,6 +85,46 @@ void record(ScannedArguments& scanned, const OptionSpec& known,
   } else {
     scanned.options.push_back({known.name, std::move(value)});
   }
+}
+
+// The arguments a scan reads.
+struct ArgumentVector {
+  int argc;
+  const char* const* argv;
+};
+
+// Records the option `known`, written as argv[i], with its value: after its
+// "=", or the next argument, which `i` then moves to. Returns whether the
+// scan goes on: not past an option left without its value, nor, where
+// `stop`, past one given again.
+bool readOption(ScannedArguments& scanned, const OptionSpec& known, int& i,
+                ArgumentVector args, bool stop) {
+  using Kind = OptionSpec::Kind;
+  const std::string_view arg = args.argv[i];
+  if (known.kind == Kind::kElsewhereExtra) {
+    scanned.extras.emplace_back(arg);
+    return true;
+  }
+  // An option given again is the problem before its missing value.
+  if (stop && known.kind != Kind::kRepeatedValue &&
+      scanned.option(known.name)) {
+    scanned.repeated = known.name;
+    return false;
+  }
+  std::vector<std::string> words{std::string(arg)};
+  std::string value;
+  if (arg.size() > known.name.size()) {
+    value = arg.substr(known.name.size() + 1);
+  } else if (takesValue(known.kind)) {
+    if (i + 1 == args.argc) {
+      scanned.missingValue = known.name;
+      return false;
+    }
+    value = args.argv[++i];
+    words.push_back(value);
+  }
+  record(scanned, known, words, std::move(value));
+  return true;
 }
 
 }  // namespace
@@ -124,46 +177,41 @@ std::vector<std::string> ScannedArguments::values(std::string_view name) const {
 
 ScannedArguments scanArguments(int argc, const char* const* argv,
                                std::initializer_list<OptionSpec> options,
-                               std::size_t maxOperands) {
-  using Kind = OptionSpec::Kind;
+                               std::size_t maxOperands,
+                               const ScanRules& rules) {
+  const bool stop = rules.stopAtFirstProblem;
   ScannedArguments scanned;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (!scanned.endOfOptions && arg == kEndOfOptions) {
+    const bool optionsGoOn = !scanned.endOfOptions;
+    if (optionsGoOn && rules.endOfOptions && arg == kEndOfOptions) {
       scanned.endOfOptions = true;
       continue;
     }
-    if (!scanned.endOfOptions && noteMisspelled(scanned, arg, options)) {
-      continue;
-    }
-    if (scanned.endOfOptions || !takenForOption(arg)) {
-      addOperand(scanned, arg, maxOperands);
-      continue;
-    }
-    const OptionSpec* const known = findOption(options, arg);
-    if (known == nullptr) {
+    bool goOn = true;
+    if (optionsGoOn && rules.misspellings &&
+        noteMisspelled(scanned, arg, options)) {
+      goOn = !stop;
+    } else if (!optionsGoOn || !readsAsOption(arg, rules)) {
+      goOn = addOperand(scanned, arg, maxOperands, stop);
+    } else if (const OptionSpec* const known =
+                   findOption(options, arg, rules.joinedValues)) {
+      goOn = readOption(scanned, *known, i, {argc, argv}, stop);
+    } else {
       if (!scanned.unknown) scanned.unknown = std::string(arg);
-      continue;
+      goOn = !stop;
     }
-    if (known->kind == Kind::kElsewhereExtra) {
-      scanned.extras.emplace_back(arg);
-      continue;
-    }
-    std::vector<std::string> words{std::string(arg)};
-    std::string value;
-    if (arg.size() > known->name.size()) {
-      value = arg.substr(known->name.size() + 1);
-    } else if (takesValue(known->kind)) {
-      if (i + 1 == argc) {
-        scanned.missingValue = known->name;
-        break;
-      }
-      value = argv[++i];
-      words.push_back(value);
-    }
-    record(scanned, *known, words, std::move(value));
+    if (!goOn) break;
   }
   return scanned;
+}
+
+std::vector<std::string> argumentWords(int argc, const char* const* argv) {
+  std::vector<std::string> words;
+  for (int i = 0; i < argc; ++i) {
+    if (argv[i] != nullptr) words.emplace_back(argv[i]);
+  }
+  return words;
 }
 
 }  // namespace terrain
