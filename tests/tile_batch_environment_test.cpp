@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -537,6 +538,35 @@ char processState(pid_t pid) {
   return end == std::string::npos ? '\0' : stat[end + 2];
 }
 
+// Returns the process id of the parent of `pid`, or 0 when it cannot be
+// read.
+pid_t parentOf(pid_t pid) {
+  const std::string stat =
+      readFile(fs::path("/proc") / std::to_string(pid) / "stat");
+  const std::size_t end = stat.rfind(") ");
+  if (end == std::string::npos) return 0;
+  return static_cast<pid_t>(std::strtol(stat.c_str() + end + 4, nullptr, 10));
+}
+
+// Returns true when the builder `builder` stands stopped: stopped itself,
+// or waiting, as a shell that starts a command with vfork does, on a child
+// that the stop caught before the child's exec, which leaves the shell in
+// its uninterruptible wait rather than stopped.
+bool builderStopped(pid_t builder) {
+  const char state = processState(builder);
+  if (state == 'T') return true;
+  if (state != 'D') return false;
+  std::error_code error;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto pid = static_cast<pid_t>(std::stol(name));
+    if (parentOf(pid) == builder && processState(pid) == 'T') return true;
+  }
+  return false;
+}
+
 TEST_F(TileBatchEnvironmentTest, CtrlZStopsTheRunWithItsBuilderAndFgGoesOn) {
   if (const std::string why = missingTool(kBash, "bash"); !why.empty()) {
     GTEST_SKIP() << why;
@@ -551,11 +581,11 @@ TEST_F(TileBatchEnvironmentTest, CtrlZStopsTheRunWithItsBuilderAndFgGoesOn) {
   const pid_t builder =
       static_cast<pid_t>(std::stol(readFile(dir() / "builder-pid")));
   terminal.type("\x1a");
-  EXPECT_TRUE(waitUntil([builder] { return processState(builder) == 'T'; },
+  EXPECT_TRUE(waitUntil([builder] { return builderStopped(builder); },
                         kBuilderPatience, drain))
       << "the builder runs on while its run is stopped";
   terminal.type("fg\n");
-  EXPECT_TRUE(waitUntil([builder] { return processState(builder) != 'T'; },
+  EXPECT_TRUE(waitUntil([builder] { return !builderStopped(builder); },
                         kBuilderPatience, drain))
       << "the builder stays stopped after fg";
   writeFile(dir() / "go", "");
