@@ -557,14 +557,16 @@ bool builderStopped(pid_t builder) {
   if (state == 'T') return true;
   if (state != 'D') return false;
   std::error_code error;
-  for (const fs::directory_entry& entry :
-       fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const auto pid = static_cast<pid_t>(std::stol(name));
-    if (parentOf(pid) == builder && processState(pid) == 'T') return true;
-  }
-  return false;
+  return std::any_of(
+      fs::directory_iterator("/proc", error), fs::directory_iterator(),
+      [builder](const fs::directory_entry& entry) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+          return false;
+        }
+        const auto pid = static_cast<pid_t>(std::stol(name));
+        return parentOf(pid) == builder && processState(pid) == 'T';
+      });
 }
 
 TEST_F(TileBatchEnvironmentTest, CtrlZStopsTheRunWithItsBuilderAndFgGoesOn) {
