@@ -43,15 +43,10 @@ bool sameCommand(const LookupCommandLine& a, const LookupCommandLine& b) {
 // Returns whether `problem` is empty or one line, ended by its line end,
 // with no other control character.
 bool isOneClearLine(std::string_view problem) {
-  constexpr unsigned char kFirstPrintable = 0x20;
-  constexpr unsigned char kDelete = 0x7f;
   if (problem.empty()) return true;
   if (problem.back() != '\n') return false;
   problem.remove_suffix(1);
-  return std::none_of(problem.begin(), problem.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < kFirstPrintable || u == kDelete;
-  });
+  return !testing_support::holdsControlByte(problem);
 }
 
 // Returns whether `text` is one of the arguments after the program's name.

@@ -53,15 +53,6 @@ bool sameCommand(const CommandLine& a, const CommandLine& b,
          a.map == b.map && a.mapLog == b.mapLog && extrasA == extrasB;
 }
 
-bool holdsControl(std::string_view text) {
-  constexpr unsigned char kFirstPrintable = 0x20;
-  constexpr unsigned char kDelete = 0x7f;
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < kFirstPrintable || u == kDelete;
-  });
-}
-
 bool isWordOf(const std::vector<std::string>& words, std::string_view text) {
   return std::find(words.begin() + 1, words.end(), text) != words.end();
 }
@@ -176,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   renamed.front() = "tile_batch";
   fuzzExpect(terrain::sameCommand(command, terrain::parse(renamed), false),
              "the program's name changes nothing");
-  fuzzExpect(!terrain::holdsControl(command.problem),
+  fuzzExpect(!terrain::testing_support::holdsControlByte(command.problem),
              "the problem holds no control character raw");
 
   using Action = CommandLine::Action;

@@ -49,6 +49,17 @@ inline std::vector<std::string> fuzzWords(std::string_view bytes) {
   return words;
 }
 
+// Returns whether `text` holds an ASCII control byte: one below 0x20, or
+// 0x7f.
+inline bool holdsControlByte(std::string_view text) {
+  constexpr unsigned char kFirstPrintable = 0x20;
+  constexpr unsigned char kDelete = 0x7f;
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < kFirstPrintable || u == kDelete;
+  });
+}
+
 // An argument vector of `words`, as main() gets one, ended by a null
 // pointer; valid while `words` is.
 inline std::vector<const char*> argumentVector(
