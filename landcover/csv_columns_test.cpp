@@ -5,23 +5,21 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/support/header_columns.hpp"
 
 namespace terrain {
 namespace {
 
-// Returns what a header of `names` holds, matched as the CSV form matches
-// them, with `command`'s column names.
-HeaderColumns columnsOfHeader(const std::vector<std::string>& names,
-                              const LookupCommandLine& command) {
-  HeaderColumns columns;
-  for (std::size_t index = 0; index < names.size(); ++index) {
-    FieldCapture field;
-    field.add(names[index]);
-    matchHeaderField(field, index, command, columns);
-  }
+// Returns the columns chosen from a header of `names` split at
+// `separator`, with `command`'s column names.
+CsvColumnChoice choiceFor(const std::vector<std::string>& names,
+                          const LookupCommandLine& command, char separator) {
+  HeaderColumns columns = testing_support::headerColumnsOf(names, command);
   columns.fields = names.size();
-  return columns;
+  return chooseCsvColumns(columns, command, separator);
 }
 
 // Returns a command line naming the columns `longitude` and `latitude`.
@@ -138,8 +136,7 @@ TEST(CsvColumnsTest, ThePositionComesFromTheBestNamedColumns) {
        0},
   };
   for (const Case& c : kCases) {
-    const CsvColumnChoice choice =
-        chooseCsvColumns(columnsOfHeader(c.names, c.command), c.command, ',');
+    const CsvColumnChoice choice = choiceFor(c.names, c.command, ',');
     ASSERT_TRUE(choice.columns) << c.row;
     EXPECT_TRUE(choice.refusal.empty()) << c.row;
     const CsvColumns& columns = *choice.columns;
@@ -216,8 +213,7 @@ TEST(CsvColumnsTest, AHeaderWithoutClearColumnsIsRefusedSayingWhy) {
         "column\n"}},
   };
   for (const Case& c : kCases) {
-    const CsvColumnChoice choice = chooseCsvColumns(
-        columnsOfHeader(c.names, c.command), c.command, c.separator);
+    const CsvColumnChoice choice = choiceFor(c.names, c.command, c.separator);
     EXPECT_FALSE(choice.columns) << c.row;
     EXPECT_EQ(choice.refusal, c.refusal) << c.row;
   }

@@ -7,21 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/header_columns.hpp"
+
 namespace terrain {
 namespace {
 
-// Returns the columns of a header of `names`, matched as the CSV form
-// matches them, with `command`'s column names.
-HeaderColumns headerOf(const std::vector<std::string>& names,
-                       const LookupCommandLine& command) {
-  HeaderColumns columns;
-  for (std::size_t index = 0; index < names.size(); ++index) {
-    FieldCapture field;
-    field.add(names[index]);
-    matchHeaderField(field, index, command, columns);
-  }
-  return columns;
-}
+using testing_support::headerColumnsOf;
 
 TEST(CsvHeaderTest, EachKindOfNameIsNotedAtItsFirstColumn) {
   using Column = std::optional<std::size_t>;
@@ -60,7 +51,7 @@ TEST(CsvHeaderTest, EachKindOfNameIsNotedAtItsFirstColumn) {
   };
   const LookupCommandLine command;
   for (const Case& c : kCases) {
-    const HeaderColumns columns = headerOf(c.names, command);
+    const HeaderColumns columns = headerColumnsOf(c.names, command);
     const std::string row = ::testing::PrintToString(c.names);
     EXPECT_EQ(columns.longitude, c.longitude) << row;
     EXPECT_EQ(columns.latitude, c.latitude) << row;
@@ -80,13 +71,14 @@ TEST(CsvHeaderTest, TheCommandLinesNamesAndALineOfNumbersAreTold) {
   LookupCommandLine command;
   command.longitudeColumn = "Easting";
   command.latitudeColumn = "northing";
-  const HeaderColumns named = headerOf({"id", "EASTING", " Northing"}, command);
+  const HeaderColumns named =
+      headerColumnsOf({"id", "EASTING", " Northing"}, command);
   EXPECT_EQ(named.namedLongitude, 1U);
   EXPECT_EQ(named.namedLatitude, 2U);
   EXPECT_EQ(named.names.text, "id, EASTING,  Northing");
   EXPECT_FALSE(named.allNumbers && named.anyNumber);
 
-  const HeaderColumns numbers = headerOf({"2.35", "", "48,86"}, {});
+  const HeaderColumns numbers = headerColumnsOf({"2.35", "", "48,86"}, {});
   EXPECT_TRUE(numbers.allNumbers && numbers.anyNumber);
 }
 
