@@ -206,10 +206,10 @@ void CsvRecordAnswers::account(const CsvRecord& record, std::string_view shown,
   }
 }
 
-void CsvRecordAnswers::answer(const Source& source) {
-  const CsvRecord& record = source.record;
+void CsvRecordAnswers::answerRecord(const CsvRecord& record,
+                                    CsvReader& reader) {
   if (!record.whole) {
-    answerInParts(record, source.reader);
+    answerInParts(record, reader);
     return;
   }
   if (isBlankRecord(record.text)) {

@@ -32,22 +32,15 @@ class CsvRecordAnswers {
   // What the form's notes count its records as.
   static constexpr CountedUnit kRecordUnit = {"record", "records"};
 
-  // The record after a header's whole is answered, or the first part of
-  // one longer than the buffer; `reader` gives the rest of it.
-  struct Source {
-    const CsvRecord& record;
-    CsvReader& reader;
-  };
-
   // Answers to `answers`, which stays the caller's, the records of columns
   // `columns` split at `separator`.
   CsvRecordAnswers(StreamAnswers& answers, const CsvColumns& columns,
                    char separator);
 
-  // Answers `source.record`, reading the rest of it from `source.reader`
-  // when it is not whole, and writes it back with its class. Throws what
-  // LandCover::valueAt throws.
-  void answer(const Source& source);
+  // Answers `record`, reading the rest of it from `reader` when it is the
+  // first part of one longer than the buffer, and writes it back with its
+  // class. Throws what LandCover::valueAt throws.
+  void answerRecord(const CsvRecord& record, CsvReader& reader);
 
   // Says on standard error how many records had no position, when any had.
   void sayMissing();

@@ -51,7 +51,7 @@ bool answerRecords(StreamAnswers& answers, CsvReader& reader,
       out.append(record->lineEnd);
       continue;
     }
-    general.answer({*record, reader});
+    general.answerRecord(*record, reader);
     if (out.failed()) break;
   }
   readError = reader.error();
