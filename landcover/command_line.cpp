@@ -29,6 +29,9 @@ constexpr std::string_view kGivenTwice = "%s: %s given twice\n";
 constexpr std::string_view kNeedsValue = "%s: %s needs a value\n";
 constexpr std::string_view kNoRaster =
     "%s: no raster: give it as %s <filename>\n";
+constexpr std::string_view kOptionForRaster =
+    "%s: --csv is followed by %s, an option: the raster's file name comes "
+    "right after --csv, as --csv <filename>\n";
 constexpr int kOptionArguments = 2;       // the program name and the option
 constexpr int kBatchArguments = 2;        // the program name and the raster
 constexpr int kOnePositionArguments = 4;  // and the longitude and latitude
@@ -119,6 +122,12 @@ LookupCommandLine refusal(const std::string& program, std::string_view pattern,
   return command;
 }
 
+// Returns whether `word` is one of the CSV form's options.
+bool isCsvOption(std::string_view word) {
+  return word == kCsvOption || word == kLongitudeColumnOption ||
+         word == kLatitudeColumnOption || word == kDelimiterOption;
+}
+
 // Returns the command line of the CSV form, `argv` from its first option
 // on: its options, each taking a value, and one word that is no option, the
 // points file. An option given twice, or a second such word, asks for the
@@ -144,6 +153,12 @@ LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
                      {kLatitudeColumnOption, Kind::kValue},
                      {kDelimiterOption, Kind::kValue}},
                     kPointsFiles, rules);
+  const std::optional<std::string> file = scanned.option(kCsvOption);
+  // Options put first, before the files, make --csv take one of them for
+  // the raster, and the files then read as one too many.
+  if (file && isCsvOption(*file)) {
+    return refusal(command.program, kOptionForRaster, *file);
+  }
   if (scanned.unknown) {
     return refusal(command.program, kUnknownOption, *scanned.unknown);
   }
@@ -156,7 +171,6 @@ LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
   if (scanned.missingValue) {
     return refusal(command.program, kNeedsValue, *scanned.missingValue);
   }
-  const std::optional<std::string> file = scanned.option(kCsvOption);
   if (!file) return refusal(command.program, kNoRaster, kCsvOption);
   if (std::optional<std::string> delimiter = scanned.option(kDelimiterOption)) {
     if (*delimiter == kTabWord) *delimiter = "\t";
@@ -184,8 +198,7 @@ LookupCommandLine parseForm(int argc, const char* const* argv) {
                         : std::string(kLookupProgramName);
   if (argc < kOptionArguments) return command;
   const std::string_view first = argv[1];
-  if (first == kCsvOption || first == kLongitudeColumnOption ||
-      first == kLatitudeColumnOption || first == kDelimiterOption) {
+  if (isCsvOption(first)) {
     return parseCsvCommandLine(std::move(command), argc, argv);
   }
   if (argc == kOptionArguments && first == kHelpOption) {

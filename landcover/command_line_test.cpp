@@ -124,6 +124,21 @@ TEST(LookupCommandLineTest, ReadsEachFormOrSaysWhyNot) {
        nullptr,
        nullptr,
        "landcover_lookup: no raster: give it as --csv <filename>\n"},
+      // Options first: --csv would take one for the raster.
+      {{"--csv", "--delimiter", ";", "p.csv", "r.bin"},
+       Action::kUsage,
+       "",
+       nullptr,
+       nullptr,
+       "landcover_lookup: --csv is followed by --delimiter, an option: the "
+       "raster's file name comes right after --csv, as --csv <filename>\n"},
+      {{"--csv", "--lon-column", "E", "r.bin"},
+       Action::kUsage,
+       "",
+       nullptr,
+       nullptr,
+       "landcover_lookup: --csv is followed by --lon-column, an option: the "
+       "raster's file name comes right after --csv, as --csv <filename>\n"},
       {{"--csv", "r.bin", "1", "2"},
        Action::kUsage,
        "",

@@ -9,6 +9,9 @@
 namespace terrain {
 namespace {
 
+// The longest line end a record has: a CR LF.
+constexpr std::size_t kLongestLineEnd = 2;
+
 // Returns field `index` of `record`, whose separators the reader noted, or
 // nothing when it has fewer fields.
 std::optional<std::string_view> fieldOf(const CsvRecord& record,
@@ -24,16 +27,7 @@ std::optional<std::string_view> fieldOf(const CsvRecord& record,
 }  // namespace
 
 CsvPlainBlock::CsvPlainBlock(StreamAnswers& answers, const Layout& layout)
-    : answers_(answers), layout_(layout) {
-  for (std::int32_t value = LandCover::kNoValue; value <= kLastCode; ++value) {
-    std::string& end =
-        ends_[static_cast<std::size_t>(value - LandCover::kNoValue)];
-    end = layout.separator;
-    end += codeText(value);
-    end += layout.separator;
-    end += LandCover::legendName(value);
-  }
-}
+    : answers_(answers), layout_(layout), ends_(layout.separator, "") {}
 
 bool CsvPlainBlock::add(const CsvRecord& record) {
   // A short record gets empty fields before its class; one in parts, with
@@ -68,27 +62,30 @@ bool CsvPlainBlock::flush() {
                                    ? answers_.cellAt(cells_[i])
                                    : values_[i];
     const Pending& record = records_[i];
-    const std::string& end =
-        ends_[static_cast<std::size_t>(value - LandCover::kNoValue)];
-    const std::size_t bytes =
-        record.text.size() + end.size() + record.lineEnd.size();
-    char* const start = out.room(bytes);
+    const std::string_view end = ends_.of(value);
+    const std::string_view lineEnd = record.lineEnd;
+    char* const start = end.size() <= AnswerEnds::kSlotBytes
+                            ? out.room(record.text.size() +
+                                       AnswerEnds::kSlotBytes + kLongestLineEnd)
+                            : nullptr;
     if (start == nullptr) {
       // A record longer than the buffer, or a failed write.
       out.append(record.text);
       out.append(end);
-      out.append(record.lineEnd);
+      out.append(lineEnd);
       continue;
     }
+    // The text in one copy of its own length; the end in one of the whole
+    // slot, the bytes after it room the line end and the next record write
+    // over.
     char* p = start;
-    for (const std::string_view piece :
-         {record.text, std::string_view(end), record.lineEnd}) {
-      // The last record's line end may be none, with no bytes to copy.
-      if (piece.empty()) continue;
-      std::memcpy(p, piece.data(), piece.size());
-      p += piece.size();
-    }
-    out.commit(bytes);
+    std::memcpy(p, record.text.data(), record.text.size());
+    p += record.text.size();
+    std::memcpy(p, ends_.slot(value), AnswerEnds::kSlotBytes);
+    p += end.size();
+    // "\n", "\r\n", "\r", or none for the input's last record.
+    for (const char c : lineEnd) *p++ = c;
+    out.commit(static_cast<std::size_t>(p - start));
   }
   return !out.failed();
 }

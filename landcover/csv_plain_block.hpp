@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "landcover/answer_ends.hpp"
 #include "landcover/csv_reader.hpp"
 #include "landcover/landcover.hpp"
 #include "landcover/stream_answers.hpp"
@@ -53,15 +54,11 @@ class CsvPlainBlock {
     std::string_view lineEnd;
   };
 
-  // The codes a cell holds, and LandCover::kNoValue.
-  static constexpr std::int32_t kLastCode = 255;
-  static constexpr std::size_t kCodes = kLastCode - LandCover::kNoValue + 1;
-
   StreamAnswers& answers_;
   Layout layout_;
   // What each code adds to its record: the separator, the code, the
-  // separator and the name, made once.
-  std::array<std::string, kCodes> ends_;
+  // separator and the name.
+  AnswerEnds ends_;
   std::array<Pending, kRecords> records_{};
   std::array<LandCover::Cell, kRecords> cells_{};
   std::array<std::int32_t, kRecords> values_{};

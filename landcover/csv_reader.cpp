@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "landcover/byte_masks.hpp"
+
 namespace terrain {
 namespace {
 
@@ -115,36 +117,82 @@ inline CsvReader::State CsvReader::afterInQuotes(char c,
   return State::kQuoted;
 }
 
-inline std::optional<CsvReader::LineEnd> CsvReader::lineEndAt(
-    std::size_t offset, bool atEnd) {
+inline std::size_t CsvReader::lineEndSize(std::size_t offset,
+                                          bool atEnd) const {
   const std::string_view bytes = input_.bytes();
-  if (bytes[offset] == kLineFeed) return endRecord(offset, 1);
+  if (bytes[offset] == kLineFeed) return 1;
   // Whether a CR ends the record alone or with an LF, only the next byte
   // tells.
-  if (offset + 1 < bytes.size()) {
-    return endRecord(offset, bytes[offset + 1] == kLineFeed ? 2 : 1);
-  }
-  if (atEnd) return endRecord(offset, 1);
-  return std::nullopt;
+  if (offset + 1 < bytes.size()) return bytes[offset + 1] == kLineFeed ? 2 : 1;
+  return atEnd ? 1 : 0;
 }
 
-std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
-  const std::string_view bytes = input_.bytes();
+inline CsvReader::Stop CsvReader::scanBlock(Cursor& at, bool atEnd) {
+  const char* const block = input_.bytes().data() + at.offset;
+  const ByteMasks masks = maskBytes(block, separator_);
+  // Every quote toggles between inside and outside quotes: the state after
+  // each byte, as long as each quote stands where a scan byte by byte gives
+  // it a meaning.
+  const std::uint64_t inside =
+      prefixParity(masks.quote) ^
+      (at.state == State::kQuoted ? ~std::uint64_t{0} : 0);
+  const std::uint64_t opening = masks.quote & inside;
+  const std::uint64_t closing = masks.quote & ~inside;
+  // A quote opens a field only at its start; after a closing quote, it is
+  // one of a "" pair.
+  const bool startsField =
+      at.state == State::kFieldStart || at.state == State::kQuoteInQuoted;
+  const std::uint64_t mayOpen =
+      ((masks.separator | masks.lineEnd | closing) << 1) |
+      (startsField ? 1 : 0);
+  // A quote inside a field that did not start with one is one of its
+  // bytes, and a line end inside quotes is counted one by one: both are
+  // the byte-by-byte scan's.
+  if ((opening & ~mayOpen) != 0 || (masks.lineEnd & inside) != 0) {
+    return Stop::kIrregular;
+  }
+  for (std::uint64_t outside = (masks.separator | masks.lineEnd) & ~inside;
+       outside != 0; outside &= outside - 1) {
+    const std::size_t offset =
+        at.offset + static_cast<std::size_t>(__builtin_ctzll(outside));
+    if (block[offset - at.offset] == separator_) {
+      noteSeparator(offset);
+      continue;
+    }
+    at.offset = offset;
+    at.lineEndSize = lineEndSize(offset, atEnd);
+    if (at.lineEndSize != 0) return Stop::kLineEnd;
+    // A CR last in the buffer, outside quotes.
+    at.state = State::kUnquoted;
+    at.afterCarriageReturn = false;
+    return Stop::kWait;
+  }
+  constexpr std::uint64_t kLastByte = std::uint64_t{1}
+                                      << (kMaskedBlockBytes - 1);
+  at.state = (inside & kLastByte) != 0            ? State::kQuoted
+             : (closing & kLastByte) != 0         ? State::kQuoteInQuoted
+             : (masks.separator & kLastByte) != 0 ? State::kFieldStart
+                                                  : State::kUnquoted;
+  at.afterCarriageReturn = false;
+  at.offset += kMaskedBlockBytes;
+  return Stop::kLimit;
+}
+
+inline CsvReader::Stop CsvReader::scanBytes(Cursor& at, std::size_t limit,
+                                            bool atEnd) {
+  const char* const data = input_.bytes().data();
   const char separator = separator_;
-  State state = state_;
-  bool afterCarriageReturn = afterCarriageReturn_;
-  std::size_t i = scanned_;
-  // One pass over each byte, which finds the record's end and notes its
-  // separators: nothing scans the record again to split it.
-  const char* const data = bytes.data();
-  const std::size_t size = bytes.size();
-  while (i < size) {
+  State state = at.state;
+  bool afterCarriageReturn = at.afterCarriageReturn;
+  std::size_t i = at.offset;
+  Stop stop = Stop::kLimit;
+  while (i < limit) {
     if (state == State::kQuoted) {
       // Inside quotes only a quote, a CR and an LF mean anything.
       const std::size_t run = i;
-      i = findAny(data, i, size, kQuote, kLineFeed, kCarriageReturn);
+      i = findAny(data, i, limit, kQuote, kLineFeed, kCarriageReturn);
       if (i != run) afterCarriageReturn = false;
-      if (i == size) break;
+      if (i == limit) break;
       state = afterInQuotes(data[i], afterCarriageReturn);
       ++i;
       continue;
@@ -161,22 +209,47 @@ std::optional<CsvReader::LineEnd> CsvReader::scan(bool atEnd) {
     // quote among them included: anything after a closing quote is taken,
     // as readers of CSV commonly take it, as more of the field.
     const std::size_t run = i;
-    i = findAny(data, i, size, separator, kLineFeed, kCarriageReturn);
+    i = findAny(data, i, limit, separator, kLineFeed, kCarriageReturn);
     if (i != run) state = State::kUnquoted;
-    if (i == size) break;
+    if (i == limit) break;
     if (data[i] == separator) {
       noteSeparator(i);
       state = State::kFieldStart;
       ++i;
       continue;
     }
-    if (std::optional<LineEnd> end = lineEndAt(i, atEnd)) return end;
+    at.lineEndSize = lineEndSize(i, atEnd);
+    if (at.lineEndSize != 0) {
+      at.offset = i;
+      return Stop::kLineEnd;
+    }
+    stop = Stop::kWait;
     break;
   }
-  state_ = state;
-  afterCarriageReturn_ = afterCarriageReturn;
-  scanned_ = i;
-  return std::nullopt;
+  at = Cursor{i, state, afterCarriageReturn, 0};
+  return stop;
+}
+
+CsvReader::LineEnd CsvReader::scan(bool atEnd) {
+  const std::size_t size = input_.bytes().size();
+  Cursor at{scanned_, state_, afterCarriageReturn_, 0};
+  // One pass over each byte, which finds the record's end and notes its
+  // separators: nothing scans the record again to split it. Whole blocks
+  // are scanned from their masks, without a branch for each field; what
+  // they cannot settle, and the bytes short of a block at the buffer's end,
+  // byte by byte.
+  while (at.offset < size) {
+    const std::size_t limit = std::min(size, at.offset + kMaskedBlockBytes);
+    Stop stop = limit - at.offset == kMaskedBlockBytes ? scanBlock(at, atEnd)
+                                                       : Stop::kIrregular;
+    if (stop == Stop::kIrregular) stop = scanBytes(at, limit, atEnd);
+    if (stop == Stop::kLineEnd) return endRecord(at.offset, at.lineEndSize);
+    if (stop == Stop::kWait) break;
+  }
+  state_ = at.state;
+  afterCarriageReturn_ = at.afterCarriageReturn;
+  scanned_ = at.offset;
+  return LineEnd{};
 }
 
 // Inline: it ends nearly every record.
@@ -243,9 +316,9 @@ std::optional<std::string_view> CsvReader::take(bool& last) {
   for (;;) {
     // Dropping bytes moves nothing: the views stay valid until the next
     // fill.
-    if (const std::optional<LineEnd> end = scan(false)) {
+    if (const LineEnd end = scan(false); end.found()) {
       last = true;
-      return takeThrough(*end);
+      return takeThrough(end);
     }
     // A lone CR ends a record too: a writer that waits for the answer
     // before it writes more gets it now, and an LF that comes after is
@@ -266,8 +339,8 @@ std::optional<std::string_view> CsvReader::take(bool& last) {
         if (first) return std::nullopt;
         return takeRest();
       }
-      if (const std::optional<LineEnd> end = scan(true)) {
-        return takeThrough(*end);
+      if (const LineEnd end = scan(true); end.found()) {
+        return takeThrough(end);
       }
       if (first && input_.bytes().empty()) return std::nullopt;
       return takeRest();
@@ -298,10 +371,10 @@ std::optional<CsvRecord> CsvReader::next() {
 std::optional<CsvRecord> CsvReader::buffered() {
   if (inParts_ || lineFeedMayFollow_) return std::nullopt;
   const std::uint64_t line = nextRecordLine_;
-  const std::optional<LineEnd> end = scan(false);
-  if (!end) return std::nullopt;
+  const LineEnd end = scan(false);
+  if (!end.found()) return std::nullopt;
   unclosedQuote_ = false;
-  const std::string_view text = takeThrough(*end);
+  const std::string_view text = takeThrough(end);
   std::optional<CsvRecord> record(std::in_place,
                                   CsvRecord{text, lineEnd_, line, true, false});
   addSeparators(*record);

@@ -116,16 +116,18 @@ class CsvReader {
     kQuoteInQuoted,  // after a quote inside quotes: a "" or the closing one
   };
 
-  // Where the line end that ends a record stands in the buffer.
+  // Where the line end that ends a record stands in the buffer; returned
+  // in registers, as a scan returns it at every record.
   struct LineEnd {
-    std::size_t offset;  // of its first byte
-    std::size_t size;    // 1 or 2
+    std::size_t offset = 0;  // of its first byte
+    std::size_t size = 0;    // 1 or 2; 0 for no line end
+    bool found() const { return size != 0; }
   };
 
-  // Returns the line end that the LF or CR at `offset` makes, outside
-  // quotes; nothing for a CR last in the buffer unless `atEnd` tells that no
-  // byte follows it.
-  std::optional<LineEnd> lineEndAt(std::size_t offset, bool atEnd);
+  // Returns the size of the line end that the LF or CR at `offset` makes,
+  // outside quotes; 0 for a CR last in the buffer unless `atEnd` tells that
+  // no byte follows it.
+  std::size_t lineEndSize(std::size_t offset, bool atEnd) const;
 
   // Notes the separator at `offset` of the record under way.
   void noteSeparator(std::size_t offset);
@@ -138,10 +140,37 @@ class CsvReader {
   // starts scanning afresh and returns it.
   LineEnd endRecord(std::size_t offset, std::size_t size);
 
-  // Scans on from scanned_ and returns the record's line end, or nothing
+  // Where a scan stands: the offset of the next byte of the buffer and the
+  // state before it.
+  struct Cursor {
+    std::size_t offset;
+    State state;
+    bool afterCarriageReturn;  // the last byte scanned was a CR
+    std::size_t lineEndSize;   // at a line end, its size
+  };
+
+  // How a stretch of the scan ended.
+  enum class Stop {
+    kLineEnd,    // at the record's line end
+    kLimit,      // at the end of the stretch, the record going on
+    kWait,       // at a CR last in the buffer, which the next byte tells
+    kIrregular,  // nowhere: the block needs scanning byte by byte
+  };
+
+  // Scans the kMaskedBlockBytes bytes from `at`, all of them in the
+  // buffer, from their masks, when its quotes are those of well-formed
+  // fields and it holds no line end inside quotes; otherwise returns
+  // kIrregular, having moved nothing. At a line end, `at` is there.
+  Stop scanBlock(Cursor& at, bool atEnd);
+
+  // Scans the bytes from `at` to `limit` one run at a time, as the state
+  // of each byte decides. At a line end, `at` is there.
+  Stop scanBytes(Cursor& at, std::size_t limit, bool atEnd);
+
+  // Scans on from scanned_ and returns the record's line end, or none
   // when the buffer holds none yet. A CR last in the buffer is left
   // unscanned unless `atEnd` tells that no byte follows it.
-  std::optional<LineEnd> scan(bool atEnd);
+  LineEnd scan(bool atEnd);
 
   // Returns the bytes before `end`, which lineEnd_ then holds; drops them
   // and the line end, and starts scanning afresh.

@@ -4,7 +4,8 @@
 // part as they come, give the same records and fields as the same bytes
 // read in one piece and split whole; the records give back every byte of
 // the input, count its lines, and end only where the splitter stands
-// outside quotes.
+// outside quotes, and the separators the reader notes split each record as
+// the splitter does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,25 @@ struct Delivery {
   std::size_t bufferBytes = 0;
 };
 
+// Checks that the separators the reader noted in `record`, when it noted
+// them, split it into the fields the splitter finds in it whole.
+void checkNotedSeparators(const CsvRecord& record, char separator) {
+  if (record.separators == nullptr) return;
+  std::vector<std::string_view> fields;
+  splitCsvFields(record.text, separator, fields);
+  fuzzExpect(fields.size() == record.separatorCount + 1,
+             "the reader notes a separator between each two fields");
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= record.separatorCount; ++i) {
+    const std::size_t end =
+        i < record.separatorCount ? record.separators[i] : record.text.size();
+    fuzzExpect(i < fields.size() &&
+                   record.text.substr(start, end - start) == fields[i],
+               "the noted separators split the record as the splitter does");
+    start = end + 1;
+  }
+}
+
 // Returns the records of `bytes` as the CSV form reads them: delivered
 // through a pipe to a CsvReader as `delivery` says, its fields split at
 // `separator` part by part as they come. The one use of the reader and
@@ -101,6 +121,7 @@ std::vector<ReadRecord> readCsv(std::string_view bytes,
       records.back().lineEnd += record->lineEnd;
       continue;
     }
+    checkNotedSeparators(*record, separator);
     ReadRecord read;
     read.line = record->line;
     std::vector<std::string> raw;

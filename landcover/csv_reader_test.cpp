@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,28 @@ TEST(CsvReaderTest, SplitsRecordsAtLineEndsOutsideQuotes) {
           << c.name << ", buffer of " << buffer;
       EXPECT_EQ(readAll(c.input, c.separator, buffer, nullptr, true), c.records)
           << c.name << ", buffer of " << buffer << ", buffered first";
+    }
+  }
+}
+
+TEST(CsvReaderTest, ABufferOfWholeBlocksReadsAsOneOfAFewBytes) {
+  // Long records of the bytes that mean something, well-formed quotes and
+  // stray ones: a large buffer reads most of them a block of bytes at a
+  // time, a small one byte by byte, and both must give the same records,
+  // whose noted separators readAll checks against splitCsvFields.
+  const std::string kBytes = "aaaa,,;\"\"\"\n\r";
+  std::mt19937 random(20270102);
+  std::uniform_int_distribution<std::size_t> pick(0, kBytes.size() - 1);
+  std::uniform_int_distribution<std::size_t> length(0, 300);
+  for (int round = 0; round < 400; ++round) {
+    std::string input(length(random), ' ');
+    for (char& c : input) c = kBytes[pick(random)];
+    for (const char separator : {',', ';'}) {
+      const std::vector<ReadRecord> bytewise = readAll(input, separator, 7);
+      EXPECT_EQ(readAll(input, separator, 4096, nullptr, true), bytewise)
+          << "round " << round << ": " << displayWord(input);
+      EXPECT_EQ(readAll(input, separator, 100), bytewise)
+          << "round " << round << ": " << displayWord(input);
     }
   }
 }

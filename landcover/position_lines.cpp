@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "landcover/answer_ends.hpp"
 #include "landcover/byte_order_mark.hpp"
 #include "landcover/command_line.hpp"
 #include "landcover/csv_fields.hpp"
@@ -41,52 +42,6 @@ constexpr std::string_view kBlanks = " \t";
 constexpr std::size_t kMaxLineBytes = 1024;
 constexpr std::string_view kFieldSeparator = "\t";
 constexpr std::string_view kLineEnd = "\n";
-
-// The end of every answer line, "\t<code>\t<name>\n", for each code a
-// cell can hold and for LandCover::kNoValue, in slots of one size: the end
-// of a line is then one copy of a fixed size, which the compiler makes a
-// few moves, instead of a conversion to digits and four copies.
-class AnswerEnds {
- public:
-  // The bytes of a slot: far more than the longest end (50 bytes).
-  static constexpr std::size_t kSlotBytes = 64;
-
-  AnswerEnds() : slots_(kCodes * kSlotBytes) {
-    for (std::int32_t value = LandCover::kNoValue; value <= kLastCode;
-         ++value) {
-      std::string& text = ends_[slotIndex(value)];
-      text = kFieldSeparator;
-      text += codeText(value);
-      text += kFieldSeparator;
-      text += LandCover::legendName(value);
-      text += kLineEnd;
-      std::memcpy(&slots_[slotIndex(value) * kSlotBytes], text.data(),
-                  std::min(text.size(), kSlotBytes));
-    }
-  }
-
-  // Returns the end of the answer `value` (LandCover::kNoValue..255).
-  std::string_view of(std::int32_t value) const {
-    return ends_[slotIndex(value)];
-  }
-
-  // Returns kSlotBytes bytes that start with the end of the answer `value`
-  // when it fits in them, as it does for every legend name.
-  const char* slot(std::int32_t value) const {
-    return &slots_[slotIndex(value) * kSlotBytes];
-  }
-
- private:
-  static constexpr std::int32_t kLastCode = 255;
-  static constexpr std::size_t kCodes = kLastCode - LandCover::kNoValue + 1;
-
-  static std::size_t slotIndex(std::int32_t value) {
-    return static_cast<std::size_t>(value - LandCover::kNoValue);
-  }
-
-  std::array<std::string, kCodes> ends_;
-  std::vector<char> slots_;
-};
 
 // Writes the answer line of the position `text` whose cell holds `value`
 // to `out`. Returns false when the output could not be written.
@@ -261,7 +216,7 @@ bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
   // gets it.
   posix::StreamLineReader reader(STDIN_FILENO, {kMaxLineBytes},
                                  [&answers] { return answers.beforeWait(); });
-  const AnswerEnds ends;
+  const AnswerEnds ends(kFieldSeparator, kLineEnd);
   // The lines already read make a block: their loads overlap, and the next
   // read waits until every one of them is answered.
   PlainBlock block(answers);
