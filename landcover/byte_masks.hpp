@@ -84,8 +84,10 @@ inline ByteMasks maskBytes(const char* block, char separator) {
   constexpr std::size_t kVectorBytes = sizeof(__m128i);
   const __m128i quotes = _mm_set1_epi8('"');
   // Spread from a register: a byte set from memory waits for its store.
-  const __m128i separators = _mm_set1_epi64x(static_cast<long long>(
-      byte_masks_detail::kLowBits * static_cast<unsigned char>(separator)));
+  const std::uint64_t separatorWord =
+      byte_masks_detail::kLowBits * static_cast<unsigned char>(separator);
+  const __m128i separators =
+      _mm_set1_epi64x(static_cast<long long>(separatorWord));
   const __m128i lineFeeds = _mm_set1_epi8('\n');
   const __m128i carriageReturns = _mm_set1_epi8('\r');
   // The result of a byte compare: one bit a byte, in a 16-bit mask.

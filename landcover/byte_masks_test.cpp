@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -35,7 +36,8 @@ TEST(ByteMasksTest, BothWaysMarkEveryByteAsTheByteItself) {
   std::uniform_int_distribution<std::size_t> pick(0, kBytes.size() - 1);
   for (int round = 0; round < 2000; ++round) {
     std::string block(kMaskedBlockBytes, ' ');
-    for (char& c : block) c = kBytes[pick(random)];
+    std::generate(block.begin(), block.end(),
+                  [&] { return kBytes[pick(random)]; });
     for (const char separator : {',', ';', '\t', '|'}) {
       const ByteMasks expected = masksByteByByte(block, separator);
       EXPECT_TRUE(maskBytes(block.data(), separator) == expected)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 #include <string>
@@ -188,7 +189,8 @@ TEST(CsvReaderTest, ABufferOfWholeBlocksReadsAsOneOfAFewBytes) {
   std::uniform_int_distribution<std::size_t> length(0, 300);
   for (int round = 0; round < 400; ++round) {
     std::string input(length(random), ' ');
-    for (char& c : input) c = kBytes[pick(random)];
+    std::generate(input.begin(), input.end(),
+                  [&] { return kBytes[pick(random)]; });
     for (const char separator : {',', ';'}) {
       const std::vector<ReadRecord> bytewise = readAll(input, separator, 7);
       EXPECT_EQ(readAll(input, separator, 4096, nullptr, true), bytewise)
