@@ -1228,6 +1228,19 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
     }
     EXPECT_EQ(slip.exitStatus, kLookupFailure);
   }
+  // Options put right after --csv, where the raster belongs, before the
+  // files: the raster is what is out of place, not a second points file.
+  const ProgramResult optionFirst =
+      run({"--csv", "--delimiter", ",", "points.csv", "world.bin"});
+  EXPECT_EQ(optionFirst.out, "");
+  EXPECT_EQ(optionFirst.err.rfind(
+                "landcover_lookup: --csv is followed by --delimiter, an "
+                "option: the raster's file name comes right after --csv, as "
+                "--csv <filename>\nUsage: ",
+                0),
+            0U)
+      << optionFirst.err;
+  EXPECT_EQ(optionFirst.exitStatus, kLookupFailure);
   // The CSV form's options stand in any order before --csv: a run of it
   // that fails gets no hint at the order.
   testing_support::writeFile(dir() / "bad.csv", "lon,lat\nabc,0\n");
