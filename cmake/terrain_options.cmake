@@ -64,6 +64,12 @@ elseif(TERRAIN_STATIC_RUNTIME)
   target_link_options(terrain_program INTERFACE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-static-libstdc++ -static-libgcc>)
 endif()
+# The compiler driver names the maths library on every C++ link, but the
+# programs call none of it: a shared library they only name would still be
+# loaded, mapped and relocated at every start, which for a one-position
+# lookup is a sixth of its system calls.
+target_link_options(terrain_program INTERFACE
+  $<$<CXX_COMPILER_ID:GNU,Clang>:LINKER:--as-needed>)
 
 # terrain_program(<target>): gives a program of the project its link settings
 # above, and removes the compiler's and the static runtime's version notes
