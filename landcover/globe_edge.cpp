@@ -145,10 +145,10 @@ int compare(const Magnitude& a, const Magnitude& b) {
 }
 
 // Returns the double next to `value`, finite and not zero, one step away
-// from zero (`outward`) or toward it. Stepped in its bits, whose magnitude
-// orders doubles of one sign as their values, rather than by std::nextafter:
-// that would be the one function the programs take from the maths library,
-// and not loading the library at all spares every process its start-up.
+// from zero (`outward`) or toward it. Stepped in its bits, which order the
+// doubles of one sign as their values do, rather than by std::nextafter: that
+// would be the one function landcover_lookup takes from the maths library,
+// which it would then load at every start.
 double nextDouble(double value, bool outward) {
   std::uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
