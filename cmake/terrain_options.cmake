@@ -64,6 +64,12 @@ elseif(TERRAIN_STATIC_RUNTIME)
   target_link_options(terrain_program INTERFACE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-static-libstdc++ -static-libgcc>)
 endif()
+# The compiler driver names the maths library on every C++ link. A program
+# that calls none of it, as landcover_lookup does not, would still load, map
+# and relocate it at every start: 9 of the 50 system calls of a one-position
+# lookup.
+target_link_options(terrain_program INTERFACE
+  $<$<CXX_COMPILER_ID:GNU,Clang>:LINKER:--as-needed>)
 
 # terrain_program(<target>): gives a program of the project its link settings
 # above, and removes the compiler's and the static runtime's version notes

@@ -1,7 +1,8 @@
 #include "landcover/globe_edge.hpp"
 
 #include <cmath>
-#include <limits>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace terrain {
@@ -143,6 +144,19 @@ int compare(const Magnitude& a, const Magnitude& b) {
   return order < 0 ? -1 : 1;
 }
 
+// Returns the double next to `value`, finite and not zero, one step away
+// from zero (`outward`) or toward it. Stepped in its bits, which order the
+// doubles of one sign as their values do, rather than by std::nextafter: that
+// would be the one function landcover_lookup takes from the maths library,
+// which it would then load at every start.
+double nextDouble(double value, bool outward) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  bits = outward ? bits + 1 : bits - 1;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 }  // namespace
 
 double onTheSideOfTheText(double value, std::string_view text, double edge) {
@@ -156,9 +170,7 @@ double onTheSideOfTheText(double value, std::string_view text, double edge) {
   if (order == 0) return value;
   // Inward, toward zero, when the text is smaller in magnitude; outward,
   // off the globe, when it is larger.
-  const double outward =
-      std::copysign(std::numeric_limits<double>::infinity(), value);
-  return std::nextafter(value, order < 0 ? 0.0 : outward);
+  return nextDouble(value, order > 0);
 }
 
 }  // namespace terrain
