@@ -74,6 +74,9 @@ class Runs:
     rounds: int
 
 
+# The runs of each one-position program whose page faults are counted, the
+# median taken.
+START_FAULT_RUNS = 51
 # One-position lookups take about a millisecond and are noisy, so many; a
 # batch of 1,000,000 positions takes seconds. The checks have already run
 # every program at least once, so the page cache holds the raster before
@@ -274,6 +277,12 @@ CASES = (
         speedup(50), GDAL, ("hyperfine", "gdal", "gdal_single"), shell=False, discard=True,
         ratio="fraction",
         costs=(("gdallocationinfo, one position per process", "gdal", 1),)),
+    # What the process start costs beside the answer: no more system calls
+    # or page faults than the C program that only opens, reads and prints.
+    Measured(LOOKUP_SECTION, "one position: system calls", "ref_lookup",
+             "start_calls", at_most("1.0"), ("strace",)),
+    Measured(LOOKUP_SECTION, "one position: page faults", "ref_lookup",
+             "start_faults", at_most("1.0"), ()),
     Measured(LOOKUP_SECTION, "valueAt, in process", "pread loop", "valueat",
              at_most("2.5"), ("benchmark",)),
     Timed(

@@ -739,6 +739,46 @@ class Run:
                 others += int(words[3])
         return f"{others} besides read and write", "-", "-", others
 
+    def one_position(self, program: str) -> List[str]:
+        """Returns the command line of `program` answering the timed position."""
+        return [self.program[program], self.paths["raster"],
+                SINGLE_POSITIONS[0][0], SINGLE_POSITIONS[0][1]]
+
+    def measure_start_calls(self) -> Tuple[str, str, str, float]:
+        """Counts the system calls of one position, ours against the C
+        program's, the loader's included."""
+        totals = []
+        for program in ("landcover_lookup", "ref_lookup"):
+            counts = self.tmp / f"{program}.calls"
+            self.run(["strace", "-f", "-c", "-o", str(counts), *self.one_position(program)],
+                     stdout=os.devnull)
+            table = counts.read_text(encoding="utf-8")
+            self.log.write(f"{program}, one position:\n{table}")
+            # The total line: % time, seconds, usecs/call, calls, [errors,] total.
+            total = next((line.split() for line in table.splitlines()
+                          if line.split()[-1:] == ["total"]), None)
+            if total is None or len(total) < 5 or not total[3].isdigit():
+                raise RowFailure(f"strace gave no total of {program}'s calls")
+            totals.append(int(total[3]))
+        ours, theirs = totals
+        return str(ours), str(theirs), f"{ours / theirs:.3f}", ours / theirs
+
+    def measure_start_faults(self) -> Tuple[str, str, str, float]:
+        """Counts the page faults of one position, ours against the C
+        program's: the median over many runs, taken in turns."""
+        faults: Dict[str, List[int]] = {"landcover_lookup": [], "ref_lookup": []}
+        for _ in range(c.START_FAULT_RUNS):
+            for program, counts in faults.items():
+                with open(os.devnull, "wb") as null:
+                    child = subprocess.Popen(self.one_position(program), stdout=null)
+                    _, status, usage = os.wait4(child.pid, 0)
+                    child.returncode = os.waitstatus_to_exitcode(status)
+                if child.returncode:
+                    raise RowFailure(f"{program} failed on the timed position")
+                counts.append(usage.ru_minflt + usage.ru_majflt)
+        ours, theirs = (statistics.median(counts) for counts in faults.values())
+        return f"{ours:.0f}", f"{theirs:.0f}", f"{ours / theirs:.3f}", ours / theirs
+
     def census(self, name: str, words: List[str]) -> Tuple[int, List[str], Dict[str, int]]:
         """Traces a run of tile_batch and sorts its calls into the sweep's
         trace writes, its probes (calls naming a path under DEM-3/) and the
