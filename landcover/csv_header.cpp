@@ -7,6 +7,7 @@
 #include "landcover/column_names.hpp"
 #include "landcover/csv_fields.hpp"
 #include "landcover/position_text.hpp"
+#include "text/character_prefix.hpp"
 #include "text/shell_words.hpp"
 
 namespace terrain {
@@ -57,7 +58,7 @@ void listName(std::string_view name, ListedNames& names) {
   ++names.listed;
   if (!names.text.empty()) names.text += kNameSeparator;
   const bool cut = name.size() > kListedNameBytes;
-  names.text += displayWord(name.substr(0, kListedNameBytes));
+  names.text += displayWord(characterPrefix(name, kListedNameBytes));
   if (cut) names.text += kCutMark;
 }
 

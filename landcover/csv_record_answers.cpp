@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/console_streams.hpp"
+#include "text/character_prefix.hpp"
 #include "text/counted.hpp"
 #include "text/fill.hpp"
 
@@ -260,7 +261,7 @@ void CsvRecordAnswers::answerInParts(const CsvRecord& record,
   // Reading the rest of the record moves its start, so its excerpt is
   // taken first.
   const std::string excerpt(
-      record.text.substr(0, StreamAnswers::kExcerptBytes));
+      characterPrefix(record.text, StreamAnswers::kExcerptBytes));
   for (FieldCapture& c : captures_) c.clear();
   splitter_.startRecord();
   std::optional<Answer> answer;

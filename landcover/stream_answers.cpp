@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 
+#include "text/character_prefix.hpp"
 #include "text/counted.hpp"
 #include "text/fill.hpp"
 #include "text/shell_words.hpp"
@@ -96,9 +97,9 @@ bool StreamAnswers::reject(const Rejection& rejection) {
   ++rejected_;
   const std::string_view text = rejection.text;
   const std::string shown =
-      rejection.tooLong
-          ? displayWord(text.substr(0, kExcerptBytes)).append(kExcerptEnd)
-          : displayWord(text);
+      rejection.tooLong ? displayWord(characterPrefix(text, kExcerptBytes))
+                              .append(kExcerptEnd)
+                        : displayWord(text);
   return console_.printError(
       fill(kRejected, {codeText(static_cast<std::int64_t>(rejection.line)),
                        rejection.reason, shown}));

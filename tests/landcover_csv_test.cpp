@@ -298,6 +298,16 @@ TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
        "name it with --lon-column, or the separator with --delimiter\n"
        "landcover_lookup: the header's columns: " +
            std::string(32, 'n') + "..., $'\\xe2\\x80\\xaeid'\n"},
+      // A character the cut would split is left out whole.
+      {"a long name cut before a character",
+       {},
+       std::string(31, 'n') + "\xc3\xa9tail,id",
+       "1",
+       "landcover_lookup: no longitude column in the header split at ',' (lon, "
+       "lng, long, longitude or x, or a wkt or geometry column of points): "
+       "name it with --lon-column, or the separator with --delimiter\n"
+       "landcover_lookup: the header's columns: " +
+           std::string(31, 'n') + "..., id\n"},
       // A first line of data: no option could name its columns.
       {"no header",
        {},
