@@ -26,8 +26,12 @@ std::optional<std::string_view> fieldOf(const CsvRecord& record,
 
 }  // namespace
 
-CsvPlainBlock::CsvPlainBlock(StreamAnswers& answers, const Layout& layout)
-    : answers_(answers), layout_(layout), ends_(layout.separator, "") {}
+CsvPlainBlock::CsvPlainBlock(StreamAnswers& answers, const Layout& layout,
+                             ExtraFields& extraFields)
+    : answers_(answers),
+      layout_(layout),
+      extraFields_(extraFields),
+      ends_(layout.separator, "") {}
 
 bool CsvPlainBlock::add(const CsvRecord& record) {
   // A short record gets empty fields before its class; one in parts, with
@@ -44,6 +48,8 @@ bool CsvPlainBlock::add(const CsvRecord& record) {
   const std::optional<PlainPosition> plain =
       readPlainCoordinates(*longitude, *latitude);
   if (!plain) return false;
+  extraFields_.note(record.separatorCount + 1, layout_.headerFields, *longitude,
+                    *latitude);
   if (count_ == kRecords && !flush()) return true;
   records_[count_] = {record.text, record.lineEnd};
   cells_[count_] = LandCover::cellOf(plain->longitude, plain->latitude)

@@ -9,6 +9,7 @@
 
 #include "landcover/answer_ends.hpp"
 #include "landcover/csv_reader.hpp"
+#include "landcover/extra_fields.hpp"
 #include "landcover/landcover.hpp"
 #include "landcover/stream_answers.hpp"
 
@@ -35,8 +36,10 @@ class CsvPlainBlock {
     std::string_view separator;
   };
 
-  // Answers to `answers`, which stays the caller's.
-  CsvPlainBlock(StreamAnswers& answers, const Layout& layout);
+  // Answers to `answers` and counts the records with more fields than the
+  // header in `extraFields`, both of which stay the caller's.
+  CsvPlainBlock(StreamAnswers& answers, const Layout& layout,
+                ExtraFields& extraFields);
 
   // Adds `record` and returns true when it is a record the block answers,
   // writing the records held first when the block is full; returns false,
@@ -56,6 +59,7 @@ class CsvPlainBlock {
 
   StreamAnswers& answers_;
   Layout layout_;
+  ExtraFields& extraFields_;
   // What each code adds to its record: the separator, the code, the
   // separator and the name.
   AnswerEnds ends_;

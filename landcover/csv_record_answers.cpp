@@ -36,8 +36,10 @@ constexpr char kQuote = '"';
 }  // namespace
 
 CsvRecordAnswers::CsvRecordAnswers(StreamAnswers& answers,
-                                   const CsvColumns& columns, char separator)
+                                   const CsvColumns& columns, char separator,
+                                   ExtraFields& extraFields)
     : answers_(answers),
+      extraFields_(extraFields),
       out_(answers.out()),
       columns_(columns),
       slotColumns_{columns.longitude, columns.latitude, columns.geometry},
@@ -235,6 +237,7 @@ void CsvRecordAnswers::answerRecord(const CsvRecord& record,
   }
   writeEnd(pieces_.size(), record.unclosedQuote, answer);
   out_.append(record.lineEnd);
+  noteExtraFields(pieces_.size());
   account(record, record.text, false, answer);
 }
 
@@ -286,11 +289,17 @@ void CsvRecordAnswers::answerInParts(const CsvRecord& record,
                               : decide(record, fieldCount, false);
   writeEnd(fieldCount, unclosed, settled);
   out_.append(reader.lineEnd());
+  noteExtraFields(fieldCount);
   // The record was written as it came, so what is said of it follows it.
   if (settled.kind == Answer::Kind::kAnswered) {
     answers_.warn(record.line, settled.reading);
   }
   account(record, excerpt, true, settled);
+}
+
+void CsvRecordAnswers::noteExtraFields(std::size_t fieldCount) {
+  extraFields_.note(fieldCount, columns_.headerFields,
+                    captures_[kLongitude].text, captures_[kLatitude].text);
 }
 
 void CsvRecordAnswers::sayMissing() {

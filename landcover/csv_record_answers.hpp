@@ -13,6 +13,7 @@
 #include "landcover/csv_fields.hpp"
 #include "landcover/csv_header.hpp"
 #include "landcover/csv_reader.hpp"
+#include "landcover/extra_fields.hpp"
 #include "landcover/landcover.hpp"
 #include "landcover/position_reading.hpp"
 #include "landcover/position_text.hpp"
@@ -32,10 +33,11 @@ class CsvRecordAnswers {
   // What the form's notes count its records as.
   static constexpr CountedUnit kRecordUnit = {"record", "records"};
 
-  // Answers to `answers`, which stays the caller's, the records of columns
-  // `columns` split at `separator`.
+  // Answers to `answers` the records of columns `columns` split at
+  // `separator`, counting those with more fields than the header in
+  // `extraFields`; both stay the caller's.
   CsvRecordAnswers(StreamAnswers& answers, const CsvColumns& columns,
-                   char separator);
+                   char separator, ExtraFields& extraFields);
 
   // Answers `record`, reading the rest of it from `reader` when it is the
   // first part of one longer than the buffer, and writes it back with its
@@ -119,11 +121,16 @@ class CsvRecordAnswers {
     return field == columns_.code || field == columns_.name;
   }
 
+  // Notes a record of `fieldCount` fields, its coordinates captured, in
+  // extraFields_.
+  void noteExtraFields(std::size_t fieldCount);
+
   // Counts `answer` and says, after the record, why it was not answered.
   void account(const CsvRecord& record, std::string_view shown, bool tooLong,
                const Answer& answer);
 
   StreamAnswers& answers_;
+  ExtraFields& extraFields_;
   posix::OutputBuffer& out_;
   CsvColumns columns_;
   // The columns of captures_' slots: the coordinates, or a WKT geometry.

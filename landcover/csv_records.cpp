@@ -32,13 +32,15 @@ bool answerRecords(StreamAnswers& answers, CsvReader& reader,
   const std::string_view separatorText(&separator, 1);
   // Records written plainly (nearly all) are answered a block at a time:
   // those already read, whose cells' loads then overlap.
+  ExtraFields extraFields;
   std::optional<CsvPlainBlock> block;
   if (!columns.wkt && !columns.inPlace()) {
     block.emplace(answers,
                   CsvPlainBlock::Layout{columns.longitude, columns.latitude,
-                                        columns.headerFields, separatorText});
+                                        columns.headerFields, separatorText},
+                  extraFields);
   }
-  CsvRecordAnswers general(answers, columns, separator);
+  CsvRecordAnswers general(answers, columns, separator, extraFields);
   while (const std::optional<CsvRecord> record = nextRecord(reader, block)) {
     if (block && !record->restOfLineEnd && block->add(*record)) {
       if (out.failed()) break;
@@ -57,6 +59,8 @@ bool answerRecords(StreamAnswers& answers, CsvReader& reader,
   readError = reader.error();
   if (readError != 0) return false;
   general.sayMissing();
+  extraFields.say(answers.console(), CsvRecordAnswers::kRecordUnit,
+                  columns.headerFields, separator, columns.inPlace());
   return answers.finish(CsvRecordAnswers::kRecordUnit);
 }
 

@@ -828,6 +828,61 @@ TEST_F(LandCoverCsvTest, TheSeparatorIsTheHeadersOrTheOneGiven) {
   }
 }
 
+TEST_F(LandCoverCsvTest, RecordsWithMoreFieldsThanTheHeaderAreCounted) {
+  const std::string kMore =
+      "landcover_lookup: 1 record with more fields than the header's ";
+  const std::string kFollows =
+      ": the class follows the extra fields there, not under the header's "
+      "names\n";
+  const std::string kDecimalComma =
+      "landcover_lookup: a coordinate may be written with a decimal comma, "
+      "which a comma between the fields splits in two: save the file with "
+      "';' between the fields, or with the coordinates quoted\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string input;
+    std::string err;
+  };
+  const Case kCases[] = {
+      // Read as the fields stand, -122 and 5: the count and the hint say
+      // why the answer may be wrong.
+      {"decimal commas, unquoted",
+       {},
+       "name,lon,lat\nbay,-122,5,37,75\n",
+       kMore + "3" + kFollows + kDecimalComma},
+      {"one field more",
+       {},
+       "lon,lat\n-122.5,37.75,x\n",
+       kMore + "2" + kFollows},
+      {"whole numbers, one field more",
+       {},
+       "lon,lat\n-122,37,x\n",
+       kMore + "2" + kFollows},
+      {"the class in place",
+       {},
+       "lon,lat,landcover_code,landcover_name\n-122.5,37.75,,,x\n",
+       kMore + "4\n"},
+      {"a WKT point",
+       {},
+       "wkt,id\n\"POINT (-122.5 37.75)\",1,2\n",
+       kMore + "2" + kFollows},
+      {"semicolons, where a decimal comma is read",
+       {"--delimiter", ";"},
+       "lon;lat\n-122;37;5;6\n",
+       kMore + "2" + kFollows},
+      {"as many fields as the header", {}, "lon,lat,id\n-122,37,5\n", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--csv", "world.bin"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramResult result = run(args, c.input);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+}
+
 TEST_F(LandCoverCsvTest, ARecordWithoutAPositionIsCountedAndDoesNotFail) {
   const char* const kMissing[] = {"",     "NA",   "n/a",  "NaN",
                                   "null", "None", " NA ", "\"\""};

@@ -1,0 +1,43 @@
+#ifndef TERRAIN_LANDCOVER_EXTRA_FIELDS_HPP_
+#define TERRAIN_LANDCOVER_EXTRA_FIELDS_HPP_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "console/console_streams.hpp"
+#include "landcover/stream_answers.hpp"
+
+namespace terrain {
+
+// The CSV records that hold more fields than the header, counted for one
+// line said of them after the last record. An unquoted field with the
+// separator in it splits in two and moves every field after it: most
+// often a coordinate written with a decimal comma in a comma-separated
+// file, whose halves then read as two whole numbers in the wrong columns.
+class ExtraFields {
+ public:
+  // Counts a record of `fields` fields when the header has fewer,
+  // `headerFields`, and notes whether it has two more or over and its
+  // coordinate fields `longitude` and `latitude` (their text as it came)
+  // are both whole numbers, as the halves of split coordinates are.
+  void note(std::size_t fields, std::size_t headerFields,
+            std::string_view longitude, std::string_view latitude);
+
+  // Says on `console`'s standard error how many records, counted in
+  // `unit`, had more fields than the header's `headerFields`, when any
+  // had, and, unless the class
+  // stands in the header's own columns (`classInPlace`), that their class
+  // follows the extra fields; adds a hint at a decimal comma when
+  // `separator` is a comma and one of them looked split at one.
+  void say(ConsoleStreams& console, const CountedUnit& unit,
+           std::size_t headerFields, char separator, bool classInPlace) const;
+
+ private:
+  std::uint64_t records_ = 0;
+  bool wholeNumbers_ = false;
+};
+
+}  // namespace terrain
+
+#endif  // TERRAIN_LANDCOVER_EXTRA_FIELDS_HPP_
