@@ -10,6 +10,9 @@
 namespace terrain {
 namespace {
 
+// The numbers of a line of data that make one position.
+constexpr std::size_t kCoordinatesOfAPosition = 2;
+
 // What a header without the columns gets, naming the separator it was split
 // at and the options that set the columns and the separator.
 constexpr std::string_view kNoLongitudeColumn =
@@ -92,8 +95,10 @@ std::optional<CsvColumnChoice> chooseByOtherNames(
 // looks like a line of data, saying that the input has no header.
 CsvColumnChoice whatTheHeaderLacks(const HeaderColumns& header,
                                    bool hasLongitude, char separator) {
-  // No column of a line of numbers could be named with an option.
-  if (header.allNumbers && header.anyNumber) {
+  // No column of a line of numbers, or of one with two coordinates in it,
+  // could be named with an option.
+  if ((header.allNumbers && header.anyNumber) ||
+      header.fractions >= kCoordinatesOfAPosition) {
     return refused(fill(kNoHeaderLine, {std::string_view(&separator, 1)}));
   }
   CsvColumnChoice choice =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iterator>
 
 #include "landcover/column_names.hpp"
@@ -105,9 +106,11 @@ void matchHeaderField(const FieldCapture& field, std::size_t index,
   }
   listName(value, columns.names);
   if (!name.empty()) {
-    const bool number = parseCoordinate(withDecimalPoint(name)).has_value();
-    columns.allNumbers = columns.allNumbers && number;
-    columns.anyNumber = columns.anyNumber || number;
+    const std::optional<double> number =
+        parseCoordinate(withDecimalPoint(name));
+    columns.allNumbers = columns.allNumbers && number.has_value();
+    columns.anyNumber = columns.anyNumber || number.has_value();
+    if (number && *number != std::trunc(*number)) ++columns.fractions;
   }
 }
 

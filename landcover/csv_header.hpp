@@ -85,10 +85,13 @@ struct HeaderColumns {
   std::optional<std::size_t> name;
   std::size_t fields = 0;
   ListedNames names;
-  // Whether every field that is not empty reads as a number, and one does:
-  // a first line of data rather than a header.
+  // Whether every field that is not empty reads as a number, and one does;
+  // and how many read as numbers with a fraction, as coordinates are
+  // written and column names never are. Either way, a first line of data
+  // rather than a header.
   bool allNumbers = true;
   bool anyNumber = false;
+  std::size_t fractions = 0;
 };
 
 // Notes in `columns` what the header field `index`, gathered in `field`,

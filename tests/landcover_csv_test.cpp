@@ -316,6 +316,22 @@ TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
        "landcover_lookup: the first line holds numbers, not column names: the "
        "input has no header; add one as its first line, such as lon,lat, "
        "naming each column\n"},
+      {"no header, a name among the numbers",
+       {},
+       "1,Paris,-122.5,37.75",
+       "2,x,0,0",
+       "landcover_lookup: the first line holds numbers, not column names: the "
+       "input has no header; add one as its first line, such as lon,lat, "
+       "naming each column\n"},
+      // Whole numbers name columns, as years do.
+      {"years as column names",
+       {},
+       "name,2019,2020",
+       "x,1,2",
+       "landcover_lookup: no longitude column in the header split at ',' (lon, "
+       "lng, long, longitude or x, or a wkt or geometry column of points): "
+       "name it with --lon-column, or the separator with --delimiter\n"
+       "landcover_lookup: the header's columns: name, 2019, 2020\n"},
       {"no column of the name",
        {"--lon-column", "E"},
        "lon,lat",
