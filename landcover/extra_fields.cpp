@@ -35,9 +35,9 @@ bool isWholeNumber(std::string_view text) {
 
 }  // namespace
 
-void ExtraFields::note(std::size_t fields, std::size_t headerFields,
-                       std::string_view longitude, std::string_view latitude) {
-  if (fields <= headerFields) return;
+void ExtraFields::noteLonger(std::size_t fields, std::size_t headerFields,
+                             std::string_view longitude,
+                             std::string_view latitude) {
   ++records_;
   // Both coordinates split at a decimal comma make two fields more.
   wholeNumbers_ =

@@ -21,8 +21,14 @@ class ExtraFields {
   // `headerFields`, and notes whether it has two more or over and its
   // coordinate fields `longitude` and `latitude` (their text as it came)
   // are both whole numbers, as the halves of split coordinates are.
+  // Inline: nearly every record has the header's fields, and costs one
+  // comparison.
   void note(std::size_t fields, std::size_t headerFields,
-            std::string_view longitude, std::string_view latitude);
+            std::string_view longitude, std::string_view latitude) {
+    if (fields > headerFields) {
+      noteLonger(fields, headerFields, longitude, latitude);
+    }
+  }
 
   // Says on `console`'s standard error how many records, counted in
   // `unit`, had more fields than the header's `headerFields`, when any
@@ -34,6 +40,10 @@ class ExtraFields {
            std::size_t headerFields, char separator, bool classInPlace) const;
 
  private:
+  // Counts and looks into a record with more fields than the header.
+  void noteLonger(std::size_t fields, std::size_t headerFields,
+                  std::string_view longitude, std::string_view latitude);
+
   std::uint64_t records_ = 0;
   bool wholeNumbers_ = false;
 };
