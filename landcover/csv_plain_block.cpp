@@ -48,8 +48,7 @@ bool CsvPlainBlock::add(const CsvRecord& record) {
   const std::optional<PlainPosition> plain =
       readPlainCoordinates(*longitude, *latitude);
   if (!plain) return false;
-  extraFields_.note(record.separatorCount + 1, layout_.headerFields, *longitude,
-                    *latitude);
+  extraFields_.note(record.separatorCount + 1, {*longitude, *latitude});
   if (count_ == kRecords && !flush()) return true;
   records_[count_] = {record.text, record.lineEnd};
   cells_[count_] = LandCover::cellOf(plain->longitude, plain->latitude)

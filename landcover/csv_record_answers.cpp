@@ -298,8 +298,8 @@ void CsvRecordAnswers::answerInParts(const CsvRecord& record,
 }
 
 void CsvRecordAnswers::noteExtraFields(std::size_t fieldCount) {
-  extraFields_.note(fieldCount, columns_.headerFields,
-                    captures_[kLongitude].text, captures_[kLatitude].text);
+  extraFields_.note(fieldCount,
+                    {captures_[kLongitude].text, captures_[kLatitude].text});
 }
 
 void CsvRecordAnswers::sayMissing() {

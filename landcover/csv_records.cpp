@@ -32,7 +32,7 @@ bool answerRecords(StreamAnswers& answers, CsvReader& reader,
   const std::string_view separatorText(&separator, 1);
   // Records written plainly (nearly all) are answered a block at a time:
   // those already read, whose cells' loads then overlap.
-  ExtraFields extraFields;
+  ExtraFields extraFields(columns, separator);
   std::optional<CsvPlainBlock> block;
   if (!columns.wkt && !columns.inPlace()) {
     block.emplace(answers,
@@ -59,8 +59,7 @@ bool answerRecords(StreamAnswers& answers, CsvReader& reader,
   readError = reader.error();
   if (readError != 0) return false;
   general.sayMissing();
-  extraFields.say(answers.console(), CsvRecordAnswers::kRecordUnit,
-                  columns.headerFields, separator, columns.inPlace());
+  extraFields.say(answers.console(), CsvRecordAnswers::kRecordUnit);
   return answers.finish(CsvRecordAnswers::kRecordUnit);
 }
 

@@ -35,25 +35,28 @@ bool isWholeNumber(std::string_view text) {
 
 }  // namespace
 
-void ExtraFields::noteLonger(std::size_t fields, std::size_t headerFields,
-                             std::string_view longitude,
-                             std::string_view latitude) {
+ExtraFields::ExtraFields(const CsvColumns& columns, char separator)
+    : headerFields_(columns.headerFields),
+      classInPlace_(columns.inPlace()),
+      separator_(separator) {}
+
+void ExtraFields::noteLonger(std::size_t fields,
+                             const PositionText& coordinates) {
   ++records_;
   // Both coordinates split at a decimal comma make two fields more.
   wholeNumbers_ =
-      wholeNumbers_ || (fields >= headerFields + kSplitCoordinates &&
-                        isWholeNumber(longitude) && isWholeNumber(latitude));
+      wholeNumbers_ || (fields >= headerFields_ + kSplitCoordinates &&
+                        isWholeNumber(coordinates.longitude) &&
+                        isWholeNumber(coordinates.latitude));
 }
 
-void ExtraFields::say(ConsoleStreams& console, const CountedUnit& unit,
-                      std::size_t headerFields, char separator,
-                      bool classInPlace) const {
+void ExtraFields::say(ConsoleStreams& console, const CountedUnit& unit) const {
   if (records_ == 0) return;
-  console.printError(
-      console.named(fill(classInPlace ? kExtraFieldsInPlace : kExtraFields,
-                         {counted(records_, unit.one, unit.many),
-                          codeText(static_cast<std::int64_t>(headerFields))})));
-  if (wholeNumbers_ && separator == ',') {
+  console.printError(console.named(
+      fill(classInPlace_ ? kExtraFieldsInPlace : kExtraFields,
+           {counted(records_, unit.one, unit.many),
+            codeText(static_cast<std::int64_t>(headerFields_))})));
+  if (wholeNumbers_ && separator_ == ',') {
     console.printError(console.named(kSplitDecimalComma));
   }
 }
