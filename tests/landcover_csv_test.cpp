@@ -1184,6 +1184,13 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
   // says how the command reads.
   testing_support::writeFile(dir() / "points.csv", "lon,lat\n0,0\n");
   const std::string program = TERRAIN_LANDCOVER_LOOKUP;
+  const std::string kIsText =
+      "is text, such as CSV or positions, not a raster: the raster's file "
+      "name ";
+  const std::string kCsvGivenAsRaster =
+      "landcover_lookup: points.csv " + kIsText +
+      "comes right after --csv, as landcover_lookup --csv <filename> "
+      "[<points.csv>]\n";
   struct Case {
     std::vector<std::string> args;
     std::string hint;
@@ -1215,6 +1222,16 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
        "landcover_lookup: the positions are read from standard input: " +
            program + " world.bin < points.csv, or for a CSV file: " + program +
            " --csv world.bin points.csv\n"},
+      // The raster left out, or the points file given in its place: what
+      // is wrong is the place of the file, not its size.
+      {{"--csv", "points.csv"}, kCsvGivenAsRaster},
+      {{"--csv", "points.csv", "points.csv"}, kCsvGivenAsRaster},
+      {{"--csv", "points.csv", "-", "--delimiter", ","}, kCsvGivenAsRaster},
+      {{"points.csv"},
+       "landcover_lookup: points.csv " + kIsText +
+           "comes first, with the positions on standard input: "
+           "landcover_lookup <filename> < points.csv, or for a CSV file: "
+           "landcover_lookup --csv <filename> points.csv\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -1228,6 +1245,17 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
     }
     EXPECT_EQ(slip.exitStatus, kLookupFailure);
   }
+  // Given one position, the points file is read as the grid after the
+  // warning, as any raster of another size is.
+  const ProgramResult onePosition = run({"points.csv", "2", "3"});
+  EXPECT_EQ(onePosition.err,
+            "landcover_lookup: warning: points.csv is 12 bytes, not the "
+            "933,120,000 of a 43200 \xc3\x97 21600 raster\n"
+            "landcover_lookup: points.csv " +
+                kIsText +
+                "comes first, as landcover_lookup <filename> <lon> <lat>\n"
+                "Died with exception: Failed to read character\n");
+  EXPECT_EQ(onePosition.exitStatus, kLookupFailure);
   // Options put right after --csv, where the raster belongs, before the
   // files: the raster is what is out of place, not a second points file.
   const ProgramResult optionFirst =
