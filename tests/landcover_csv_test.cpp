@@ -1137,33 +1137,46 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
             "line 3: not a longitude and a latitude: City;1;2;3\n"
             "landcover_lookup: 3 lines not answered\n");
   EXPECT_EQ(csv.exitStatus, kLookupFailure);
-  // A header split at blanks or tabs, as the batch form's own lines are.
+  // A header split at blanks or tabs, as the batch form's own lines are,
+  // and one after blank lines, which are skipped as input.
   struct Header {
-    const char* line;
+    const char* lines;
     const char* option;  // the hint's option for the separator
+    const char* number;  // the header's line
   };
-  const Header kHeaders[] = {{"lon lat", " --delimiter ' '"},
-                             {"  Longitude   Latitude", " --delimiter ' '"},
-                             {"lon\tlat", ""},
-                             {"x y", " --delimiter ' '"}};
+  const Header kHeaders[] = {
+      {"lon lat", " --delimiter ' '", "1"},
+      {"  Longitude   Latitude", " --delimiter ' '", "1"},
+      {"lon\tlat", "", "1"},
+      {"x y", " --delimiter ' '", "1"},
+      {"\nlon lat", " --delimiter ' '", "2"},
+      {"\n \t\nlon,lat", "", "3"}};
   for (const Header& h : kHeaders) {
-    SCOPED_TRACE(h.line);
+    SCOPED_TRACE(h.lines);
     const ProgramResult header =
-        run({"world.bin"}, std::string(h.line) + "\n-122.5 37.75\n");
+        run({"world.bin"}, std::string(h.lines) + "\n-122.5 37.75\n");
     EXPECT_EQ(header.out, "-122.5\t37.75\t16\tWater Bodies\n");
-    EXPECT_NE(header.err.find(
-                  "\nlandcover_lookup: line 1 looks like the header of a CSV "
-                  "file: for CSV input use landcover_lookup --csv "
-                  "<filename>" +
-                  std::string(h.option) +
-                  "\nlandcover_lookup: 1 line not answered\n"),
-              std::string::npos)
+    EXPECT_NE(
+        header.err.find("\nlandcover_lookup: line " + std::string(h.number) +
+                        " looks like the header of a CSV "
+                        "file: for CSV input use landcover_lookup --csv "
+                        "<filename>" +
+                        std::string(h.option) +
+                        "\nlandcover_lookup: 1 line not answered\n"),
+        std::string::npos)
         << header.err;
+    EXPECT_EQ(header.exitStatus, kLookupFailure);
   }
-  // A first line that is only a wrong position gets no hint.
+  // A first line that is only a wrong position gets no hint, nor does a
+  // header after a position.
   const ProgramResult typo = run({"world.bin"}, "1 2 3\n");
   EXPECT_EQ(typo.err,
             "line 1: not a longitude and a latitude: 1 2 3\n"
+            "landcover_lookup: 1 line not answered\n");
+  const ProgramResult late = run({"world.bin"}, "-122.5 37.75\n\nlon,lat\n");
+  EXPECT_EQ(late.out, "-122.5\t37.75\t16\tWater Bodies\n");
+  EXPECT_EQ(late.err,
+            "line 3: the longitude is not a finite number of degrees: lon,lat\n"
             "landcover_lookup: 1 line not answered\n");
 
   // The raster given last.
