@@ -196,8 +196,9 @@ bool isPlainText(std::string_view head) {
 }
 
 // Returns whether `head` is text whose first line that is not blank is
-// split into fields, as CSV and positions are: a raster's cells, 0 and the
-// codes below 25 among them, are control characters.
+// split into fields, as CSV and positions are. The class codes 0 to 24 are
+// control characters but for TAB, LF and CR: the cells of a raster that
+// read as such text would be only those and codes outside the legend.
 bool isText(std::string_view head) {
   if (startsWith(head, kByteOrderMark))
     head.remove_prefix(kByteOrderMark.size());
