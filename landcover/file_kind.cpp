@@ -181,9 +181,8 @@ bool isEnviHeader(std::string_view head) {
 bool isPlainText(std::string_view head) {
   for (std::size_t at = 0; at < head.size();) {
     const auto c = static_cast<unsigned char>(head[at]);
-    if (c >= kFirstPrintable && c < kDelete) {
-      ++at;
-    } else if (kTextControls.find(head[at]) != std::string_view::npos) {
+    if ((c >= kFirstPrintable && c < kDelete) ||
+        kTextControls.find(head[at]) != std::string_view::npos) {
       ++at;
     } else if (const std::size_t length = utf8Length(head, at); length != 0) {
       at += length;
