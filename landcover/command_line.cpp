@@ -90,7 +90,8 @@ in a text a message repeats are shown in the $'...' form.
 The raster must be 933,120,000 bytes long. The batch and CSV forms refuse
 any other size before reading input, with one line on standard error that
 names a GeoTIFF, a GDAL VRT, an ENVI header or a compressed file for what it
-is and says how to get the raw raster; given one position, such a file gets
+is and says how to get the raw raster, and text such as a CSV for what it is
+and where the raster's name goes; given one position, such a file gets
 a warning (and that line) and is read as the grid within its length. The
 batch and CSV forms report a raster that cannot be opened on standard error
 alone; the one-position form prints "Failed to open <filename>" after the

@@ -9,6 +9,7 @@
 #include "posix/read_only_file.hpp"
 #include "text/fill.hpp"
 #include "text/shell_words.hpp"
+#include "text/utf8.hpp"
 
 namespace terrain {
 namespace {
@@ -41,6 +42,18 @@ constexpr std::string_view kRelative = "1";
 // What may end an element's name: a blank, the end of its start tag, or of
 // an empty element.
 constexpr std::string_view kNameEnds = " \t\r\n>/";
+
+// What a text's lines hold beside printable characters, what ends them, what
+// a blank line holds, and what splits the first line of CSV or of
+// positions into fields. A UTF-8 sequence cut by the end of a head that
+// fills kFileKindHeadBytes is no sign of a binary file.
+constexpr std::string_view kTextControls = "\t\r\n";
+constexpr std::string_view kLineEnds = "\r\n";
+constexpr std::string_view kLineBlanks = " \t";
+constexpr std::string_view kFieldSeparators = ",;|\t ";
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7f;
+constexpr std::size_t kLongestUtf8Sequence = 4;
 
 // XML's predefined entities and what they stand for.
 struct Entity {
@@ -90,6 +103,18 @@ constexpr std::string_view kGzipMessage =
 constexpr std::string_view kZipMessage =
     "%s is a zip archive: unpack the raster from it first (unzip %s) and give "
     "the raster";
+// Points given where the raster belongs: the message names the place of
+// the raster in the form the command was given as.
+constexpr std::string_view kTextMessage =
+    "%s is text, such as CSV or positions, not a raster: the raster's file "
+    "name comes %s";
+constexpr std::string_view kRasterAfterCsv =
+    "right after --csv, as landcover_lookup --csv <filename> [<points.csv>]";
+constexpr std::string_view kRasterBeforePositions =
+    "first, with the positions on standard input: landcover_lookup "
+    "<filename> < %s, or for a CSV file: landcover_lookup --csv <filename> %s";
+constexpr std::string_view kRasterBeforePosition =
+    "first, as landcover_lookup <filename> <lon> <lat>";
 
 bool startsWith(std::string_view text, std::string_view start) {
   return text.substr(0, start.size()) == start;
@@ -149,6 +174,47 @@ bool isEnviHeader(std::string_view head) {
   const std::string_view rest = head.substr(kEnviStart.size());
   return rest.empty() ||
          kXmlBlanks.find(rest.front()) != std::string_view::npos;
+}
+
+// Returns whether `head` holds only printable ASCII, valid UTF-8 and the
+// controls of text.
+bool isPlainText(std::string_view head) {
+  for (std::size_t at = 0; at < head.size();) {
+    const auto c = static_cast<unsigned char>(head[at]);
+    if ((c >= kFirstPrintable && c < kDelete) ||
+        kTextControls.find(head[at]) != std::string_view::npos) {
+      ++at;
+    } else if (const std::size_t length = utf8Length(head, at); length != 0) {
+      at += length;
+    } else {
+      return head.size() == kFileKindHeadBytes &&
+             head.size() - at < kLongestUtf8Sequence;
+    }
+  }
+  return true;
+}
+
+// Returns whether `head` is text whose first line that is not blank is
+// split into fields, as CSV and positions are. The class codes 0 to 24 are
+// control characters but for TAB, LF and CR: the cells of a raster that
+// read as such text would be only those and codes outside the legend.
+bool isText(std::string_view head) {
+  if (startsWith(head, kByteOrderMark))
+    head.remove_prefix(kByteOrderMark.size());
+  if (!isPlainText(head)) return false;
+  for (std::size_t start = 0; start < head.size();) {
+    const std::size_t end = head.find_first_of(kLineEnds, start);
+    if (end == std::string_view::npos) return false;
+    const std::string_view line = head.substr(start, end - start);
+    const std::size_t first = line.find_first_not_of(kLineBlanks);
+    if (first != std::string_view::npos) {
+      const std::string_view fields =
+          line.substr(first, line.find_last_not_of(kLineBlanks) - first + 1);
+      return fields.find_first_of(kFieldSeparators) != std::string_view::npos;
+    }
+    start = end + 1;
+  }
+  return false;
 }
 
 // Returns the value of the attribute `name` in a start tag's `attributes`,
@@ -254,6 +320,25 @@ std::optional<std::string> enviData(std::string_view path) {
   return std::nullopt;
 }
 
+// Returns where the command's `form` takes the raster's name, for the
+// points file at `path` given in its place.
+std::string rasterPlace(std::string_view path, LookupCommandLine::Action form) {
+  switch (form) {
+    case LookupCommandLine::Action::kCsv:
+      return std::string(kRasterAfterCsv);
+    case LookupCommandLine::Action::kBatch: {
+      const std::string word = shellWord(path);
+      return fill(kRasterBeforePositions, {word, word});
+    }
+    case LookupCommandLine::Action::kOnePosition:
+    case LookupCommandLine::Action::kUsage:
+    case LookupCommandLine::Action::kHelp:
+    case LookupCommandLine::Action::kVersion:
+      break;
+  }
+  return std::string(kRasterBeforePosition);
+}
+
 }  // namespace
 
 FileKind fileKind(std::string_view head) {
@@ -269,6 +354,7 @@ FileKind fileKind(std::string_view head) {
   }
   if (isEnviHeader(head)) return FileKind::kEnviHeader;
   if (isVrt(head)) return FileKind::kVrt;
+  if (isText(head)) return FileKind::kText;
   return FileKind::kOther;
 }
 
@@ -313,7 +399,8 @@ std::optional<std::string> vrtSource(std::string_view head,
 }
 
 std::optional<std::string> describeWrongFile(std::string_view path,
-                                             std::string_view head) {
+                                             std::string_view head,
+                                             LookupCommandLine::Action form) {
   const std::string shown = displayWord(path);
   switch (fileKind(head)) {
     case FileKind::kTiff:
@@ -334,6 +421,8 @@ std::optional<std::string> describeWrongFile(std::string_view path,
       return fill(kGzipMessage, {shown, shellWord(path)});
     case FileKind::kZip:
       return fill(kZipMessage, {shown, shellWord(path)});
+    case FileKind::kText:
+      return fill(kTextMessage, {shown, rasterPlace(path, form)});
     case FileKind::kOther:
       break;
   }

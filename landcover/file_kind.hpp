@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "landcover/command_line.hpp"
+
 namespace terrain {
 
 // What a file given as the raster may be instead of the raw grid: the
@@ -18,6 +20,7 @@ enum class FileKind {
   kEnviHeader,  // the text header of an ENVI raster
   kGzip,        // a gzip-compressed file
   kZip,         // a zip archive
+  kText,        // text in lines, the first split into fields: CSV, positions
 };
 
 // The most bytes from the start of a file that fileKind and
@@ -27,7 +30,9 @@ inline constexpr std::size_t kFileKindHeadBytes = std::size_t{64} * 1024;
 
 // Returns the kind of the file whose first bytes are `head` (up to
 // kFileKindHeadBytes of them; fewer for a shorter file); kOther for an
-// empty head or any other content.
+// empty head or any other content. kText asks for UTF-8 or ASCII with no
+// control character but TAB, CR and LF, a line end, and a first line that
+// is not blank split by a comma, semicolon, bar, TAB or blank into fields.
 FileKind fileKind(std::string_view head);
 
 // Returns the file that the GDAL VRT at `vrtPath`, whose first bytes are
@@ -39,14 +44,16 @@ std::optional<std::string> vrtSource(std::string_view head,
                                      std::string_view vrtPath);
 
 // Returns one line (without its line end) saying what the file at `path`,
-// whose first bytes are `head`, is and how to get the raw raster from it,
-// or nothing for a file of kind kOther: a TIFF is warped with gdalwarp, a
-// VRT or an ENVI header named for the raw raster it describes (for an ENVI
-// header, the first file beside it of its name without ".hdr", bare or
-// with a usual raw raster extension, that opens as a regular file), and a
-// compressed file unpacked.
+// whose first bytes are `head`, given as the raster to the command's
+// `form`, is and how to get the raw raster from it, or nothing for a file
+// of kind kOther: a TIFF is warped with gdalwarp, a VRT or an ENVI header
+// named for the raw raster it describes (for an ENVI header, the first file
+// beside it of its name without ".hdr", bare or with a usual raw raster
+// extension, that opens as a regular file), a compressed file unpacked, and
+// text said to be points, with where the form takes the raster's name.
 std::optional<std::string> describeWrongFile(std::string_view path,
-                                             std::string_view head);
+                                             std::string_view head,
+                                             LookupCommandLine::Action form);
 
 }  // namespace terrain
 

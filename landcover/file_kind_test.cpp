@@ -13,6 +13,8 @@ namespace {
 
 using namespace std::string_literals;
 
+constexpr LookupCommandLine::Action kBatch = LookupCommandLine::Action::kBatch;
+
 TEST(FileKindTest, TellsEachKindByItsFirstBytes) {
   struct Case {
     const char* name;
@@ -41,10 +43,33 @@ TEST(FileKindTest, TellsEachKindByItsFirstBytes) {
       {"an unclosed comment", "<!-- <VRTDataset>", FileKind::kOther},
       {"raw cells", "\x10\x10\0\x18"s, FileKind::kOther},
       {"nothing", "", FileKind::kOther},
+      {"a CSV header", "lon,lat\n0,0\n", FileKind::kText},
+      {"a CSV header after a BOM, CR LF", "\xef\xbb\xbfname;lat;lon\r\n",
+       FileKind::kText},
+      {"positions", "-122.5 37.75\n", FileKind::kText},
+      {"a TAB header after blank lines", "\n \t\r\nlon\tlat\n",
+       FileKind::kText},
+      {"UTF-8 names", "lieu|lon|lat\nZ\xc3\xbcrich|8.5|47.4\n",
+       FileKind::kText},
+      {"one word a line", "points\n1,2\n", FileKind::kOther},
+      {"no line end", "lon,lat", FileKind::kOther},
+      {"only blank lines", "\n  \n", FileKind::kOther},
+      {"a control character", "lon,lat\n\x01,\x02\n"s, FileKind::kOther},
+      {"Latin-1, not UTF-8", "lieu,lon\nZ\xfcrich,8.5\n", FileKind::kOther},
+      {"a cut UTF-8 sequence in a short file", "lon,lat\n\xc3",
+       FileKind::kOther},
+      // Cells of the codes that are text controls, TAB, LF and CR, and of
+      // the blank: no class code is printable but the blank's 32.
+      {"cells of TAB, LF, CR and 32", "\t\n\r \t\n\r \n"s, FileKind::kOther},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(fileKind(c.head), c.kind) << c.name;
   }
+  // A head as long as is read may end inside a character.
+  std::string head = "lon,lat\n";
+  head.resize(kFileKindHeadBytes - 1, 'x');
+  head.push_back('\xc3');
+  EXPECT_EQ(fileKind(head), FileKind::kText);
 }
 
 TEST(FileKindTest, VrtSourceIsTheFirstSourceFilenameWhereTheVrtPlacesIt) {
@@ -95,14 +120,14 @@ TEST(FileKindTest, AnEnviHeaderNamesTheRawRasterBesideIt) {
   const std::string head = "ENVI\nsamples = 43217\n";
   // No data file yet; then the bare name beats an extension, and a
   // directory of that name is no raster.
-  EXPECT_EQ(describeWrongFile(base + "world.hdr", head),
+  EXPECT_EQ(describeWrongFile(base + "world.hdr", head, kBatch),
             base +
                 "world.hdr is an ENVI header, the description of a raster: "
                 "give the raw raster beside it, of its name without .hdr, "
                 "instead");
   testing_support::writeFile(base + "world.img", "cells");
   testing_support::writeFile(base + "world/x", "");
-  EXPECT_EQ(describeWrongFile(base + "world.hdr", head),
+  EXPECT_EQ(describeWrongFile(base + "world.hdr", head, kBatch),
             base + "world.hdr is an ENVI header, which describes the raster " +
                 base + "world.img: give that file instead");
 }

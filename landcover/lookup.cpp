@@ -92,7 +92,7 @@ int lookUpStream(const LookupCommandLine& command, ConsoleStreams& console) {
   bool allAnswered = true;
   int readError = 0;
   std::optional<posix::ReadOnlyFile> file =
-      openWholeRaster(command.file, console);
+      openWholeRaster(command.file, command.action, console);
   if (!file) return kExitLookupFailure;
   // The raster is closed before a failure is reported: leaving the try block
   // destroys it.

@@ -29,7 +29,7 @@ constexpr std::string_view kNotAPosition = "not a longitude and a latitude";
 
 constexpr CountedUnit kLineUnit = {"line", "lines"};
 constexpr std::string_view kCsvHint =
-    "line 1 looks like the header of a CSV file: for CSV input use %s %s "
+    "line %s looks like the header of a CSV file: for CSV input use %s %s "
     "<filename>%s\n";
 // What the hint adds for a header split at blanks, which the CSV form
 // splits at only when told.
@@ -130,16 +130,21 @@ bool namesAPosition(const std::vector<std::string_view>& fields) {
          std::any_of(fields.begin(), fields.end(), isPositionColumn);
 }
 
-// Returns the hint for `line`, the first of the input and no position, when
-// it looks like the header of a CSV file: split at its separator, or else
-// at blanks and tabs, into two fields or more, one of them a column the CSV
-// form reads a position from. Returns nothing for any other line.
-std::optional<std::string> csvHeaderHint(std::string_view line) {
+// Returns the hint for `line`, numbered `number`, the first of the input that
+// is not blank and no position, when it looks like the header of a CSV file:
+// split at its separator, or else at blanks and tabs, into two fields or
+// more, one of them a column the CSV form reads a position from. Returns
+// nothing for any other line.
+std::optional<std::string> csvHeaderHint(std::uint64_t number,
+                                         std::string_view line) {
   std::vector<std::string_view> fields;
   splitCsvFields(line, chooseCsvSeparator(line), fields);
+  const std::string shownNumber = codeText(static_cast<std::int64_t>(number));
   const std::string program(kLookupProgramName);
   const std::string option(kCsvOption);
-  if (namesAPosition(fields)) return fill(kCsvHint, {program, option, ""});
+  if (namesAPosition(fields)) {
+    return fill(kCsvHint, {shownNumber, program, option, ""});
+  }
   fields.clear();
   for (std::size_t start = line.find_first_not_of(kBlanks);
        start != std::string_view::npos;) {
@@ -149,7 +154,7 @@ std::optional<std::string> csvHeaderHint(std::string_view line) {
     start = line.find_first_not_of(kBlanks, end);
   }
   if (namesAPosition(fields)) {
-    return fill(kCsvHint, {program, option, kBlankDelimiter});
+    return fill(kCsvHint, {shownNumber, program, option, kBlankDelimiter});
   }
   return std::nullopt;
 }
@@ -158,11 +163,12 @@ std::optional<std::string> csvHeaderHint(std::string_view line) {
 enum class LineOutcome { kAnswered, kBlank, kRejected, kOutputFailed };
 
 // Answers `line` with the general reading: a position written any way the
-// form reads one, a blank line, or a line it rejects, saying why (and, for
-// the first line, when it looks like a CSV header, how to read one).
-// Throws what LandCover::valueAt throws.
+// form reads one, a blank line, or a line it rejects, saying why (and, when
+// it is the `first` line that is not blank and looks like a CSV header, how
+// to read one). Throws what LandCover::valueAt throws.
 LineOutcome answerOtherLine(StreamAnswers& answers, const AnswerEnds& ends,
-                            const posix::StreamLineReader::Line& line) {
+                            const posix::StreamLineReader::Line& line,
+                            bool first) {
   std::string_view reason;
   std::optional<PositionText> position;
   PositionReading reading;
@@ -186,8 +192,9 @@ LineOutcome answerOtherLine(StreamAnswers& answers, const AnswerEnds& ends,
   }
   // Said once, after the line's own message: the rest of a CSV file would
   // be rejected line by line.
-  if (line.number == 1 && !line.tooLong) {
-    if (const std::optional<std::string> hint = csvHeaderHint(line.text)) {
+  if (first && !line.tooLong) {
+    if (const std::optional<std::string> hint =
+            csvHeaderHint(line.number, line.text)) {
       answers.console().printError(answers.console().named(*hint));
     }
   }
@@ -220,19 +227,24 @@ bool lookUpPositionLines(StreamAnswers& answers, int& readError) {
   // The lines already read make a block: their loads overlap, and the next
   // read waits until every one of them is answered.
   PlainBlock block(answers);
+  // Blank lines are skipped as input, so a header may stand after them.
+  bool beforeContent = true;
   while (std::optional<posix::StreamLineReader::Line> line =
              nextLine(reader, block, ends)) {
     if (line->number == 1) dropByteOrderMark(line->text);
     const std::optional<PlainPosition> plain =
         line->tooLong ? std::nullopt : readPlainPosition(line->text);
     if (plain) {
+      beforeContent = false;
       if (block.full() && !block.answer(ends)) break;
       block.add(*plain);
       continue;
     }
     // What follows is written after the lines before it.
     if (!block.answer(ends)) break;
-    const LineOutcome outcome = answerOtherLine(answers, ends, *line);
+    const LineOutcome outcome =
+        answerOtherLine(answers, ends, *line, beforeContent);
+    if (outcome != LineOutcome::kBlank) beforeContent = false;
     if (outcome == LineOutcome::kOutputFailed) break;
     if (outcome == LineOutcome::kRejected) allAnswered = false;
   }

@@ -33,8 +33,9 @@ std::string headOf(const posix::ReadOnlyFile& file) {
 
 }  // namespace
 
-std::optional<posix::ReadOnlyFile> openWholeRaster(const std::string& path,
-                                                   ConsoleStreams& console) {
+std::optional<posix::ReadOnlyFile> openWholeRaster(
+    const std::string& path, LookupCommandLine::Action form,
+    ConsoleStreams& console) {
   const std::string shown = displayWord(path);
   posix::ReadOnlyFile file;
   if (const int error = file.open(path); error != 0) {
@@ -49,7 +50,7 @@ std::optional<posix::ReadOnlyFile> openWholeRaster(const std::string& path,
   // at the first position beyond its end: it is refused before any input
   // is read.
   if (const std::optional<std::string> kind =
-          describeWrongFile(path, headOf(file))) {
+          describeWrongFile(path, headOf(file), form)) {
     console.printError(console.named(fill(kWrongKind, {*kind})));
   } else {
     console.printError(
@@ -67,7 +68,8 @@ void warnOfWrongRaster(const LandCover& landCover, const std::string& path,
   console.printError(console.named(
       fill(kWrongSizeWarning, {displayWord(path), codeText(bytes)})));
   if (const std::optional<std::string> kind =
-          describeWrongFile(path, landCover.firstBytes(kFileKindHeadBytes))) {
+          describeWrongFile(path, landCover.firstBytes(kFileKindHeadBytes),
+                            LookupCommandLine::Action::kOnePosition)) {
     console.printError(console.named(fill(kWrongKind, {*kind})));
   }
 }

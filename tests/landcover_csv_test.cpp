@@ -1218,33 +1218,46 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
             "line 3: not a longitude and a latitude: City;1;2;3\n"
             "landcover_lookup: 3 lines not answered\n");
   EXPECT_EQ(csv.exitStatus, kLookupFailure);
-  // A header split at blanks or tabs, as the batch form's own lines are.
+  // A header split at blanks or tabs, as the batch form's own lines are,
+  // and one after blank lines, which are skipped as input.
   struct Header {
-    const char* line;
+    const char* lines;
     const char* option;  // the hint's option for the separator
+    const char* number;  // the header's line
   };
-  const Header kHeaders[] = {{"lon lat", " --delimiter ' '"},
-                             {"  Longitude   Latitude", " --delimiter ' '"},
-                             {"lon\tlat", ""},
-                             {"x y", " --delimiter ' '"}};
+  const Header kHeaders[] = {
+      {"lon lat", " --delimiter ' '", "1"},
+      {"  Longitude   Latitude", " --delimiter ' '", "1"},
+      {"lon\tlat", "", "1"},
+      {"x y", " --delimiter ' '", "1"},
+      {"\nlon lat", " --delimiter ' '", "2"},
+      {"\n \t\nlon,lat", "", "3"}};
   for (const Header& h : kHeaders) {
-    SCOPED_TRACE(h.line);
+    SCOPED_TRACE(h.lines);
     const ProgramResult header =
-        run({"world.bin"}, std::string(h.line) + "\n-122.5 37.75\n");
+        run({"world.bin"}, std::string(h.lines) + "\n-122.5 37.75\n");
     EXPECT_EQ(header.out, "-122.5\t37.75\t16\tWater Bodies\n");
-    EXPECT_NE(header.err.find(
-                  "\nlandcover_lookup: line 1 looks like the header of a CSV "
-                  "file: for CSV input use landcover_lookup --csv "
-                  "<filename>" +
-                  std::string(h.option) +
-                  "\nlandcover_lookup: 1 line not answered\n"),
-              std::string::npos)
+    EXPECT_NE(
+        header.err.find("\nlandcover_lookup: line " + std::string(h.number) +
+                        " looks like the header of a CSV "
+                        "file: for CSV input use landcover_lookup --csv "
+                        "<filename>" +
+                        std::string(h.option) +
+                        "\nlandcover_lookup: 1 line not answered\n"),
+        std::string::npos)
         << header.err;
+    EXPECT_EQ(header.exitStatus, kLookupFailure);
   }
-  // A first line that is only a wrong position gets no hint.
+  // A first line that is only a wrong position gets no hint, nor does a
+  // header after a position.
   const ProgramResult typo = run({"world.bin"}, "1 2 3\n");
   EXPECT_EQ(typo.err,
             "line 1: not a longitude and a latitude: 1 2 3\n"
+            "landcover_lookup: 1 line not answered\n");
+  const ProgramResult late = run({"world.bin"}, "-122.5 37.75\n\nlon,lat\n");
+  EXPECT_EQ(late.out, "-122.5\t37.75\t16\tWater Bodies\n");
+  EXPECT_EQ(late.err,
+            "line 3: the longitude is not a finite number of degrees: lon,lat\n"
             "landcover_lookup: 1 line not answered\n");
 
   // The raster given last.
@@ -1265,6 +1278,13 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
   // says how the command reads.
   testing_support::writeFile(dir() / "points.csv", "lon,lat\n0,0\n");
   const std::string program = TERRAIN_LANDCOVER_LOOKUP;
+  const std::string kIsText =
+      "is text, such as CSV or positions, not a raster: the raster's file "
+      "name ";
+  const std::string kCsvGivenAsRaster =
+      "landcover_lookup: points.csv " + kIsText +
+      "comes right after --csv, as landcover_lookup --csv <filename> "
+      "[<points.csv>]\n";
   struct Case {
     std::vector<std::string> args;
     std::string hint;
@@ -1296,6 +1316,16 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
        "landcover_lookup: the positions are read from standard input: " +
            program + " world.bin < points.csv, or for a CSV file: " + program +
            " --csv world.bin points.csv\n"},
+      // The raster left out, or the points file given in its place: what
+      // is wrong is the place of the file, not its size.
+      {{"--csv", "points.csv"}, kCsvGivenAsRaster},
+      {{"--csv", "points.csv", "points.csv"}, kCsvGivenAsRaster},
+      {{"--csv", "points.csv", "-", "--delimiter", ","}, kCsvGivenAsRaster},
+      {{"points.csv"},
+       "landcover_lookup: points.csv " + kIsText +
+           "comes first, with the positions on standard input: "
+           "landcover_lookup <filename> < points.csv, or for a CSV file: "
+           "landcover_lookup --csv <filename> points.csv\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -1309,6 +1339,17 @@ TEST_F(LandCoverCsvTest, LikelySlipsGetAHint) {
     }
     EXPECT_EQ(slip.exitStatus, kLookupFailure);
   }
+  // Given one position, the points file is read as the grid after the
+  // warning, as any raster of another size is.
+  const ProgramResult onePosition = run({"points.csv", "2", "3"});
+  EXPECT_EQ(onePosition.err,
+            "landcover_lookup: warning: points.csv is 12 bytes, not the "
+            "933,120,000 of a 43200 \xc3\x97 21600 raster\n"
+            "landcover_lookup: points.csv " +
+                kIsText +
+                "comes first, as landcover_lookup <filename> <lon> <lat>\n"
+                "Died with exception: Failed to read character\n");
+  EXPECT_EQ(onePosition.exitStatus, kLookupFailure);
   // Options put right after --csv, where the raster belongs, before the
   // files: the raster is what is out of place, not a second points file.
   const ProgramResult optionFirst =

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <utility>
 
+#include "text/utf8.hpp"
+
 namespace terrain {
 namespace {
 
@@ -16,21 +18,6 @@ constexpr unsigned char kDelete = 0x7f;
 constexpr unsigned char kFirstNonAscii = 0x80;
 // C1 controls as raw bytes, and U+0080 to U+009F as the byte after C2.
 constexpr unsigned char kFirstNonC1 = 0xa0;
-// UTF-8: the lead bytes of two-, three- and four-byte sequences (C0 and C1
-// only ever begin overlong forms), the range of continuation bytes, and the
-// narrower ranges of the byte after the leads that would otherwise allow
-// an overlong form, a surrogate or a code point past U+10FFFF.
-constexpr unsigned char kTwoByteLead = 0xc2;
-constexpr unsigned char kThreeByteLead = 0xe0;
-constexpr unsigned char kSurrogateLead = 0xed;
-constexpr unsigned char kFourByteLead = 0xf0;
-constexpr unsigned char kLastLead = 0xf4;
-constexpr unsigned char kContinuationLow = 0x80;
-constexpr unsigned char kContinuationHigh = 0xbf;
-constexpr unsigned char kNoOverlongThree = 0xa0;
-constexpr unsigned char kBelowSurrogates = 0x9f;
-constexpr unsigned char kNoOverlongFour = 0x90;
-constexpr unsigned char kBelowPastUnicode = 0x8f;
 // The bits of a UTF-8 lead byte that are the code point's: the mask, shifted
 // right by the sequence's length; and those of each continuation byte.
 constexpr unsigned kLeadPayloadMask = 0x7f;
@@ -52,39 +39,6 @@ struct Piece {
   std::size_t length;
   bool control;
 };
-
-// Returns the length of the valid UTF-8 sequence at `at` of `text`, or 0
-// when none starts there: a lead byte, as many continuation bytes as it
-// says, and none of the overlong forms, surrogates or code points past
-// U+10FFFF.
-std::size_t utf8Length(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  unsigned char low = kContinuationLow;
-  unsigned char high = kContinuationHigh;
-  if (lead >= kTwoByteLead && lead < kThreeByteLead) {
-    length = 2;
-  } else if (lead >= kThreeByteLead && lead < kFourByteLead) {
-    length = 3;
-    if (lead == kThreeByteLead) low = kNoOverlongThree;
-    if (lead == kSurrogateLead) high = kBelowSurrogates;
-  } else if (lead >= kFourByteLead && lead <= kLastLead) {
-    length = 4;
-    if (lead == kFourByteLead) low = kNoOverlongFour;
-    if (lead == kLastLead) high = kBelowPastUnicode;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto u = static_cast<unsigned char>(text[at + i]);
-    if (u < (i == 1 ? low : kContinuationLow) ||
-        u > (i == 1 ? high : kContinuationHigh)) {
-      return 0;
-    }
-  }
-  return length;
-}
 
 // Returns the code point that `sequence`, a valid UTF-8 sequence, writes.
 char32_t codePoint(std::string_view sequence) {
