@@ -19,7 +19,7 @@ namespace terrain {
 // few moves, instead of a conversion to digits and four copies.
 class AnswerEnds {
  public:
-  // The bytes of a slot: far more than the longest end (50 bytes).
+  // The bytes of a slot: far more than the longest end, under 50 bytes.
   static constexpr std::size_t kSlotBytes = 64;
 
   // Makes the ends of the answers for `separator` and `lineEnd`.

@@ -24,6 +24,10 @@ struct ByteMasks {
 
 // The bytes a mask covers: one bit of a 64-bit word each.
 inline constexpr std::size_t kMaskedBlockBytes = 64;
+inline constexpr unsigned kMaskBits = 64;
+static_assert(kMaskBits == sizeof(std::uint64_t) * 8 &&
+                  kMaskBits == kMaskedBlockBytes,
+              "a mask holds one bit for each byte of a block");
 
 namespace byte_masks_detail {
 
@@ -31,7 +35,6 @@ using Word = std::uint64_t;
 constexpr std::size_t kWordBytes = sizeof(Word);
 constexpr Word kLowBits = ~Word{0} / 0xff;  // 0x0101...01
 constexpr Word kLowSevenBits = kLowBits * 0x7f;
-constexpr Word kHighBits = kLowBits << 7;  // 0x8080...80
 // Multiplied by a word of bits 0 of its bytes, puts bit 0 of byte j at bit
 // 56 + j.
 constexpr Word kGatherBits = 0x0102040810204080;
@@ -52,7 +55,7 @@ constexpr Word gatherHighBits(Word highBits) {
 
 // Returns the masks of block[0..kMaskedBlockBytes) for `separator`, a word
 // of the input at a time, in code any processor runs: what maskBytes
-// computes where there is no vector compare, and its tests' reference.
+// computes where there is no vector compare.
 inline ByteMasks maskBytesPortable(const char* block, char separator) {
   using namespace byte_masks_detail;
   const Word quotes = kLowBits * static_cast<unsigned char>('"');
@@ -116,7 +119,7 @@ inline ByteMasks maskBytes(const char* block, char separator) {
 // bits 0 to i are. Over a mask of quotes, the bits inside quotes, each
 // opening quote among them and no closing one.
 constexpr std::uint64_t prefixParity(std::uint64_t bits) {
-  for (unsigned shift = 1; shift < kMaskedBlockBytes; shift *= 2) {
+  for (unsigned shift = 1; shift < kMaskBits; shift *= 2) {
     bits ^= bits << shift;
   }
   return bits;

@@ -30,8 +30,9 @@ bool operator==(const ByteMasks& a, const ByteMasks& b) {
 TEST(ByteMasksTest, BothWaysMarkEveryByteAsTheByteItself) {
   // The bytes a scan looks for, their neighbours in value (a borrow between
   // bytes would mark those too) and bytes with the high bit set.
-  const std::string kBytes = std::string(",;\t|\"\n\r!#\x0b\x0c\x80\xa2\xff") +
-                             std::string(1, '\0') + "a0";
+  const std::string kBytes =
+      std::string(",;\t|\"\n\r!#\x0b\x0c\x0e-+:<{}\x08\x80\xa2\xac\xfc\xff") +
+      std::string(1, '\0') + "a0";
   std::mt19937 random(20270102);
   std::uniform_int_distribution<std::size_t> pick(0, kBytes.size() - 1);
   for (int round = 0; round < 2000; ++round) {

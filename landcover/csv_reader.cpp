@@ -40,33 +40,20 @@ CsvReader::LineEnd CsvReader::endRecord(std::size_t offset, std::size_t size) {
 
 namespace {
 
-// Bytes of the input tested at once for the bytes a run stops at.
-using Word = std::uint64_t;
-constexpr std::size_t kWordBytes = sizeof(Word);
-constexpr Word kLowBits = ~Word{0} / 0xff;  // 0x0101...01
-constexpr Word kHighBits = kLowBits << 7;   // 0x8080...80
-
-// Returns `word` with the high bit set in at least the bytes equal to the
-// one `pattern` repeats, and in none before the first of them: zero when no
-// byte is equal.
-inline Word bytesEqual(Word word, Word pattern) {
-  const Word x = word ^ pattern;
-  return (x - kLowBits) & ~x & kHighBits;
-}
+using byte_masks_detail::kLowBits;
+using byte_masks_detail::kWordBytes;
+using byte_masks_detail::Word;
+using byte_masks_detail::zeroBytes;
 
 // Returns the index in its word of the first byte whose high bit `found`
-// sets, as bytesEqual sets it.
+// sets, one set exactly in each byte found.
 inline std::size_t firstByte(Word found) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  // The first byte in memory is the highest of a word loaded here.
+  return static_cast<std::size_t>(__builtin_clzll(found)) / kWordBytes;
+#else
   // The first byte in memory is the lowest of a word loaded here.
   return static_cast<std::size_t>(__builtin_ctzll(found)) / kWordBytes;
-#else
-  std::size_t index = 0;
-  for (Word bit = Word{0x80} << (kWordBytes - 1) * 8; (found & bit) == 0;
-       bit >>= 8) {
-    ++index;
-  }
-  return index;
 #endif
 }
 
@@ -84,8 +71,8 @@ inline std::size_t findAny(const char* data, std::size_t from, std::size_t size,
   while (from + kWordBytes <= size) {
     Word word = 0;
     std::memcpy(&word, data + from, kWordBytes);
-    const Word found = bytesEqual(word, wordA) | bytesEqual(word, wordB) |
-                       bytesEqual(word, wordC);
+    const Word found = zeroBytes(word ^ wordA) | zeroBytes(word ^ wordB) |
+                       zeroBytes(word ^ wordC);
     if (found != 0) return from + firstByte(found);
     from += kWordBytes;
   }
@@ -127,6 +114,18 @@ inline std::size_t CsvReader::lineEndSize(std::size_t offset,
   return atEnd ? 1 : 0;
 }
 
+void CsvReader::countQuotedLineEnds(const char* block, std::uint64_t lineEnds,
+                                    bool afterCarriageReturn) {
+  for (; lineEnds != 0; lineEnds &= lineEnds - 1) {
+    const unsigned bit = static_cast<unsigned>(__builtin_ctzll(lineEnds));
+    // Inside quotes a CR LF is one line end too: an LF counts unless a CR
+    // stands before it, in this block or, at its first byte, before it.
+    const bool afterCr =
+        bit == 0 ? afterCarriageReturn : block[bit - 1] == kCarriageReturn;
+    if (block[bit] == kCarriageReturn || !afterCr) ++linesEnded_;
+  }
+}
+
 inline CsvReader::Stop CsvReader::scanBlock(Cursor& at, bool atEnd) {
   const char* const block = input_.bytes().data() + at.offset;
   const ByteMasks masks = maskBytes(block, separator_);
@@ -146,19 +145,23 @@ inline CsvReader::Stop CsvReader::scanBlock(Cursor& at, bool atEnd) {
       ((masks.separator | masks.lineEnd | closing) << 1) |
       (startsField ? 1 : 0);
   // A quote inside a field that did not start with one is one of its
-  // bytes, and a line end inside quotes is counted one by one: both are
-  // the byte-by-byte scan's.
-  if ((opening & ~mayOpen) != 0 || (masks.lineEnd & inside) != 0) {
-    return Stop::kIrregular;
-  }
+  // bytes: the byte-by-byte scan's to read.
+  if ((opening & ~mayOpen) != 0) return Stop::kIrregular;
+  const std::uint64_t quotedLineEnds = masks.lineEnd & inside;
   for (std::uint64_t outside = (masks.separator | masks.lineEnd) & ~inside;
        outside != 0; outside &= outside - 1) {
-    const std::size_t offset =
-        at.offset + static_cast<std::size_t>(__builtin_ctzll(outside));
-    if (block[offset - at.offset] == separator_) {
+    const unsigned bit = static_cast<unsigned>(__builtin_ctzll(outside));
+    const std::size_t offset = at.offset + bit;
+    if (block[bit] == separator_) {
       noteSeparator(offset);
       continue;
     }
+    // The record ends here: the line ends inside its quotes are those
+    // before.
+    const std::uint64_t before =
+        quotedLineEnds & ((std::uint64_t{1} << bit) - 1);
+    // Rare: the bytes are looked at only when there are some.
+    if (before != 0) countQuotedLineEnds(block, before, at.afterCarriageReturn);
     at.offset = offset;
     at.lineEndSize = lineEndSize(offset, atEnd);
     if (at.lineEndSize != 0) return Stop::kLineEnd;
@@ -169,11 +172,15 @@ inline CsvReader::Stop CsvReader::scanBlock(Cursor& at, bool atEnd) {
   }
   constexpr std::uint64_t kLastByte = std::uint64_t{1}
                                       << (kMaskedBlockBytes - 1);
+  if (quotedLineEnds != 0) {
+    countQuotedLineEnds(block, quotedLineEnds, at.afterCarriageReturn);
+  }
   at.state = (inside & kLastByte) != 0            ? State::kQuoted
              : (closing & kLastByte) != 0         ? State::kQuoteInQuoted
              : (masks.separator & kLastByte) != 0 ? State::kFieldStart
                                                   : State::kUnquoted;
-  at.afterCarriageReturn = false;
+  at.afterCarriageReturn = (quotedLineEnds & kLastByte) != 0 &&
+                           block[kMaskedBlockBytes - 1] == kCarriageReturn;
   at.offset += kMaskedBlockBytes;
   return Stop::kLimit;
 }

@@ -157,10 +157,16 @@ class CsvReader {
     kIrregular,  // nowhere: the block needs scanning byte by byte
   };
 
+  // Counts the line ends inside quotes that the mask `lineEnds` marks in
+  // `block`, `afterCarriageReturn` telling whether a CR inside quotes came
+  // just before it.
+  void countQuotedLineEnds(const char* block, std::uint64_t lineEnds,
+                           bool afterCarriageReturn);
+
   // Scans the kMaskedBlockBytes bytes from `at`, all of them in the
   // buffer, from their masks, when its quotes are those of well-formed
-  // fields and it holds no line end inside quotes; otherwise returns
-  // kIrregular, having moved nothing. At a line end, `at` is there.
+  // fields; otherwise returns kIrregular, having moved nothing. At a line
+  // end, `at` is there.
   Stop scanBlock(Cursor& at, bool atEnd);
 
   // Scans the bytes from `at` to `limit` one run at a time, as the state

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
@@ -179,19 +180,45 @@ TEST(CsvReaderTest, SplitsRecordsAtLineEndsOutsideQuotes) {
 }
 
 TEST(CsvReaderTest, ABufferOfWholeBlocksReadsAsOneOfAFewBytes) {
-  // Long records of the bytes that mean something, well-formed quotes and
-  // stray ones: a large buffer reads most of them a block of bytes at a
-  // time, a small one byte by byte, and both must give the same records,
+  // Records of fields as exports write them, and as they go wrong: a large
+  // buffer reads most of them a block of bytes at a time, a small one byte
+  // by byte, and both must give the same records, line numbers included,
   // whose noted separators readAll checks against splitCsvFields.
-  const std::string kBytes = "aaaa,,;\"\"\"\n\r";
+  const char* const kFields[] = {
+      "",
+      "12.5",
+      "-122.41942",
+      "Point 17",
+      "\"Bay, San Francisco\"",
+      "\"say \"\"hi\"\"\"",
+      "\"\"",
+      "\"two\nlines\"",
+      "\"two\r\nlines\"",
+      "\"a lone\rCR\"",
+      "\"quoted\" and more",
+      "12\" pipe",
+  };
+  // The stray quotes, rarer than the rest, as in real files.
+  const std::size_t kCommonFields = std::size(kFields) - 2;
+  const char* const kLineEnds[] = {"\n", "\r\n", "\r"};
   std::mt19937 random(20270102);
-  std::uniform_int_distribution<std::size_t> pick(0, kBytes.size() - 1);
-  std::uniform_int_distribution<std::size_t> length(0, 300);
-  for (int round = 0; round < 400; ++round) {
-    std::string input(length(random), ' ');
-    std::generate(input.begin(), input.end(),
-                  [&] { return kBytes[pick(random)]; });
+  const auto below = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  for (int round = 0; round < 300; ++round) {
     for (const char separator : {',', ';'}) {
+      std::string input;
+      const std::size_t records = 1 + below(12);
+      for (std::size_t r = 0; r < records; ++r) {
+        // Now and then more fields than the reader notes the places of.
+        const std::size_t fields = below(20) == 0 ? 70 : 1 + below(8);
+        for (std::size_t f = 0; f < fields; ++f) {
+          if (f > 0) input += separator;
+          input += kFields[below(20) == 0 ? kCommonFields + below(2)
+                                          : below(kCommonFields)];
+        }
+        if (r + 1 < records || below(2) == 0) input += kLineEnds[below(3)];
+      }
       const std::vector<ReadRecord> bytewise = readAll(input, separator, 7);
       EXPECT_EQ(readAll(input, separator, 4096, nullptr, true), bytewise)
           << "round " << round << ": " << displayWord(input);
