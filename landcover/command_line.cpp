@@ -12,10 +12,7 @@ namespace {
 
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
-constexpr std::string_view kLongitudeColumnOption = "--lon-column";
-constexpr std::string_view kLatitudeColumnOption = "--lat-column";
 constexpr std::string_view kDelimiterOption = "--delimiter";
-constexpr std::string_view kTabWord = "tab";
 // Bytes that cannot separate fields: they quote them or end records.
 constexpr std::string_view kNoDelimiters = "\"\r\n";
 constexpr std::string_view kBadDelimiter =

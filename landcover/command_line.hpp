@@ -52,6 +52,13 @@ inline constexpr std::string_view kStandardInputName = "-";
 // The option that asks for the CSV form, before the raster's name.
 inline constexpr std::string_view kCsvOption = "--csv";
 
+// The CSV form's options that name the coordinate columns.
+inline constexpr std::string_view kLongitudeColumnOption = "--lon-column";
+inline constexpr std::string_view kLatitudeColumnOption = "--lat-column";
+
+// The word --delimiter takes for a TAB, and messages name it by.
+inline constexpr std::string_view kTabWord = "tab";
+
 // Reads the argument vector: `landcover_lookup --help` and
 // `landcover_lookup --version` (each as the only argument);
 // `landcover_lookup --csv <filename> [<points.csv>]` with `--lon-column

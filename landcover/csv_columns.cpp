@@ -29,15 +29,12 @@ constexpr std::string_view kTwoColumns =
     "two columns may hold the %s, %s and %s: name the one to read with %s\n";
 constexpr std::string_view kLongitudeWord = "longitude";
 constexpr std::string_view kLatitudeWord = "latitude";
-constexpr std::string_view kLonColumnOption = "--lon-column";
-constexpr std::string_view kLatColumnOption = "--lat-column";
 constexpr std::string_view kHeaderColumns = "the header's columns: %s\n";
 constexpr std::string_view kMoreColumns = ", and %s more";
 constexpr std::string_view kNoHeaderLine =
     "the first line holds numbers, not column names: the input has no "
     "header; add one as its first line, such as lon%slat, naming each "
     "column\n";
-constexpr std::string_view kTabName = "tab";
 constexpr std::string_view kQuotedSeparator = "'%s'";
 
 // A coordinate as a message names it, and its option.
@@ -48,7 +45,7 @@ struct Coordinate {
 
 // Returns how a message names `separator`: tab, or the byte in quotes.
 std::string separatorName(char separator) {
-  if (separator == '\t') return std::string(kTabName);
+  if (separator == '\t') return std::string(kTabWord);
   return fill(kQuotedSeparator, {displayWord(std::string_view(&separator, 1))});
 }
 
@@ -140,11 +137,11 @@ CsvColumnChoice chooseCsvColumns(const HeaderColumns& header,
     // which two columns may share.
     std::optional<CsvColumnChoice> refusal = chooseByOtherNames(
         longitude, header.darwinLongitude, header.wordLongitude,
-        {kLongitudeWord, kLonColumnOption});
+        {kLongitudeWord, kLongitudeColumnOption});
     if (!refusal) {
       refusal = chooseByOtherNames(latitude, header.darwinLatitude,
                                    header.wordLatitude,
-                                   {kLatitudeWord, kLatColumnOption});
+                                   {kLatitudeWord, kLatitudeColumnOption});
     }
     if (refusal) return *std::move(refusal);
     if (!longitude || !latitude) {

@@ -42,12 +42,11 @@ struct CsvColumnChoice {
   std::vector<std::string> refusal;
 };
 
-// Returns the columns to read from a header split at `separator` that
-// holds `header`: the ones `command` names, else lon/lat by their exact
-// names, then x and y, then Darwin Core's, then the one name of each axis
-// with a coordinate word; or, with none of the first two kinds, a WKT
-// column. Returns a refusal naming what is missing, or the two columns of
-// one axis it cannot choose between, or that the line holds data.
+// Returns the columns to read from `header`, split at `separator`: those
+// `command` names, else by exact names, x and y, Darwin Core's, then the
+// one name of each axis with a coordinate word; or, with none of the first
+// two kinds, a WKT column. Returns a refusal naming what is missing, the two
+// columns it cannot choose between, or that the line holds data.
 CsvColumnChoice chooseCsvColumns(const HeaderColumns& header,
                                  const LookupCommandLine& command,
                                  char separator);

@@ -28,13 +28,11 @@ struct CsvHeaderLine {
   std::string_view lineEnd;
 };
 
-// Returns the header of `reader`'s input, its first record that is not
-// blank, a byte order mark dropped from its start, and sets the reader's
-// separator: `command`'s, or the one that splits the header into the most
-// fields. Writes a header too long for the buffer to `console`'s output as
-// it is read. Returns nothing, having said why on `console`, for an input
-// without a header or one of UTF-16 text; nothing, saying nothing, when a
-// read failed, which reader.error() then tells.
+// Returns the header of `reader`'s input (its first record not blank, a
+// byte order mark dropped) and sets the reader's separator: `command`'s, or
+// the one that splits the header into the most fields. A header too long
+// for the buffer goes to `console`'s output as it is read. Returns nothing
+// for no header or UTF-16 text (said on `console`) or a failed read.
 std::optional<CsvHeaderLine> readCsvHeader(CsvReader& reader,
                                            const LookupCommandLine& command,
                                            ConsoleStreams& console);

@@ -39,7 +39,7 @@ struct CsvRecord {
   // For a whole record of at most CsvReader::kIndexedSeparators separators
   // outside quotes, their offsets in `text`, in order, found by the same
   // scan that found the record's end; nullptr for any other record. Valid
-  // until the next read.
+  // until the next call of next() or buffered(), which reuse them.
   const std::size_t* separators = nullptr;
   std::size_t separatorCount = 0;
 };

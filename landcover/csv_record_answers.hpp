@@ -22,12 +22,11 @@
 
 namespace terrain {
 
-// The CSV form's answer to any record after the header, in the general
-// way: one in parts, with quotes left open, short of the header's fields,
-// with class columns to fill in place, a WKT point or coordinates that are
-// not plain decimals. Each record is written back as it came, with the
-// class in its columns; one without a position gets them empty, one
-// rejected too, with the reason said after it.
+// The CSV form's answer to any record after the header, the general way:
+// one in parts, with quotes left open, short of the header's fields, with
+// class columns in place, a WKT point or coordinates not plain decimals.
+// Each is written back as it came, the class in its columns, empty for one
+// without a position or rejected, the reason then said after it.
 class CsvRecordAnswers {
  public:
   // What the form's notes count its records as.
