@@ -179,11 +179,9 @@ TEST(CsvReaderTest, SplitsRecordsAtLineEndsOutsideQuotes) {
   }
 }
 
-TEST(CsvReaderTest, ABufferOfWholeBlocksReadsAsOneOfAFewBytes) {
-  // Records of fields as exports write them, and as they go wrong: a large
-  // buffer reads most of them a block of bytes at a time, a small one byte
-  // by byte, and both must give the same records, line numbers included,
-  // whose noted separators readAll checks against splitCsvFields.
+// Returns a few records, split at `separator`, of fields as exports write
+// them and as they go wrong, drawn from `random`.
+std::string exportLikeRecords(std::mt19937& random, char separator) {
   const char* const kFields[] = {
       "",
       "12.5",
@@ -201,24 +199,33 @@ TEST(CsvReaderTest, ABufferOfWholeBlocksReadsAsOneOfAFewBytes) {
   // The stray quotes, rarer than the rest, as in real files.
   const std::size_t kCommonFields = std::size(kFields) - 2;
   const char* const kLineEnds[] = {"\n", "\r\n", "\r"};
-  std::mt19937 random(20270102);
   const auto below = [&random](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
   };
+  std::string input;
+  const std::size_t records = 1 + below(12);
+  for (std::size_t r = 0; r < records; ++r) {
+    // Now and then more fields than the reader notes the places of.
+    const std::size_t fields = below(20) == 0 ? 70 : 1 + below(8);
+    for (std::size_t f = 0; f < fields; ++f) {
+      if (f > 0) input += separator;
+      input += kFields[below(20) == 0 ? kCommonFields + below(2)
+                                      : below(kCommonFields)];
+    }
+    if (r + 1 < records || below(2) == 0) input += kLineEnds[below(3)];
+  }
+  return input;
+}
+
+TEST(CsvReaderTest, ABufferOfWholeBlocksReadsAsOneOfAFewBytes) {
+  // A large buffer reads most records a block of bytes at a time, a small
+  // one byte by byte: both must give the same records, line numbers
+  // included, whose noted separators readAll checks against
+  // splitCsvFields.
+  std::mt19937 random(20270102);
   for (int round = 0; round < 300; ++round) {
     for (const char separator : {',', ';'}) {
-      std::string input;
-      const std::size_t records = 1 + below(12);
-      for (std::size_t r = 0; r < records; ++r) {
-        // Now and then more fields than the reader notes the places of.
-        const std::size_t fields = below(20) == 0 ? 70 : 1 + below(8);
-        for (std::size_t f = 0; f < fields; ++f) {
-          if (f > 0) input += separator;
-          input += kFields[below(20) == 0 ? kCommonFields + below(2)
-                                          : below(kCommonFields)];
-        }
-        if (r + 1 < records || below(2) == 0) input += kLineEnds[below(3)];
-      }
+      const std::string input = exportLikeRecords(random, separator);
       const std::vector<ReadRecord> bytewise = readAll(input, separator, 7);
       EXPECT_EQ(readAll(input, separator, 4096, nullptr, true), bytewise)
           << "round " << round << ": " << displayWord(input);
