@@ -72,7 +72,9 @@ in place where the header has them. The separator is the one of , ; TAB |
 that splits the header into the most fields, or --delimiter's (tab for a
 TAB); LF, CR LF and lone CRs end records of any length. The longitude is
 the first column named lon, lng, long or longitude, else x; the latitude
-the first named lat or latitude, else y (trimmed, in any case);
+the first named lat or latitude, else y (trimmed, in any case), then
+Darwin Core's decimalLongitude and decimalLatitude, then a name whose words
+hold one coordinate word (longitude_deg, LON_DD, gps_lat);
 --lon-column and --lat-column name others. Without them, a wkt or geometry
 column of POINT (lon lat) gives the position. With ; or TAB, a decimal
 comma reads as a point. A record with empty or NA, N/A, NaN, null or None
