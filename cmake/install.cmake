@@ -81,9 +81,12 @@ add_custom_target(installed_docs ALL
 install(FILES ${_terrain_copyright} ${_terrain_changelog}.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README names the VRT where this installation puts it: under the prefix
-# given to cmake --install, which is known only when the install runs.
+# given to cmake --install, which is known only when the install runs, and
+# made absolute as the install itself reads a relative one, from the
+# directory it runs in.
 install(CODE "
-  set(_vrt \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/${TERRAIN_PACKAGE_NAME}/landcover.vrt\")
+  get_filename_component(_prefix \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+  set(_vrt \"\${_prefix}/${CMAKE_INSTALL_DATADIR}/${TERRAIN_PACKAGE_NAME}/landcover.vrt\")
   file(READ \"${PROJECT_SOURCE_DIR}/packaging/README\" _readme)
   string(REPLACE \"@TERRAIN_VRT_PATH@\" \"\${_vrt}\" _readme \"\${_readme}\")
   set(_readme_path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/README\")

@@ -85,4 +85,13 @@ Value is 16 "Water Bodies"'
 [[ "$out" == "$expected" ]] || fail "landcover_lookup printed: $out"
 echo "ok: installed landcover_lookup reads the water cell of a sparse raster"
 
+# A relative prefix is read from the directory the install runs in; the
+# installed README names the VRT there by its absolute path.
+(cd "$scratch" && cmake --install "$build" --prefix relative > /dev/null)
+vrt="$scratch/relative/share/terrain-tools/landcover.vrt"
+[[ -f "$vrt" ]] || fail "an install with a relative prefix put no VRT at $vrt"
+grep -qF "$vrt" "$scratch/relative/share/doc/terrain-tools/README" ||
+  fail "the README of an install with a relative prefix does not name $vrt"
+echo "ok: an install with a relative prefix names its VRT by its absolute path"
+
 rm -rf "$scratch"
