@@ -27,8 +27,6 @@ constexpr std::string_view kNoNamedColumn =
     "--delimiter\n";
 constexpr std::string_view kTwoColumns =
     "two columns may hold the %s, %s and %s: name the one to read with %s\n";
-constexpr std::string_view kLongitudeWord = "longitude";
-constexpr std::string_view kLatitudeWord = "latitude";
 constexpr std::string_view kHeaderColumns = "the header's columns: %s\n";
 constexpr std::string_view kMoreColumns = ", and %s more";
 constexpr std::string_view kNoHeaderLine =
@@ -135,6 +133,12 @@ CsvColumnChoice chooseCsvColumns(const HeaderColumns& header,
   } else {
     // Then Darwin Core's names, and then names with one coordinate word,
     // which two columns may share.
+    if (!longitude && !header.darwinLongitude && header.wordLongitude.first) {
+      columns.longitudeByWords = header.wordLongitude.firstName;
+    }
+    if (!latitude && !header.darwinLatitude && header.wordLatitude.first) {
+      columns.latitudeByWords = header.wordLatitude.firstName;
+    }
     std::optional<CsvColumnChoice> refusal = chooseByOtherNames(
         longitude, header.darwinLongitude, header.wordLongitude,
         {kLongitudeWord, kLongitudeColumnOption});

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "landcover/command_line.hpp"
@@ -29,10 +30,18 @@ struct CsvColumns {
   std::size_t name = kNoColumn;
   // How many fields the header has.
   std::size_t headerFields = 0;
+  // The names of the coordinate columns chosen by the words in their
+  // names, which may name something else; empty for one chosen otherwise.
+  std::string longitudeByWords;
+  std::string latitudeByWords;
 
   // Returns whether the header has a class column of its own to fill.
   bool inPlace() const { return code != kNoColumn || name != kNoColumn; }
 };
+
+// The coordinates as messages name them.
+inline constexpr std::string_view kLongitudeWord = "longitude";
+inline constexpr std::string_view kLatitudeWord = "latitude";
 
 // The columns chosen from a header, or why there are none.
 struct CsvColumnChoice {

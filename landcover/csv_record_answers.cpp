@@ -1,11 +1,13 @@
 #include "landcover/csv_record_answers.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 #include "console/console_streams.hpp"
 #include "text/character_prefix.hpp"
 #include "text/counted.hpp"
 #include "text/fill.hpp"
+#include "text/shell_words.hpp"
 
 namespace terrain {
 namespace {
@@ -25,6 +27,9 @@ constexpr std::string_view kDecimalCommaHint =
     "a coordinate is written with a decimal comma, which is read as one only "
     "with ';' or TAB as the separator: save the file with ';' between the "
     "fields, or name its separator with --delimiter\n";
+constexpr std::string_view kColumnByWords =
+    "the %s is read from column %s, found by the words of its name: name "
+    "the column to read with %s\n";
 constexpr std::string_view kMissingCount =
     "%s without a position, given empty class fields\n";
 
@@ -195,6 +200,26 @@ void CsvRecordAnswers::writeEnd(std::size_t fieldCount, bool unclosed,
   }
 }
 
+void CsvRecordAnswers::hintAtColumnByWords(std::string_view reason) {
+  // Once for each axis: a column of other values fails on every record.
+  for (const auto& [outcome, name, word, option, hinted] :
+       {std::tuple(PositionReading::Outcome::kLongitudeNotANumber,
+                   std::string_view(columns_.longitudeByWords), kLongitudeWord,
+                   kLongitudeColumnOption, &hintedByWords_[0]),
+        std::tuple(PositionReading::Outcome::kLatitudeNotANumber,
+                   std::string_view(columns_.latitudeByWords), kLatitudeWord,
+                   kLatitudeColumnOption, &hintedByWords_[1])}) {
+    if (name.empty() || *hinted ||
+        reason != StreamAnswers::reasonFor(outcome)) {
+      continue;
+    }
+    *hinted = true;
+    ConsoleStreams& console = answers_.console();
+    console.printError(
+        console.named(fill(kColumnByWords, {word, displayWord(name), option})));
+  }
+}
+
 void CsvRecordAnswers::account(const CsvRecord& record, std::string_view shown,
                                bool tooLong, const Answer& answer) {
   if (answer.kind == Answer::Kind::kMissing) ++missing_;
@@ -206,6 +231,7 @@ void CsvRecordAnswers::account(const CsvRecord& record, std::string_view shown,
       ConsoleStreams& console = answers_.console();
       console.printError(console.named(kDecimalCommaHint));
     }
+    hintAtColumnByWords(answer.reason);
   }
 }
 

@@ -124,6 +124,11 @@ class CsvRecordAnswers {
   // extraFields_.
   void noteExtraFields(std::size_t fieldCount);
 
+  // Says once for each axis, when a record was rejected for `reason`, its
+  // coordinate not a number, and the column was chosen by the words of its
+  // name, which column that was and the option that names another.
+  void hintAtColumnByWords(std::string_view reason);
+
   // Counts `answer` and says, after the record, why it was not answered.
   void account(const CsvRecord& record, std::string_view shown, bool tooLong,
                const Answer& answer);
@@ -143,6 +148,7 @@ class CsvRecordAnswers {
   std::vector<std::string_view> pieces_;
   std::uint64_t missing_ = 0;
   bool hintedDecimalComma_ = false;
+  std::array<bool, 2> hintedByWords_{};
 };
 
 }  // namespace terrain

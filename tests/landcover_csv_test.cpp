@@ -357,6 +357,18 @@ TEST_F(LandCoverCsvTest, TheCoordinateColumnsAreFoundByTheirNames) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 0);
   }
+  // A column found by the words of its name may hold something else: when
+  // its values are no numbers, the run says once which column it read.
+  const ProgramResult words =
+      run({"--csv", "world.bin"}, "site,long_name,LAT_DD\n1,x,2\n2,y,3\n");
+  EXPECT_EQ(words.err,
+            "line 2: the longitude is not a finite number of degrees: 1,x,2\n"
+            "landcover_lookup: the longitude is read from column long_name, "
+            "found by the words of its name: name the column to read with "
+            "--lon-column\n"
+            "line 3: the longitude is not a finite number of degrees: 2,y,3\n"
+            "landcover_lookup: 2 records not answered\n");
+  EXPECT_EQ(words.exitStatus, kLookupFailure);
 }
 
 TEST_F(LandCoverCsvTest, RecordsNotAnsweredKeepTheirRowsWithEmptyFields) {
