@@ -1,7 +1,7 @@
 #include "landcover/csv_record_answers.hpp"
 
 #include <algorithm>
-#include <tuple>
+#include <iterator>
 
 #include "console/console_streams.hpp"
 #include "text/character_prefix.hpp"
@@ -201,22 +201,28 @@ void CsvRecordAnswers::writeEnd(std::size_t fieldCount, bool unclosed,
 }
 
 void CsvRecordAnswers::hintAtColumnByWords(std::string_view reason) {
+  struct Axis {
+    PositionReading::Outcome outcome;
+    std::string_view name;
+    std::string_view word;
+    std::string_view option;
+  };
+  const Axis axes[] = {
+      {PositionReading::Outcome::kLongitudeNotANumber,
+       columns_.longitudeByWords, kLongitudeWord, kLongitudeColumnOption},
+      {PositionReading::Outcome::kLatitudeNotANumber, columns_.latitudeByWords,
+       kLatitudeWord, kLatitudeColumnOption}};
   // Once for each axis: a column of other values fails on every record.
-  for (const auto& [outcome, name, word, option, hinted] :
-       {std::tuple(PositionReading::Outcome::kLongitudeNotANumber,
-                   std::string_view(columns_.longitudeByWords), kLongitudeWord,
-                   kLongitudeColumnOption, &hintedByWords_[0]),
-        std::tuple(PositionReading::Outcome::kLatitudeNotANumber,
-                   std::string_view(columns_.latitudeByWords), kLatitudeWord,
-                   kLatitudeColumnOption, &hintedByWords_[1])}) {
-    if (name.empty() || *hinted ||
-        reason != StreamAnswers::reasonFor(outcome)) {
+  for (std::size_t i = 0; i < std::size(axes); ++i) {
+    const Axis& axis = axes[i];
+    if (axis.name.empty() || hintedByWords_[i] ||
+        reason != StreamAnswers::reasonFor(axis.outcome)) {
       continue;
     }
-    *hinted = true;
+    hintedByWords_[i] = true;
     ConsoleStreams& console = answers_.console();
-    console.printError(
-        console.named(fill(kColumnByWords, {word, displayWord(name), option})));
+    console.printError(console.named(fill(
+        kColumnByWords, {axis.word, displayWord(axis.name), axis.option})));
   }
 }
 
