@@ -54,6 +54,20 @@ struct ScanRules {
   bool stopAtFirstProblem = false;
 };
 
+// Returns the rules of a command line that knows no "<name>=<value>", no
+// "--" and no misspelling, takes a word with one hyphen for an option, and
+// ends at its first problem: landcover_lookup's CSV form, as it has always
+// read.
+inline ScanRules strictScanRules() {
+  ScanRules rules;
+  rules.optionMark = "-";
+  rules.joinedValues = false;
+  rules.endOfOptions = false;
+  rules.misspellings = false;
+  rules.stopAtFirstProblem = true;
+  return rules;
+}
+
 // The arguments of a command line sorted into options and operands,
 // wherever each stands. An argument is an option when it equals an option's
 // name, or is "<name>=<value>" for an option that takes a value: "./--from"

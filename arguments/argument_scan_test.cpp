@@ -14,18 +14,6 @@ using Kind = OptionSpec::Kind;
 
 constexpr std::size_t kOperands = 1;  // the operands a scan keeps
 
-// The rules of a program whose command lines know no "=", no "--" and no
-// misspelling, and end at their first problem.
-ScanRules strictRules() {
-  ScanRules rules;
-  rules.optionMark = "-";
-  rules.joinedValues = false;
-  rules.endOfOptions = false;
-  rules.misspellings = false;
-  rules.stopAtFirstProblem = true;
-  return rules;
-}
-
 // Returns `words`, the program's name first, scanned for one flag "--all"
 // and one option "--name" with a value, keeping one operand.
 ScannedArguments scanWords(const std::vector<const char*>& words,
@@ -202,7 +190,7 @@ TEST(ArgumentScanTest, EachRuleDecidesItsOwnForm) {
   };
   for (const Case& c : cases) {
     const ScannedArguments scanned =
-        scanWords(c.words, c.strict ? strictRules() : ScanRules{});
+        scanWords(c.words, c.strict ? strictScanRules() : ScanRules{});
     EXPECT_EQ(scanned.option("--name"), c.name) << c.row;
     EXPECT_EQ(scanned.operands, c.operands) << c.row;
     EXPECT_EQ(scanned.extras, c.extras) << c.row;

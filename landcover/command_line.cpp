@@ -140,12 +140,7 @@ LookupCommandLine parseCsvCommandLine(LookupCommandLine command, int argc,
   // The form has never read "=<value>" or "--", refuses every word but "-",
   // standard input's name, that starts with a hyphen and is no option, and
   // names the first problem alone.
-  ScanRules rules;
-  rules.optionMark = "-";
-  rules.joinedValues = false;
-  rules.endOfOptions = false;
-  rules.misspellings = false;
-  rules.stopAtFirstProblem = true;
+  const ScanRules rules = strictScanRules();
   const ScannedArguments scanned =
       scanArguments(argc, argv,
                     {{kCsvOption, Kind::kValue},

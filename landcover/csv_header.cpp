@@ -8,8 +8,8 @@
 #include "landcover/column_names.hpp"
 #include "landcover/csv_fields.hpp"
 #include "landcover/position_text.hpp"
-#include "text/character_prefix.hpp"
 #include "text/shell_words.hpp"
+#include "text/utf8.hpp"
 
 namespace terrain {
 namespace {

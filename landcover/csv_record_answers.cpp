@@ -4,10 +4,10 @@
 #include <iterator>
 
 #include "console/console_streams.hpp"
-#include "text/character_prefix.hpp"
 #include "text/counted.hpp"
 #include "text/fill.hpp"
 #include "text/shell_words.hpp"
+#include "text/utf8.hpp"
 
 namespace terrain {
 namespace {

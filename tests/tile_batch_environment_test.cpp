@@ -93,6 +93,16 @@ class TileBatchEnvironmentTest : public testing_support::TileBatchTest {
     return shell;
   }
 
+  // Starts tile_batch in a process group of its own, building the first
+  // tile with the builder that records the signals it gets in ./signals.
+  std::unique_ptr<ChildProcess> startSignalCountingBuild() {
+    useBuilder("count_signals.pl");
+    addElevation(kFirstTile, ".arr");
+    LaunchOptions options;
+    options.ownProcessGroup = true;
+    return start({"--tile", kFirstIndex, "work/", "out/"}, options);
+  }
+
   // Writes `script` as ./construct.
   void writeBuilder(const std::string& script) const {
     writeFile(dir() / "construct", script);
@@ -430,12 +440,7 @@ TEST_F(TileBatchEnvironmentTest, ASignalToTheRunsGroupReachesTheBuilderOnce) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     reset();
-    useBuilder("count_signals.pl");
-    addElevation(kFirstTile, ".arr");
-    LaunchOptions options;
-    options.ownProcessGroup = true;
-    const std::unique_ptr<ChildProcess> run =
-        start({"--tile", kFirstIndex, "work/", "out/"}, options);
+    const std::unique_ptr<ChildProcess> run = startSignalCountingBuild();
     ASSERT_TRUE(builderMade("started"));
     ::kill(-run->pid(), c.signal);
     const ProgramResult result = run->finish();
@@ -464,12 +469,7 @@ TEST_F(TileBatchEnvironmentTest, ASigkillOfTheRunLeavesNoBuilder) {
   for (const bool toGroup : {false, true}) {
     SCOPED_TRACE(toGroup ? "to the group" : "to tile_batch");
     reset();
-    useBuilder("count_signals.pl");
-    addElevation(kFirstTile, ".arr");
-    LaunchOptions options;
-    options.ownProcessGroup = true;
-    const std::unique_ptr<ChildProcess> run =
-        start({"--tile", kFirstIndex, "work/", "out/"}, options);
+    const std::unique_ptr<ChildProcess> run = startSignalCountingBuild();
     ASSERT_TRUE(builderMade("started"));
     const pid_t builder =
         static_cast<pid_t>(std::stol(readFile(dir() / "builder-pid")));

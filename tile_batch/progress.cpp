@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf8.hpp"
 #include "tile_batch/sweep_walk.hpp"
 
 namespace terrain {
@@ -18,14 +19,6 @@ std::string twoDigits(long value) {
 
 // What separates the parts of the line: a middle dot, U+00B7, in UTF-8.
 constexpr std::string_view kSeparator = " \xc2\xb7 ";
-// The bytes that continue a UTF-8 character: 10xxxxxx.
-constexpr unsigned char kContinuationMask = 0xc0;
-constexpr unsigned char kContinuation = 0x80;
-
-bool continuesCharacter(char byte) {
-  return (static_cast<unsigned char>(byte) & kContinuationMask) ==
-         kContinuation;
-}
 
 // Returns how many columns the UTF-8 `text` takes, a character each.
 std::size_t columnsOf(std::string_view text) {

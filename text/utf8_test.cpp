@@ -1,4 +1,4 @@
-#include "text/character_prefix.hpp"
+#include "text/utf8.hpp"
 
 #include <gtest/gtest.h>
 
